@@ -1,0 +1,285 @@
+#include "emulator/game/game.h"
+
+#include <algorithm>
+
+#include "emulator/game/model_catalogue.h"
+#include "emulator/game/path_network.h"
+#include "emulator/game/script_machine.h"
+#include "emulator/game/world.h"
+
+namespace emu::game {
+
+namespace {
+constexpr float kRadarRange = 200.0f;
+}
+
+class Game::State {
+public:
+    World world;
+    ScriptMachine machine;
+};
+
+Game& Game::Instance() {
+    static Game game;
+    return game;
+}
+
+Game::Game() : m_state(std::make_unique<State>()) { m_state->world.Reset(0); }
+
+Game::~Game() = default;
+
+void Game::Reset(uint32_t seed) {
+    m_state->world.Reset(seed);
+    m_state->machine.Reset();
+}
+
+void Game::AdvanceFrame(uint32_t dtMs) { m_state->world.AdvanceFrame(dtMs); }
+uint32_t Game::Frame() const { return m_state->world.Frame(); }
+uint64_t Game::TimeMs() const { return m_state->world.TimeMs(); }
+void Game::SetEntityObserver(EntityObserver* observer) { m_state->world.SetObserver(observer); }
+World& Game::GetWorld() { return m_state->world; }
+
+// ---- camera and radar ----
+
+bool Game::WorldToScreen(Vec3 world, float& screenX, float& screenY) const {
+    return m_state->world.GameCamera().Project(world, screenX, screenY);
+}
+
+void Game::WorldToRadar(float worldX, float worldY, float& radarX, float& radarY) const {
+    const Vec3 player = m_state->world.PlayerPosition();
+    radarX = (worldX - player.x) / kRadarRange;
+    radarY = (worldY - player.y) / kRadarRange;
+}
+
+Vec3 Game::EntityPosition(const void* gameEntity) const {
+    if (!gameEntity) return {};
+    return ObjectPosition(*static_cast<const EntityObject*>(gameEntity));
+}
+
+// ---- script machine ----
+
+int8_t Game::ProcessCommand(void* scriptRecord) { return m_state->machine.Process(m_state->world, scriptRecord); }
+
+const std::vector<CommandInfo>& Game::Commands() {
+    static const std::vector<CommandInfo> commands = [] {
+        std::vector<CommandInfo> list;
+        for (const CommandDefinition* entry = CommandTable::Begin(); entry != CommandTable::End(); ++entry) {
+            list.push_back(CommandInfo{entry->opcode, entry->name, entry->signature, entry->condition,
+                                       entry->handler != nullptr});
+        }
+        return list;
+    }();
+    return commands;
+}
+
+const std::vector<ProtocolError>& Game::ProtocolErrors() const { return m_state->machine.Errors(); }
+uint64_t Game::CommandsExecuted() const { return m_state->machine.Executed(); }
+const std::map<std::string, uint64_t>& Game::CommandsWithoutEffect() const { return m_state->machine.WithoutEffect(); }
+void Game::SetCommandListener(std::function<void(const CommandRecord&)> listener) {
+    m_state->machine.SetListener(std::move(listener));
+}
+
+// ---- pool conversions ----
+
+void* Game::PedObject(int handle) const {
+    return const_cast<PedRecord*>(m_state->world.Ped(handle));
+}
+void* Game::VehicleObject(int handle) const {
+    return const_cast<VehicleRecord*>(m_state->world.Vehicle(handle));
+}
+int Game::PedHandle(const void* gamePed) const { return m_state->world.PedHandleOf(gamePed); }
+int Game::VehicleHandle(const void* gameVehicle) const { return m_state->world.VehicleHandleOf(gameVehicle); }
+
+// ---- player ----
+
+int Game::PlayerPed() const { return m_state->world.PlayerPed(); }
+int Game::PlayerModel() const { return m_state->world.PlayerModel(); }
+int Game::WantedLevel() const { return m_state->world.WantedLevel(); }
+int Game::MaxWantedLevel() const { return m_state->world.MaxWantedLevel(); }
+
+// ---- peds ----
+
+bool Game::PedExists(int ped) const { return m_state->world.Ped(ped) != nullptr; }
+
+int Game::CreatePed(int pedType, int model, Vec3 position, float heading) {
+    if (!ModelCatalogue::IsPed(model)) return -1;
+    return m_state->world.CreatePed(pedType, model, position, heading, false);
+}
+
+void Game::DeletePed(int ped) {
+    if (ped != m_state->world.PlayerPed()) m_state->world.DeletePed(ped);
+}
+
+bool Game::GetPedState(int handle, PedState& state) const {
+    const PedRecord* ped = m_state->world.Ped(handle);
+    if (!ped) return false;
+    state = PedState{};
+    state.handle = handle;
+    state.model = ped->model;
+    state.pedType = ped->pedType;
+    state.position = m_state->world.PedPosition(*ped);
+    state.heading = ped->headingDegrees;
+    state.health = ped->health;
+    state.dead = ped->dead;
+    state.male = ModelCatalogue::IsMalePed(ped->model);
+    state.vehicle = ped->vehicle;
+    state.seat = ped->seat;
+    state.scriptOwned = ped->scriptOwned;
+    state.frozen = ped->frozen;
+    return true;
+}
+
+std::vector<int> Game::Peds() const {
+    std::vector<int> handles;
+    m_state->world.PedPool().ForEach([&](int handle, const PedRecord&) { handles.push_back(handle); });
+    return handles;
+}
+
+Vec3 Game::PedPosition(int ped) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    return record ? m_state->world.PedPosition(*record) : Vec3{};
+}
+
+void Game::SetPedPosition(int ped, Vec3 position) { m_state->world.SetPedPosition(ped, position); }
+
+float Game::PedHeading(int ped) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    return record ? record->headingDegrees : 0.0f;
+}
+
+void Game::SetPedHeading(int ped, float headingDegrees) {
+    if (PedRecord* record = m_state->world.Ped(ped)) m_state->world.SetPedHeading(*record, headingDegrees);
+}
+
+int Game::PedHealth(int ped) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    return record ? record->health : 0;
+}
+
+void Game::SetPedHealth(int ped, int health) {
+    if (PedRecord* record = m_state->world.Ped(ped)) m_state->world.SetPedHealth(*record, health);
+}
+
+bool Game::IsPedDead(int ped) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    return !record || record->dead;
+}
+
+bool Game::PedWeaponInSlot(int ped, int slot, int& weaponType, int& ammo) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    if (!record || slot < 1 || slot > kWeaponSlots) return false;
+    weaponType = record->weapons[static_cast<std::size_t>(slot - 1)].type;
+    ammo = record->weapons[static_cast<std::size_t>(slot - 1)].ammo;
+    return true;
+}
+
+bool Game::PedHasWeapon(int ped, int weaponType, int* ammo) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    const WeaponInfo* info = WeaponTable::Find(weaponType);
+    if (!record || !info || weaponType == 0) return false;
+    const CarriedWeapon& carried = record->weapons[static_cast<std::size_t>(info->slot)];
+    if (carried.type != weaponType) return false;
+    if (ammo) *ammo = carried.ammo;
+    return true;
+}
+
+void Game::GivePedWeapon(int ped, int weaponType, int ammo) {
+    if (PedRecord* record = m_state->world.Ped(ped)) m_state->world.GiveWeapon(*record, weaponType, ammo);
+}
+
+void Game::PutPedInVehicle(int ped, int vehicle, int seat) { m_state->world.PutPedInVehicle(ped, vehicle, seat); }
+void Game::RemovePedFromVehicle(int ped) { m_state->world.RemovePedFromVehicle(ped); }
+
+int Game::VehicleOfPed(int ped) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    return record ? record->vehicle : 0;
+}
+
+int Game::SeatOfPed(int ped) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    return record ? record->seat : -1;
+}
+
+// ---- vehicles ----
+
+bool Game::VehicleExists(int vehicle) const { return m_state->world.Vehicle(vehicle) != nullptr; }
+
+int Game::CreateVehicle(int model, Vec3 position, float heading) {
+    if (!ModelCatalogue::IsVehicle(model)) return -1;
+    return m_state->world.CreateVehicle(model, position, heading, true);
+}
+
+void Game::DeleteVehicle(int vehicle) { m_state->world.DeleteVehicle(vehicle); }
+
+bool Game::GetVehicleState(int handle, VehicleState& state) const {
+    const VehicleRecord* vehicle = m_state->world.Vehicle(handle);
+    if (!vehicle) return false;
+    state = VehicleState{};
+    state.handle = handle;
+    state.model = vehicle->model;
+    state.position = m_state->world.VehiclePosition(*vehicle);
+    state.heading = vehicle->headingDegrees;
+    state.speed = vehicle->speed;
+    state.health = vehicle->health;
+    state.engineOn = vehicle->engineOn;
+    state.sirenOn = vehicle->sirenOn;
+    state.helicopter = ModelCatalogue::IsHelicopter(vehicle->model);
+    state.driver = vehicle->driver;
+    state.passengers.assign(vehicle->passengers.begin(), vehicle->passengers.begin() + vehicle->passengerSeats);
+    state.scriptOwned = vehicle->scriptOwned;
+    return true;
+}
+
+std::vector<int> Game::Vehicles() const {
+    std::vector<int> handles;
+    m_state->world.VehiclePool().ForEach([&](int handle, const VehicleRecord&) { handles.push_back(handle); });
+    return handles;
+}
+
+Vec3 Game::VehiclePosition(int vehicle) const {
+    const VehicleRecord* record = m_state->world.Vehicle(vehicle);
+    return record ? m_state->world.VehiclePosition(*record) : Vec3{};
+}
+
+void Game::SetVehiclePosition(int vehicle, Vec3 position) { m_state->world.SetVehiclePosition(vehicle, position); }
+
+float Game::VehicleHeading(int vehicle) const {
+    const VehicleRecord* record = m_state->world.Vehicle(vehicle);
+    return record ? record->headingDegrees : 0.0f;
+}
+
+void Game::SetVehicleHeading(int vehicle, float headingDegrees) {
+    if (VehicleRecord* record = m_state->world.Vehicle(vehicle)) m_state->world.SetVehicleHeading(*record, headingDegrees);
+}
+
+void Game::SetVehicleSpeed(int vehicle, float metresPerSecond) {
+    if (VehicleRecord* record = m_state->world.Vehicle(vehicle)) record->speed = metresPerSecond;
+}
+
+int Game::DriverOfVehicle(int vehicle) const {
+    const VehicleRecord* record = m_state->world.Vehicle(vehicle);
+    return record ? record->driver : 0;
+}
+
+// ---- markers ----
+
+const std::vector<Blip>& Game::Blips() const { return m_state->world.Blips(); }
+const std::vector<Sphere>& Game::Spheres() const { return m_state->world.Spheres(); }
+const std::vector<Explosion>& Game::Explosions() const { return m_state->world.Explosions(); }
+
+// ---- models ----
+
+void Game::SetModelLoadFrames(int frames) { m_state->world.ModelStreaming().SetLoadFrames(frames); }
+bool Game::IsKnownModel(int model) const { return ModelCatalogue::IsKnown(model); }
+bool Game::IsModelLoaded(int model) const { return m_state->world.ModelStreaming().IsLoaded(model); }
+bool Game::IsModelRequested(int model) const { return m_state->world.ModelStreaming().IsRequested(model); }
+void Game::RequestModel(int model) { m_state->world.ModelStreaming().Request(model); }
+void Game::LoadRequestedModelsNow() { m_state->world.ModelStreaming().LoadRequestedNow(); }
+const std::vector<std::string>& Game::RequestedAnimationBlocks() const { return m_state->world.AnimationBlocks(); }
+
+// ---- roads ----
+
+Vec3 Game::NearestCarNode(Vec3 point) const { return PathNetwork::NearestCarNode(point); }
+Vec3 Game::NearestPedNode(Vec3 point) const { return PathNetwork::NearestPedNode(point); }
+
+}  // namespace emu::game

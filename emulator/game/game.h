@@ -1,0 +1,220 @@
+// The stand-in game engine (libGTASA.so): a script machine that runs the game's script commands
+// from the bytes of a script record, and a small deterministic world (peds, vehicles, objects,
+// blips, spheres, explosions, a road grid, a model catalogue with streaming, a following camera).
+//
+// The mod reaches it only through the exported game symbols; the simulator, the menu library and
+// the tests drive and inspect it through this class.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace emu::game {
+
+struct Vec3 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+// A command the script machine refused: nothing of it ran.
+struct ProtocolError {
+    uint32_t frame = 0;
+    uint16_t opcode = 0;
+    std::string reason;
+    std::string bytesHex;   // the bytes the machine looked at, upper-case hex without spaces
+};
+
+// A command as the script machine read and ran it.
+struct CommandRecord {
+    uint32_t frame = 0;
+    uint16_t opcode = 0;
+    std::string name;
+    std::string arguments;  // decoded, e.g. "ped=1024 dx=0.00 dy=2.00 dz=0.00 -> x=2495.00 ..."
+    std::string bytesHex;   // upper-case, space-free
+    bool hadEffect = false; // false for a command whose world is not emulated yet
+};
+
+// Entry of the command table, for tools and tests.
+struct CommandInfo {
+    uint16_t opcode = 0;
+    const char* name = "";
+    const char* signature = "";  // e.g. "i i f f f -> r"
+    bool condition = false;      // callers use the condition result
+    bool emulated = false;       // false: decoded and validated, no effect yet
+};
+
+class EntityObserver {
+public:
+    virtual ~EntityObserver() = default;
+    virtual void OnPedAdded(void* gamePed, int handle) = 0;
+    virtual void OnPedRemoved(void* gamePed, int handle) = 0;
+    virtual void OnVehicleAdded(void* gameVehicle, int handle) = 0;
+    virtual void OnVehicleRemoved(void* gameVehicle, int handle) = 0;
+};
+
+struct Blip {
+    int handle = 0;
+    Vec3 position;
+    int colour = 0;
+    int display = 0;
+    int scale = 1;
+};
+
+struct Sphere {
+    int handle = 0;
+    Vec3 position;
+    float radius = 0.0f;
+};
+
+struct Explosion {
+    uint32_t frame = 0;
+    Vec3 position;
+    int type = 0;
+};
+
+// A read-only picture of one ped, for the simulator's reports and the tests.
+struct PedState {
+    int handle = 0;
+    int model = 0;
+    int pedType = 0;
+    Vec3 position;
+    float heading = 0.0f;   // degrees, 0 = north (+y), counter-clockwise
+    int health = 0;
+    bool dead = false;
+    bool male = true;
+    int vehicle = 0;        // 0 on foot
+    int seat = -1;          // 0 driver, 1.. passengers, -1 on foot
+    bool scriptOwned = false;
+    bool frozen = false;
+};
+
+struct VehicleState {
+    int handle = 0;
+    int model = 0;
+    Vec3 position;
+    float heading = 0.0f;   // degrees
+    float speed = 0.0f;     // metres per second
+    int health = 1000;
+    bool engineOn = false;
+    bool sirenOn = false;
+    bool helicopter = false;
+    int driver = 0;         // ped handle, 0 when empty
+    std::vector<int> passengers;  // index 0 = seat 1; 0 where free
+    bool scriptOwned = false;
+};
+
+class World;
+
+class Game {
+public:
+    static Game& Instance();
+
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Fresh world for a seed: empty pools, player 0's ped on foot on a road in Los Santos.
+    void Reset(uint32_t seed);
+    // One frame: streaming, motion, population; raises the observer's events for what changed.
+    void AdvanceFrame(uint32_t dtMs);
+    uint32_t Frame() const;
+    uint64_t TimeMs() const;
+
+    void SetEntityObserver(EntityObserver* observer);
+
+    // Camera behind and above the player looking along the player's heading; the screen is
+    // 1920 x 1080 units. False when the point lies behind the camera.
+    bool WorldToScreen(Vec3 world, float& screenX, float& screenY) const;
+    // Radar space: offset from the player divided by the radar range (200 m), y up.
+    void WorldToRadar(float worldX, float worldY, float& radarX, float& radarY) const;
+    Vec3 EntityPosition(const void* gameEntity) const;
+
+    // Script machine. Runs the one command the record's instruction pointer points at.
+    int8_t ProcessCommand(void* scriptRecord);
+    static const std::vector<CommandInfo>& Commands();
+    const std::vector<ProtocolError>& ProtocolErrors() const;
+    uint64_t CommandsExecuted() const;
+    const std::map<std::string, uint64_t>& CommandsWithoutEffect() const;   // name -> count
+    void SetCommandListener(std::function<void(const CommandRecord&)> listener);
+
+    // Pool conversions as the game exports them.
+    void* PedObject(int handle) const;          // null when no such ped
+    void* VehicleObject(int handle) const;
+    int PedHandle(const void* gamePed) const;   // -1 when not a live ped
+    int VehicleHandle(const void* gameVehicle) const;
+
+    // Player.
+    int PlayerPed() const;
+    int PlayerModel() const;
+    int WantedLevel() const;
+    int MaxWantedLevel() const;
+
+    // Peds.
+    bool PedExists(int ped) const;
+    // Created as the game's population would (not script-owned); the model need not be loaded.
+    int CreatePed(int pedType, int model, Vec3 position, float heading = 0.0f);
+    void DeletePed(int ped);
+    bool GetPedState(int ped, PedState& state) const;
+    std::vector<int> Peds() const;              // live handles in slot order
+    Vec3 PedPosition(int ped) const;
+    void SetPedPosition(int ped, Vec3 position);
+    float PedHeading(int ped) const;
+    void SetPedHeading(int ped, float headingDegrees);
+    int PedHealth(int ped) const;
+    void SetPedHealth(int ped, int health);     // 0 kills
+    bool IsPedDead(int ped) const;
+    // weapons by slot: type and ammunition of a ped's weapon in a slot (1..13)
+    bool PedWeaponInSlot(int ped, int slot, int& weaponType, int& ammo) const;
+    bool PedHasWeapon(int ped, int weaponType, int* ammo = nullptr) const;
+    void GivePedWeapon(int ped, int weaponType, int ammo);
+    void PutPedInVehicle(int ped, int vehicle, int seat);   // seat 0 driver, 1.. passengers
+    void RemovePedFromVehicle(int ped);                     // stands beside the vehicle
+    int VehicleOfPed(int ped) const;                        // 0 when on foot
+    int SeatOfPed(int ped) const;                           // -1 when on foot
+
+    // Vehicles.
+    bool VehicleExists(int vehicle) const;
+    int CreateVehicle(int model, Vec3 position, float heading);   // script-owned, raises vehicle added
+    void DeleteVehicle(int vehicle);
+    bool GetVehicleState(int vehicle, VehicleState& state) const;
+    std::vector<int> Vehicles() const;
+    Vec3 VehiclePosition(int vehicle) const;
+    void SetVehiclePosition(int vehicle, Vec3 position);
+    float VehicleHeading(int vehicle) const;
+    void SetVehicleHeading(int vehicle, float headingDegrees);
+    void SetVehicleSpeed(int vehicle, float metresPerSecond);
+    int DriverOfVehicle(int vehicle) const;
+
+    // Markers and effects the scripts created.
+    const std::vector<Blip>& Blips() const;
+    const std::vector<Sphere>& Spheres() const;
+    const std::vector<Explosion>& Explosions() const;
+
+    // Models and streaming.
+    void SetModelLoadFrames(int frames);       // latency of a requested model (default 3)
+    bool IsKnownModel(int model) const;
+    bool IsModelLoaded(int model) const;
+    bool IsModelRequested(int model) const;
+    void RequestModel(int model);
+    void LoadRequestedModelsNow();
+    const std::vector<std::string>& RequestedAnimationBlocks() const;
+
+    // Road network: nearest node on a road centre line (cars) or on a pavement (peds).
+    Vec3 NearestCarNode(Vec3 point) const;
+    Vec3 NearestPedNode(Vec3 point) const;
+
+    World& GetWorld();
+
+private:
+    class State;
+
+    Game();
+    ~Game();
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace emu::game

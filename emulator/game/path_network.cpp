@@ -1,0 +1,57 @@
+#include "emulator/game/path_network.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace emu::game {
+namespace {
+
+float Clamp(float value, float limit) {
+    if (!std::isfinite(value)) return 0.0f;
+    return std::min(limit, std::max(-limit, value));
+}
+
+float Snap(float value, float spacing, float limit) {
+    return Clamp(std::round(Clamp(value, limit) / spacing) * spacing, limit);
+}
+
+float DistanceSquared2D(Vec3 a, Vec3 b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The pavement of a road line at `road`: the side the point is on.
+float PavementLine(float road, float coordinate) {
+    const float side = coordinate >= road ? PathNetwork::kPavementOffset : -PathNetwork::kPavementOffset;
+    return Clamp(road + side, PathNetwork::kExtent);
+}
+
+Vec3 Nearer(Vec3 point, Vec3 first, Vec3 second) {
+    return DistanceSquared2D(point, second) < DistanceSquared2D(point, first) ? second : first;
+}
+
+}  // namespace
+
+float PathNetwork::GroundHeight(float, float) { return kGroundHeight; }
+
+Vec3 PathNetwork::NearestCarNode(Vec3 point) {
+    // Roads running north-south lie on x = k * 100, those running east-west on y = k * 100.
+    const Vec3 onNorthSouth{Snap(point.x, kRoadSpacing, kExtent), Snap(point.y, kNodeSpacing, kExtent), 0.0f};
+    const Vec3 onEastWest{Snap(point.x, kNodeSpacing, kExtent), Snap(point.y, kRoadSpacing, kExtent), 0.0f};
+    Vec3 node = Nearer(point, onNorthSouth, onEastWest);
+    node.z = GroundHeight(node.x, node.y);
+    return node;
+}
+
+Vec3 PathNetwork::NearestPedNode(Vec3 point) {
+    const float roadX = Snap(point.x, kRoadSpacing, kExtent);
+    const float roadY = Snap(point.y, kRoadSpacing, kExtent);
+    const Vec3 besideNorthSouth{PavementLine(roadX, point.x), Snap(point.y, kNodeSpacing, kExtent), 0.0f};
+    const Vec3 besideEastWest{Snap(point.x, kNodeSpacing, kExtent), PavementLine(roadY, point.y), 0.0f};
+    Vec3 node = Nearer(point, besideNorthSouth, besideEastWest);
+    node.z = GroundHeight(node.x, node.y);
+    return node;
+}
+
+}  // namespace emu::game

@@ -1,0 +1,62 @@
+// Runs one script command from the bytes a script record's instruction pointer points at:
+// decodes the opcode, walks the command's signature checking every type code, runs the handler,
+// writes the results into the record's locals and sets its condition flag. A command that does
+// not match its definition is refused as a protocol error and nothing of it runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "emulator/game/command_call.h"
+#include "emulator/game/command_table.h"
+#include "emulator/game/game.h"
+
+namespace emu::game {
+
+class World;
+
+class ScriptMachine {
+public:
+    ScriptMachine();
+
+    // 0 when the command ran, -1 when it was refused.
+    int8_t Process(World& world, void* scriptRecord);
+    void Reset();
+
+    const std::vector<ProtocolError>& Errors() const { return m_errors; }
+    uint64_t Executed() const { return m_executed; }
+    const std::map<std::string, uint64_t>& WithoutEffect() const;
+    void SetListener(std::function<void(const CommandRecord&)> listener) { m_listener = std::move(listener); }
+
+private:
+    struct Signature {
+        ArgumentKind kinds[kMaxArguments];
+        int count = 0;
+    };
+    struct Decoded {
+        Argument arguments[kMaxArguments];
+        int count = 0;
+        std::size_t length = 0;   // bytes of the whole command
+    };
+
+    // False with the reason when the bytes do not match the signature; `length` then tells how
+    // many bytes were looked at.
+    bool Decode(const uint8_t* ip, const Signature& signature, Decoded& decoded, std::string& reason) const;
+    void Refuse(uint32_t frame, uint16_t opcode, std::string reason, const uint8_t* ip, std::size_t length);
+    void Report(uint32_t frame, const CommandDefinition& definition, const Decoded& decoded,
+                const CommandCall& call, bool condition, const uint8_t* ip) const;
+
+    std::vector<Signature> m_signatures;          // by table index
+    std::vector<uint64_t> m_withoutEffectCounts;  // by table index
+    mutable std::map<std::string, uint64_t> m_withoutEffect;
+    std::vector<ProtocolError> m_errors;
+    uint64_t m_executed = 0;
+    std::function<void(const CommandRecord&)> m_listener;
+};
+
+std::string HexBytes(const uint8_t* bytes, std::size_t length);
+
+}  // namespace emu::game

@@ -1,0 +1,36 @@
+// Model streaming: a requested model becomes loaded a few frames later, or at once when the
+// scripts ask for the requested models to be loaded now. Models outside the catalogue never load.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace emu::game {
+
+class Streaming {
+public:
+    static constexpr int kDefaultLoadFrames = 3;
+
+    Streaming();
+
+    void Reset();                       // nothing requested, nothing loaded, default latency
+    void SetLoadFrames(int frames);     // frames a request takes; 0 loads on request
+    void Request(int model);
+    void MarkLoaded(int model);         // models the world holds from the start
+    void LoadRequestedNow();
+    void AdvanceFrame();
+
+    bool IsLoaded(int model) const;
+    bool IsRequested(int model) const;  // requested and still loading
+
+private:
+    enum class State : uint8_t { Absent, Requested, Loaded };
+    static bool InRange(int model);
+
+    std::vector<State> m_states;            // by model id
+    std::vector<int> m_framesLeft;          // by model id, for requested models
+    std::vector<int> m_pending;             // requested models still loading
+    int m_loadFrames = kDefaultLoadFrames;
+};
+
+}  // namespace emu::game

@@ -1,0 +1,356 @@
+#include "emulator/game/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "emulator/game/model_catalogue.h"
+#include "emulator/game/path_network.h"
+
+namespace emu::game {
+namespace {
+
+constexpr int kPlayerModel = 0;
+constexpr int kPlayerPedType = 0;
+constexpr float kPlayerStartHeading = 0.0f;
+const Vec3 kPlayerStartNear{2495.0f, -1670.0f, 13.0f};   // Grove Street, Los Santos
+constexpr float kExitSideOffset = 2.0f;
+
+float Distance(Vec3 a, Vec3 b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+World::World() {
+    m_events.reserve(64);
+    m_delivering.reserve(64);
+    m_blips.reserve(32);
+    m_spheres.reserve(16);
+}
+
+void World::Reset(uint32_t seed) {
+    m_peds.Clear();
+    m_vehicles.Clear();
+    m_objects.Clear();
+    m_streaming.Reset();
+    m_random.seed(seed);
+    m_events.clear();
+    m_blips.clear();
+    m_spheres.clear();
+    m_explosions.clear();
+    m_animationBlocks.clear();
+    m_nextBlipHandle = 1;
+    m_nextSphereHandle = 1;
+    m_wantedLevel = 0;
+    m_maxWantedLevel = kMaxWantedLevel;
+    m_frame = 0;
+    m_timeMs = 0;
+
+    m_streaming.MarkLoaded(kPlayerModel);
+    const Vec3 start = PathNetwork::NearestCarNode(kPlayerStartNear);
+    m_playerPed = CreatePed(kPlayerPedType, kPlayerModel, start, kPlayerStartHeading, false);
+    // The player exists before any observer could have been told about peds.
+    m_events.clear();
+    UpdateCamera();
+}
+
+void World::AdvanceFrame(uint32_t dtMs) {
+    ++m_frame;
+    m_timeMs += dtMs;
+    m_streaming.AdvanceFrame();
+    SyncTransforms();
+    MoveVehicles(static_cast<float>(dtMs) / 1000.0f);
+    UpdateCamera();
+    DeliverEntityEvents();
+}
+
+// ---- entity events ----
+
+void World::QueueAdded(EventKind kind, int handle, void* object) {
+    m_events.push_back(PendingEvent{kind, handle, object});
+}
+
+void World::QueueRemoved(EventKind kind, EventKind addedKind, int handle, void* object) {
+    auto added = std::find_if(m_events.begin(), m_events.end(), [&](const PendingEvent& event) {
+        return event.kind == addedKind && event.handle == handle;
+    });
+    if (added != m_events.end()) {
+        m_events.erase(added);
+        return;
+    }
+    m_events.push_back(PendingEvent{kind, handle, object});
+}
+
+void World::DeliverEntityEvents() {
+    // Handlers may create or delete entities; what they cause is delivered next time.
+    m_delivering.swap(m_events);
+    m_events.clear();
+    for (const PendingEvent& event : m_delivering) {
+        if (!m_observer) continue;
+        switch (event.kind) {
+            case EventKind::PedAdded: m_observer->OnPedAdded(event.object, event.handle); break;
+            case EventKind::PedRemoved: m_observer->OnPedRemoved(event.object, event.handle); break;
+            case EventKind::VehicleAdded: m_observer->OnVehicleAdded(event.object, event.handle); break;
+            case EventKind::VehicleRemoved: m_observer->OnVehicleRemoved(event.object, event.handle); break;
+        }
+    }
+    m_delivering.clear();
+}
+
+// ---- peds ----
+
+int World::CreatePed(int pedType, int model, Vec3 position, float headingDegrees, bool scriptOwned) {
+    const int handle = m_peds.Add();
+    if (handle < 0) return -1;
+    PedRecord& ped = *m_peds.Get(handle);
+    InitObject(ped.object, ped.matrix);
+    ped.model = model;
+    ped.pedType = pedType;
+    ped.scriptOwned = scriptOwned;
+    PlaceObject(ped.object, position);
+    SetPedHeading(ped, headingDegrees);
+    QueueAdded(EventKind::PedAdded, handle, &ped);
+    return handle;
+}
+
+void World::DeletePed(int handle) {
+    PedRecord* ped = m_peds.Get(handle);
+    if (!ped) return;
+    if (ped->vehicle != 0) RemovePedFromVehicle(handle);
+    m_peds.Remove(handle);
+    QueueRemoved(EventKind::PedRemoved, EventKind::PedAdded, handle, ped);
+}
+
+void World::SetPedPosition(int handle, Vec3 position) {
+    PedRecord* ped = m_peds.Get(handle);
+    if (!ped) return;
+    if (ped->vehicle != 0) RemovePedFromVehicle(handle);
+    PlaceObject(ped->object, position);
+}
+
+void World::SetPedHeading(PedRecord& ped, float headingDegrees) {
+    ped.headingDegrees = NormalizeHeading(headingDegrees);
+    TurnObject(ped.object, ped.headingDegrees);
+}
+
+void World::SetPedHealth(PedRecord& ped, int health) {
+    ped.health = std::max(0, health);
+    if (ped.health == 0) ped.dead = true;
+}
+
+bool World::GiveWeapon(PedRecord& ped, int weaponType, int ammo) {
+    const WeaponInfo* info = WeaponTable::Find(weaponType);
+    if (!info) return false;
+    CarriedWeapon& carried = ped.weapons[info->slot];
+    if (carried.type == weaponType) {
+        carried.ammo += std::max(0, ammo);
+    } else {
+        // A weapon replaces whatever its slot held.
+        carried.type = weaponType;
+        carried.ammo = std::max(0, ammo);
+    }
+    return true;
+}
+
+void World::PutPedInVehicle(int pedHandle, int vehicleHandle, int seat) {
+    PedRecord* ped = m_peds.Get(pedHandle);
+    VehicleRecord* vehicle = m_vehicles.Get(vehicleHandle);
+    if (!ped || !vehicle || seat < 0 || seat > vehicle->passengerSeats) return;
+    if (ped->vehicle != 0) RemovePedFromVehicle(pedHandle);
+    // Whoever sat there gets out.
+    const int previous = seat == 0 ? vehicle->driver : vehicle->passengers[seat - 1];
+    if (previous != 0) RemovePedFromVehicle(previous);
+    if (seat == 0) {
+        vehicle->driver = pedHandle;
+    } else {
+        vehicle->passengers[seat - 1] = pedHandle;
+    }
+    ped->vehicle = vehicleHandle;
+    ped->seat = seat;
+    CarryOccupants(*vehicle);
+}
+
+void World::RemovePedFromVehicle(int pedHandle) {
+    PedRecord* ped = m_peds.Get(pedHandle);
+    if (!ped || ped->vehicle == 0) return;
+    VehicleRecord* vehicle = m_vehicles.Get(ped->vehicle);
+    if (vehicle) {
+        if (vehicle->driver == pedHandle) vehicle->driver = 0;
+        for (int& passenger : vehicle->passengers) {
+            if (passenger == pedHandle) passenger = 0;
+        }
+        // Out on the side of the seat, standing on the ground.
+        const float side = ped->seat == 0 || ped->seat % 2 == 1 ? -kExitSideOffset : kExitSideOffset;
+        Vec3 beside = OffsetInWorld(VehiclePosition(*vehicle), vehicle->headingDegrees, {side, 0.0f, 0.0f});
+        PlaceObject(ped->object, beside);
+        SetPedHeading(*ped, vehicle->headingDegrees);
+    }
+    ped->vehicle = 0;
+    ped->seat = -1;
+}
+
+// ---- vehicles ----
+
+int World::CreateVehicle(int model, Vec3 position, float headingDegrees, bool scriptOwned) {
+    const int handle = m_vehicles.Add();
+    if (handle < 0) return -1;
+    VehicleRecord& vehicle = *m_vehicles.Get(handle);
+    InitObject(vehicle.object, vehicle.matrix);
+    vehicle.model = model;
+    vehicle.passengerSeats = std::min(kMaxPassengerSeats, ModelCatalogue::PassengerSeats(model));
+    vehicle.scriptOwned = scriptOwned;
+    PlaceObject(vehicle.object, position);
+    SetVehicleHeading(vehicle, headingDegrees);
+    QueueAdded(EventKind::VehicleAdded, handle, &vehicle);
+    return handle;
+}
+
+void World::DeleteVehicle(int handle) {
+    VehicleRecord* vehicle = m_vehicles.Get(handle);
+    if (!vehicle) return;
+    EjectOccupants(*vehicle);
+    m_vehicles.Remove(handle);
+    QueueRemoved(EventKind::VehicleRemoved, EventKind::VehicleAdded, handle, vehicle);
+}
+
+void World::EjectOccupants(VehicleRecord& vehicle) {
+    if (vehicle.driver != 0) RemovePedFromVehicle(vehicle.driver);
+    for (int passenger : vehicle.passengers) {
+        if (passenger != 0) RemovePedFromVehicle(passenger);
+    }
+}
+
+void World::SetVehiclePosition(int handle, Vec3 position) {
+    VehicleRecord* vehicle = m_vehicles.Get(handle);
+    if (!vehicle) return;
+    PlaceObject(vehicle->object, position);
+    CarryOccupants(*vehicle);
+}
+
+void World::SetVehicleHeading(VehicleRecord& vehicle, float headingDegrees) {
+    vehicle.headingDegrees = NormalizeHeading(headingDegrees);
+    TurnObject(vehicle.object, vehicle.headingDegrees);
+    CarryOccupants(vehicle);
+}
+
+void World::CarryOccupants(VehicleRecord& vehicle) {
+    const Vec3 position = VehiclePosition(vehicle);
+    auto carry = [&](int handle) {
+        PedRecord* ped = m_peds.Get(handle);
+        if (!ped) return;
+        PlaceObject(ped->object, position);
+        ped->headingDegrees = vehicle.headingDegrees;
+        TurnObject(ped->object, vehicle.headingDegrees);
+    };
+    if (vehicle.driver != 0) carry(vehicle.driver);
+    for (int passenger : vehicle.passengers) {
+        if (passenger != 0) carry(passenger);
+    }
+}
+
+void World::MoveVehicles(float seconds) {
+    m_vehicles.ForEach([&](int, VehicleRecord& vehicle) {
+        if (vehicle.speed != 0.0f) {
+            const Vec3 moved = OffsetInWorld(VehiclePosition(vehicle), vehicle.headingDegrees,
+                                             {0.0f, vehicle.speed * seconds, 0.0f});
+            PlaceObject(vehicle.object, moved);
+        }
+        CarryOccupants(vehicle);
+    });
+}
+
+void World::SyncTransforms() {
+    m_peds.ForEach([](int, PedRecord& ped) { SyncSimpleTransform(ped.object); });
+    m_vehicles.ForEach([](int, VehicleRecord& vehicle) { SyncSimpleTransform(vehicle.object); });
+    m_objects.ForEach([](int, ObjectRecord& object) { SyncSimpleTransform(object.object); });
+}
+
+// ---- player ----
+
+int World::PlayerModel() const {
+    const PedRecord* player = m_peds.Get(m_playerPed);
+    return player ? player->model : -1;
+}
+
+bool World::SetPlayerModel(int model) {
+    PedRecord* player = m_peds.Get(m_playerPed);
+    if (!player) return false;
+    player->model = model;
+    return true;
+}
+
+void World::SetWantedLevel(int level) { m_wantedLevel = std::clamp(level, 0, m_maxWantedLevel); }
+
+void World::SetMaxWantedLevel(int level) {
+    m_maxWantedLevel = std::clamp(level, 0, kMaxWantedLevel);
+    m_wantedLevel = std::min(m_wantedLevel, m_maxWantedLevel);
+}
+
+Vec3 World::PlayerPosition() const {
+    const PedRecord* player = m_peds.Get(m_playerPed);
+    return player ? PedPosition(*player) : Vec3{};
+}
+
+float World::PlayerHeading() const {
+    const PedRecord* player = m_peds.Get(m_playerPed);
+    return player ? player->headingDegrees : 0.0f;
+}
+
+void World::UpdateCamera() {
+    const PedRecord* player = m_peds.Get(m_playerPed);
+    if (!player) return;
+    m_camera.Follow(PedPosition(*player), player->headingDegrees, player->vehicle != 0);
+}
+
+// ---- markers and effects ----
+
+int World::AddBlip(Vec3 position, int colour, int display) {
+    const int handle = m_nextBlipHandle++;
+    m_blips.push_back(Blip{handle, position, colour, display, 1});
+    return handle;
+}
+
+Blip* World::FindBlip(int handle) {
+    auto found = std::find_if(m_blips.begin(), m_blips.end(), [&](const Blip& blip) { return blip.handle == handle; });
+    return found == m_blips.end() ? nullptr : &*found;
+}
+
+void World::RemoveBlip(int handle) {
+    m_blips.erase(std::remove_if(m_blips.begin(), m_blips.end(), [&](const Blip& blip) { return blip.handle == handle; }),
+                  m_blips.end());
+}
+
+int World::AddSphere(Vec3 position, float radius) {
+    const int handle = m_nextSphereHandle++;
+    m_spheres.push_back(Sphere{handle, position, radius});
+    return handle;
+}
+
+void World::RemoveSphere(int handle) {
+    m_spheres.erase(std::remove_if(m_spheres.begin(), m_spheres.end(),
+                                   [&](const Sphere& sphere) { return sphere.handle == handle; }),
+                    m_spheres.end());
+}
+
+void World::Explode(Vec3 position, int type) {
+    m_explosions.push_back(Explosion{m_frame, position, type});
+    m_peds.ForEach([&](int, PedRecord& ped) {
+        if (ped.dead) return;
+        const float distance = Distance(PedPosition(ped), position);
+        if (distance >= kExplosionRadius) return;
+        const int damage = static_cast<int>(std::ceil(kExplosionDamage * (1.0f - distance / kExplosionRadius)));
+        SetPedHealth(ped, ped.health - damage);
+    });
+}
+
+void World::RequestAnimationBlock(const char* name, std::size_t length) {
+    for (const std::string& block : m_animationBlocks) {
+        if (block.size() == length && block.compare(0, length, name, length) == 0) return;
+    }
+    m_animationBlocks.emplace_back(name, length);
+}
+
+}  // namespace emu::game

@@ -1,0 +1,188 @@
+// The emulated world: pools of peds, vehicles and objects, the player, markers, explosions,
+// streaming, the camera, and the queue of entity events for the observer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "emulator/game/camera.h"
+#include "emulator/game/entity_object.h"
+#include "emulator/game/game.h"
+#include "emulator/game/pool.h"
+#include "emulator/game/streaming.h"
+#include "emulator/game/weapon_table.h"
+
+namespace emu::game {
+
+constexpr std::size_t kPedPoolSize = 140;
+constexpr std::size_t kVehiclePoolSize = 110;
+constexpr std::size_t kObjectPoolSize = 350;
+constexpr int kMaxPassengerSeats = 8;
+constexpr int kDefaultPedHealth = 100;
+constexpr int kDefaultVehicleHealth = 1000;
+constexpr int kMaxWantedLevel = 6;
+constexpr float kExplosionRadius = 10.0f;
+constexpr int kExplosionDamage = 100;   // at the centre; falls off linearly to 0 at the radius
+
+struct CarriedWeapon {
+    int type = 0;
+    int ammo = 0;
+};
+
+// The entity object comes first, so the record's address is the pointer the mod holds.
+struct PedRecord {
+    EntityObject object;
+    EntityMatrix matrix;
+    int model = 0;
+    int pedType = 0;
+    float headingDegrees = 0.0f;
+    int health = kDefaultPedHealth;
+    bool dead = false;
+    std::array<CarriedWeapon, kWeaponSlots> weapons{};
+    int vehicle = 0;   // 0 on foot
+    int seat = -1;     // 0 driver, 1.. passengers
+    bool scriptOwned = false;
+    bool frozen = false;
+};
+
+struct VehicleRecord {
+    EntityObject object;
+    EntityMatrix matrix;
+    int model = 0;
+    float headingDegrees = 0.0f;
+    float speed = 0.0f;   // metres per second along the heading
+    int health = kDefaultVehicleHealth;
+    bool engineOn = false;
+    bool sirenOn = false;
+    int driver = 0;
+    int passengerSeats = 0;
+    std::array<int, kMaxPassengerSeats> passengers{};
+    bool scriptOwned = false;
+};
+
+struct ObjectRecord {
+    EntityObject object;
+    EntityMatrix matrix;
+    int model = 0;
+    float headingDegrees = 0.0f;
+    bool scriptOwned = false;
+};
+
+class World {
+public:
+    World();
+
+    void Reset(uint32_t seed);
+    void AdvanceFrame(uint32_t dtMs);
+    uint32_t Frame() const { return m_frame; }
+    uint64_t TimeMs() const { return m_timeMs; }
+
+    void SetObserver(EntityObserver* observer) { m_observer = observer; }
+    // Raises the events of entities created or removed since the last delivery. Entities that came
+    // and went in between are not reported at all.
+    void DeliverEntityEvents();
+
+    // Peds.
+    PedRecord* Ped(int handle) { return m_peds.Get(handle); }
+    const PedRecord* Ped(int handle) const { return m_peds.Get(handle); }
+    int CreatePed(int pedType, int model, Vec3 position, float headingDegrees, bool scriptOwned);
+    void DeletePed(int handle);
+    void SetPedPosition(int handle, Vec3 position);
+    Vec3 PedPosition(const PedRecord& ped) const { return ObjectPosition(ped.object); }
+    void SetPedHeading(PedRecord& ped, float headingDegrees);
+    void SetPedHealth(PedRecord& ped, int health);
+    bool GiveWeapon(PedRecord& ped, int weaponType, int ammo);   // false for an unknown type
+    void PutPedInVehicle(int ped, int vehicle, int seat);
+    void RemovePedFromVehicle(int ped);
+    int PedHandleOf(const void* gamePed) const { return m_peds.HandleOf(gamePed); }
+
+    // Vehicles.
+    VehicleRecord* Vehicle(int handle) { return m_vehicles.Get(handle); }
+    const VehicleRecord* Vehicle(int handle) const { return m_vehicles.Get(handle); }
+    int CreateVehicle(int model, Vec3 position, float headingDegrees, bool scriptOwned);
+    void DeleteVehicle(int handle);
+    void SetVehiclePosition(int handle, Vec3 position);
+    void SetVehicleHeading(VehicleRecord& vehicle, float headingDegrees);
+    Vec3 VehiclePosition(const VehicleRecord& vehicle) const { return ObjectPosition(vehicle.object); }
+    int VehicleHandleOf(const void* gameVehicle) const { return m_vehicles.HandleOf(gameVehicle); }
+
+    Pool<PedRecord, kPedPoolSize>& PedPool() { return m_peds; }
+    const Pool<PedRecord, kPedPoolSize>& PedPool() const { return m_peds; }
+    Pool<VehicleRecord, kVehiclePoolSize>& VehiclePool() { return m_vehicles; }
+    const Pool<VehicleRecord, kVehiclePoolSize>& VehiclePool() const { return m_vehicles; }
+    Pool<ObjectRecord, kObjectPoolSize>& ObjectPool() { return m_objects; }
+
+    // Player 0.
+    int PlayerPed() const { return m_playerPed; }
+    int PlayerModel() const;
+    bool SetPlayerModel(int model);
+    int WantedLevel() const { return m_wantedLevel; }
+    int MaxWantedLevel() const { return m_maxWantedLevel; }
+    void SetWantedLevel(int level);
+    void SetMaxWantedLevel(int level);
+    Vec3 PlayerPosition() const;
+    float PlayerHeading() const;
+
+    // Markers and effects.
+    int AddBlip(Vec3 position, int colour, int display);
+    Blip* FindBlip(int handle);
+    void RemoveBlip(int handle);
+    const std::vector<Blip>& Blips() const { return m_blips; }
+    int AddSphere(Vec3 position, float radius);
+    void RemoveSphere(int handle);
+    const std::vector<Sphere>& Spheres() const { return m_spheres; }
+    void Explode(Vec3 position, int type);
+    const std::vector<Explosion>& Explosions() const { return m_explosions; }
+
+    void RequestAnimationBlock(const char* name, std::size_t length);
+    const std::vector<std::string>& AnimationBlocks() const { return m_animationBlocks; }
+
+    Streaming& ModelStreaming() { return m_streaming; }
+    const Streaming& ModelStreaming() const { return m_streaming; }
+    const Camera& GameCamera() const { return m_camera; }
+    void UpdateCamera();
+    std::mt19937& Random() { return m_random; }
+
+private:
+    enum class EventKind : uint8_t { PedAdded, PedRemoved, VehicleAdded, VehicleRemoved };
+    struct PendingEvent {
+        EventKind kind;
+        int handle;
+        void* object;
+    };
+
+    void QueueAdded(EventKind kind, int handle, void* object);
+    void QueueRemoved(EventKind kind, EventKind addedKind, int handle, void* object);
+    void MoveVehicles(float seconds);
+    void CarryOccupants(VehicleRecord& vehicle);
+    void SyncTransforms();
+    void EjectOccupants(VehicleRecord& vehicle);
+
+    Pool<PedRecord, kPedPoolSize> m_peds;
+    Pool<VehicleRecord, kVehiclePoolSize> m_vehicles;
+    Pool<ObjectRecord, kObjectPoolSize> m_objects;
+    Streaming m_streaming;
+    Camera m_camera;
+    std::mt19937 m_random;
+    EntityObserver* m_observer = nullptr;
+    std::vector<PendingEvent> m_events;
+    std::vector<PendingEvent> m_delivering;
+
+    std::vector<Blip> m_blips;
+    std::vector<Sphere> m_spheres;
+    std::vector<Explosion> m_explosions;
+    std::vector<std::string> m_animationBlocks;
+    int m_nextBlipHandle = 1;
+    int m_nextSphereHandle = 1;
+
+    int m_playerPed = -1;
+    int m_wantedLevel = 0;
+    int m_maxWantedLevel = kMaxWantedLevel;
+    uint32_t m_frame = 0;
+    uint64_t m_timeMs = 0;
+};
+
+}  // namespace emu::game

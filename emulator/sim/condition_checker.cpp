@@ -1,0 +1,249 @@
+#include "condition_checker.h"
+
+#include <cctype>
+
+#include "emulator/game/game.h"
+#include "emulator/log/log.h"
+#include "emulator/menu/menu.h"
+#include "text_util.h"
+
+namespace emu::sim {
+
+namespace {
+
+constexpr int kLogPriorityError = 6;
+constexpr float kPositionTolerance = 0.01f;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool SameNumber(float a, float b) { return a - b < kPositionTolerance && b - a < kPositionTolerance; }
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+std::string OpcodeText(unsigned opcode) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%04X", opcode);
+    return buffer;
+}
+
+std::vector<emu::menu::WidgetView> LiveWidgets(const std::string& texture) {
+    std::vector<emu::menu::WidgetView> result;
+    for (const auto& widget : emu::menu::Instance().Widgets())
+        if (!widget.removed && TextureMatches(widget.texturePath, texture)) result.push_back(widget);
+    return result;
+}
+
+std::string DescribeWidgets(const std::vector<emu::menu::WidgetView>& widgets, const std::string& texture) {
+    if (widgets.empty()) {
+        std::string others;
+        for (const auto& widget : emu::menu::Instance().Widgets())
+            if (!widget.removed) others += (others.empty() ? "" : ", ") + FileName(widget.texturePath);
+        return "no widget shows " + texture + (others.empty() ? " (no widgets at all)" : " (widgets: " + others + ")");
+    }
+    std::string text;
+    for (const auto& widget : widgets) {
+        if (!text.empty()) text += "; ";
+        text += FileName(widget.texturePath) + " at " + FormatNumber(widget.x) + "," + FormatNumber(widget.y) + " size " +
+                FormatNumber(widget.size) + (widget.visible ? ", visible" : ", hidden");
+    }
+    return text;
+}
+
+}  // namespace
+
+bool TextureMatches(const std::string& texturePath, const std::string& name) {
+    return texturePath == name || FileName(texturePath) == name || FileStem(texturePath) == name;
+}
+
+CheckOutcome ConditionChecker::Check(const Condition& condition) const {
+    CheckOutcome outcome = CheckPositive(condition);
+    if (condition.negated) outcome.holds = !outcome.holds;
+    return outcome;
+}
+
+CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
+    switch (condition.kind) {
+        case ConditionKind::BottomLine: return CheckLine("bottomMessage", "bottom line", condition.text);
+        case ConditionKind::TopLine: return CheckLine("topMessage", "top line", condition.text);
+        case ConditionKind::WidgetAt: return CheckWidgetAt(condition);
+        case ConditionKind::WidgetState: return CheckWidgetState(condition);
+        case ConditionKind::Log: return CheckLog(condition);
+        case ConditionKind::Command: return CheckCommand(condition);
+        case ConditionKind::AnyCommand: return CheckAnyCommand();
+        case ConditionKind::PlayerWeapon: return CheckPlayerWeapon(condition);
+        case ConditionKind::PlayerModel: return CheckPlayerModel(condition);
+        case ConditionKind::PlayerInVehicle: return CheckPlayerInVehicle(condition);
+        case ConditionKind::VoicePlayed: return CheckVoice(condition);
+        case ConditionKind::WindowOpen: return CheckWindow(condition);
+        case ConditionKind::Notification: return CheckNotification(condition);
+    }
+    return {false, "unknown condition"};
+}
+
+CheckOutcome ConditionChecker::CheckLine(const char* elementName, const char* lineName, const std::string& wanted) const {
+    const emu::menu::Element* element = emu::menu::Instance().FindElement(elementName);
+    if (!element) return {wanted.empty(), std::string("there is no ") + lineName + " (no element \"" + elementName + "\")"};
+    return {TextsMatch(element->text, wanted), std::string("the ") + lineName + " is " + Quoted(element->text)};
+}
+
+CheckOutcome ConditionChecker::CheckWidgetAt(const Condition& condition) const {
+    std::vector<emu::menu::WidgetView> widgets = LiveWidgets(condition.text);
+    for (const auto& widget : widgets) {
+        bool placed = SameNumber(widget.x, condition.x) && SameNumber(widget.y, condition.y);
+        if (placed && (!condition.size || SameNumber(widget.size, *condition.size))) return {true, DescribeWidgets({widget}, condition.text)};
+    }
+    return {false, DescribeWidgets(widgets, condition.text)};
+}
+
+CheckOutcome ConditionChecker::CheckWidgetState(const Condition& condition) const {
+    std::vector<emu::menu::WidgetView> widgets = LiveWidgets(condition.text);
+    std::string found = DescribeWidgets(widgets, condition.text);
+    switch (condition.widgetState) {
+        case WidgetState::Absent: return {widgets.empty(), found};
+        case WidgetState::Visible:
+            for (const auto& widget : widgets)
+                if (widget.visible) return {true, found};
+            return {false, found};
+        case WidgetState::Hidden:
+            for (const auto& widget : widgets)
+                if (!widget.visible) return {true, found};
+            return {false, found};
+    }
+    return {false, found};
+}
+
+CheckOutcome ConditionChecker::CheckLog(const Condition& condition) const {
+    const auto& lines = emu::log::Lines();
+    size_t considered = 0;
+    for (const auto& line : lines) {
+        if (condition.errorsOnly && line.priority < kLogPriorityError) continue;
+        ++considered;
+        if (Contains(line.text, condition.text)) return {true, "logged " + Quoted(line.text)};
+    }
+    std::string kind = condition.errorsOnly ? " error" : "";
+    return {false, "none of the " + std::to_string(considered) + kind + " log lines contains it"};
+}
+
+namespace {
+
+bool CommandMatches(const emu::game::CommandRecord& command, const CommandPattern& pattern, bool& named) {
+    named = pattern.opcode >= 0 ? command.opcode == pattern.opcode : EqualIgnoringCase(command.name, pattern.text);
+    return named && Contains(command.arguments, pattern.argumentsPart);
+}
+
+// Index of the first command from `from` on that matches; -1 when none. `others` collects the
+// arguments of a few commands that had the name but not the arguments.
+long FindCommand(const std::vector<emu::game::CommandRecord>& commands, const CommandPattern& pattern, size_t from,
+                 std::string* others = nullptr) {
+    int sameName = 0;
+    for (size_t i = from; i < commands.size(); ++i) {
+        bool named = false;
+        if (CommandMatches(commands[i], pattern, named)) return long(i);
+        if (named && others && ++sameName <= 3) *others += "; " + commands[i].arguments;
+    }
+    return -1;
+}
+
+std::string DescribePattern(const CommandPattern& pattern) {
+    return pattern.text + (pattern.argumentsPart.empty() ? "" : " with \"" + pattern.argumentsPart + "\"");
+}
+
+}  // namespace
+
+CheckOutcome ConditionChecker::CheckCommand(const Condition& condition) const {
+    const auto& commands = m_commands.Commands();
+    size_t from = 0;
+    if (condition.after) {
+        long first = FindCommand(commands, *condition.after, 0);
+        if (first < 0) return {false, DescribePattern(*condition.after) + " was never executed"};
+        from = size_t(first) + 1;
+    }
+    std::string others;
+    long found = FindCommand(commands, condition.command, from, &others);
+    if (found >= 0) {
+        const auto& command = commands[size_t(found)];
+        return {true, "frame " + std::to_string(command.frame) + ": " + command.name + " " + command.arguments};
+    }
+    std::string where = condition.after ? " after " + DescribePattern(*condition.after) : "";
+    if (others.empty())
+        return {false, "it was never executed" + where + " (" + std::to_string(commands.size()) + " commands so far)"};
+    return {false, "it ran" + where + " with other arguments" + others};
+}
+
+CheckOutcome ConditionChecker::CheckAnyCommand() const {
+    const auto& commands = m_commands.Commands();
+    if (commands.empty()) return {false, "no command was executed"};
+    const auto& first = commands.front();
+    return {true, std::to_string(commands.size()) + " commands were executed, the first " + OpcodeText(first.opcode) + " " +
+                      first.name + " at frame " + std::to_string(first.frame)};
+}
+
+CheckOutcome ConditionChecker::CheckPlayerWeapon(const Condition& condition) const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    int player = game.PlayerPed();
+    std::string weapons;
+    for (int slot = 1; slot <= 13; ++slot) {
+        int type = 0, ammo = 0;
+        if (game.PedWeaponInSlot(player, slot, type, ammo) && type != 0)
+            weapons += (weapons.empty() ? "" : ", ") + std::to_string(type) + " (" + std::to_string(ammo) + " rounds)";
+    }
+    std::string found = "the player holds " + (weapons.empty() ? std::string("no weapon") : weapons);
+    int ammo = 0;
+    if (!game.PedHasWeapon(player, condition.number, &ammo)) return {false, found};
+    return {!condition.ammo || *condition.ammo == ammo, found};
+}
+
+CheckOutcome ConditionChecker::CheckPlayerModel(const Condition& condition) const {
+    int model = emu::game::Game::Instance().PlayerModel();
+    return {model == condition.number, "the player's model is " + std::to_string(model)};
+}
+
+CheckOutcome ConditionChecker::CheckPlayerInVehicle(const Condition& condition) const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    int vehicle = game.VehicleOfPed(game.PlayerPed());
+    std::string found = vehicle == 0 ? "the player is on foot" : "the player is in vehicle " + std::to_string(vehicle);
+    if (condition.text.empty()) return {vehicle != 0, found};
+    auto named = m_namedVehicles.find(condition.text);
+    if (named == m_namedVehicles.end()) return {false, "no vehicle was spawned as " + condition.text};
+    return {vehicle != 0 && vehicle == named->second, found};
+}
+
+CheckOutcome ConditionChecker::CheckVoice(const Condition& condition) const {
+    std::string started;
+    for (const auto& clip : emu::menu::Instance().ClipsStarted()) {
+        if (FileStem(clip.path).rfind(condition.text, 0) == 0) return {true, FileName(clip.path) + " started at frame " + std::to_string(clip.frame)};
+        started += (started.empty() ? "" : ", ") + FileName(clip.path);
+    }
+    return {false, started.empty() ? "no clip was played" : "clips played: " + started};
+}
+
+CheckOutcome ConditionChecker::CheckWindow(const Condition& condition) const {
+    const emu::menu::Menu& menu = emu::menu::Instance();
+    std::string translated;
+    bool isKey = menu.LookUpText(condition.text, translated);
+    std::string open;
+    for (const auto& window : menu.Windows()) {
+        bool matches = TextsMatch(window.title, condition.text) || window.name == condition.text ||
+                       (isKey && TextsMatch(window.title, translated));
+        if (matches) return {true, "window " + Quoted(window.title) + " (" + window.name + ") is open"};
+        open += (open.empty() ? "" : ", ") + Quoted(window.title) + " (" + window.name + ")";
+    }
+    return {false, open.empty() ? "no window is open" : "open windows: " + open};
+}
+
+CheckOutcome ConditionChecker::CheckNotification(const Condition& condition) const {
+    std::string shown;
+    for (const auto& notification : emu::menu::Instance().Notifications()) {
+        if (Contains(notification.text, condition.text) || Contains(StripColourTokens(notification.text), condition.text))
+            return {true, "notified " + Quoted(notification.text)};
+        shown += (shown.empty() ? "" : ", ") + Quoted(notification.text);
+    }
+    return {false, shown.empty() ? "no notification was shown" : "notifications: " + shown};
+}
+
+}  // namespace emu::sim

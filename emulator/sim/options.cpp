@@ -1,0 +1,119 @@
+#include "options.h"
+
+#include "text_util.h"
+
+namespace emu::sim {
+
+namespace {
+
+// Options that take a value; the value is the next argument or follows '='.
+bool TakesValue(const std::string& name) {
+    return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" ||
+           name == "--trace" || name == "--frame-ms";
+}
+
+std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
+    if (name == "--seed") {
+        uint32_t seed = 0;
+        if (!ParseUnsigned(value, seed)) return "--seed needs a whole number, got \"" + value + "\"";
+        options.seed = seed;
+    } else if (name == "--frame-ms") {
+        uint32_t frameMs = 0;
+        if (!ParseUnsigned(value, frameMs) || frameMs == 0 || frameMs > 1000)
+            return "--frame-ms needs a whole number of milliseconds from 1 to 1000, got \"" + value + "\"";
+        options.frameMs = frameMs;
+    } else if (value.empty()) {
+        return name + " needs a non-empty value";
+    } else if (name == "--mod") {
+        options.modPath = value;
+    } else if (name == "--data") {
+        options.dataRoot = value;
+    } else if (name == "--command-log") {
+        options.commandLogPath = value;
+    } else if (name == "--trace") {
+        options.tracePath = value;
+    }
+    return "";
+}
+
+std::string ApplyFlag(Options& options, const std::string& name) {
+    if (name == "--no-menu") options.noMenu = true;
+    else if (name == "--quiet") options.quiet = true;
+    else if (name == "--echo-log") options.echoLog = true;
+    else if (name == "--keep-data") options.keepData = true;
+    else if (name == "--help" || name == "-h") options.help = true;
+    else return "unknown option " + name;
+    return "";
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    Options& options = parsed.options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        if (argument.size() < 2 || argument[0] != '-') {
+            if (!options.scenarioPath.empty()) {
+                parsed.error = "only one scenario file can be run at a time (got \"" +
+                               options.scenarioPath + "\" and \"" + argument + "\")";
+                return parsed;
+            }
+            options.scenarioPath = argument;
+            continue;
+        }
+        std::string value;
+        bool hasInlineValue = false;
+        size_t equals = argument.find('=');
+        if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+            argument = argument.substr(0, equals);
+            hasInlineValue = true;
+        }
+        if (TakesValue(argument)) {
+            if (!hasInlineValue) {
+                if (i + 1 >= arguments.size()) {
+                    parsed.error = argument + " needs a value";
+                    return parsed;
+                }
+                value = arguments[++i];
+            }
+            parsed.error = ApplyValue(options, argument, value);
+        } else if (hasInlineValue) {
+            parsed.error = argument + " takes no value";
+        } else {
+            parsed.error = ApplyFlag(options, argument);
+        }
+        if (!parsed.error.empty()) return parsed;
+    }
+    return parsed;
+}
+
+std::string UsageText() {
+    return R"(Usage: corvane-sim [SCENARIO.scn] [options]
+
+Boots the stand-in platform (loader, game, menu library, log), loads the mod library and plays it
+frame by frame. Without a scenario file it plays the bundled demo patrol.
+
+Options:
+  --seed N             seed of rand() and of the emulated world (default: the scenario's, else 1)
+  --mod PATH           the mod library to load (default: libCorvaneTrell_64.so next to corvane-sim)
+  --data DIR           use DIR as the game's data root as it is (default: a fresh temporary root
+                       holding a copy of the repository's mod folder)
+  --command-log FILE   write one line per script command the game executed:
+                       frame, opcode, name, decoded arguments, command bytes in hex
+  --trace FILE         write the timeline events as JSON lines
+  --frame-ms N         frame step in milliseconds (default 33)
+  --no-menu            run without the menu library
+  --quiet              print only failures and the summary
+  --echo-log           also echo every raw log line to stderr
+  --keep-data          keep the temporary data root after the run
+  --help               show this text
+
+Exit status: 0 when the run completed and every expectation held; 1 when an expectation failed or
+the game or menu library reported a protocol or diagnostic error; 2 for a bad command line, a bad
+scenario file or a mod that cannot be loaded; 3 when the mod crashed.
+)";
+}
+
+}  // namespace emu::sim

@@ -1,0 +1,34 @@
+// Command-line options of corvane-sim.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace emu::sim {
+
+struct Options {
+    std::optional<uint32_t> seed;      // unset: the scenario's seed, else 1
+    std::string modPath;               // empty: libCorvaneTrell_64.so next to the simulator
+    std::string dataRoot;              // empty: a fresh temporary data root for this run
+    std::string commandLogPath;
+    std::string tracePath;
+    std::string scenarioPath;          // empty: the bundled demo
+    uint32_t frameMs = 33;
+    bool noMenu = false;
+    bool quiet = false;
+    bool echoLog = false;
+    bool keepData = false;
+    bool help = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;                 // empty when the command line was understood
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+std::string UsageText();
+
+}  // namespace emu::sim

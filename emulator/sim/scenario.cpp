@@ -1,0 +1,408 @@
+#include "scenario.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "text_util.h"
+
+namespace emu::sim {
+
+namespace {
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+// A line's words; a quoted text is one word and may hold \" and \\.
+std::vector<Token> Tokenize(const std::string& line) {
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        Token token;
+        if (c == '"') {
+            token.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) d = line[i++];
+                token.text += d;
+            }
+            if (!closed) throw std::runtime_error("a quoted text is not closed");
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') token.text += line[i++];
+        }
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+// Reads one line's words from left to right; every mistake throws with a message for the writer.
+class LineReader {
+public:
+    explicit LineReader(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
+
+    bool AtEnd() const { return m_next >= m_tokens.size(); }
+
+    bool PeekWord(const char* word) const {
+        return !AtEnd() && !m_tokens[m_next].quoted && m_tokens[m_next].text == word;
+    }
+
+    bool TakeWord(const char* word) {
+        if (!PeekWord(word)) return false;
+        ++m_next;
+        return true;
+    }
+
+    void RequireWord(const char* word) {
+        if (!TakeWord(word)) throw std::runtime_error(std::string("expected \"") + word + "\"" + Found());
+    }
+
+    std::string Word(const char* what) {
+        if (AtEnd()) throw std::runtime_error(std::string("expected ") + what);
+        return m_tokens[m_next++].text;
+    }
+
+    std::string QuotedText(const char* what) {
+        if (AtEnd() || !m_tokens[m_next].quoted)
+            throw std::runtime_error(std::string("expected ") + what + " in double quotes" + Found());
+        return m_tokens[m_next++].text;
+    }
+
+    float Float(const char* what) {
+        std::string text = Word(what);
+        float value = 0.0f;
+        if (!ParseFloat(text, value)) throw std::runtime_error(std::string(what) + " must be a number, got \"" + text + "\"");
+        return value;
+    }
+
+    int Int(const char* what) {
+        std::string text = Word(what);
+        int value = 0;
+        if (!ParseInt(text, value)) throw std::runtime_error(std::string(what) + " must be a whole number, got \"" + text + "\"");
+        return value;
+    }
+
+    uint32_t Unsigned(const char* what) {
+        std::string text = Word(what);
+        uint32_t value = 0;
+        if (!ParseUnsigned(text, value))
+            throw std::runtime_error(std::string(what) + " must be a whole number of at least 0, got \"" + text + "\"");
+        return value;
+    }
+
+    // "5s", "1.5s", "500ms"
+    uint32_t Duration() {
+        std::string text = Word("a duration such as 5s or 500ms");
+        float amount = 0.0f;
+        float scale = 0.0f;
+        if (text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0) {
+            scale = 1.0f;
+            text.resize(text.size() - 2);
+        } else if (text.size() > 1 && text.back() == 's') {
+            scale = 1000.0f;
+            text.pop_back();
+        }
+        if (scale == 0.0f || !ParseFloat(text, amount) || amount < 0.0f || amount * scale > 86400000.0f)
+            throw std::runtime_error("a duration is written like 5s, 1.5s or 500ms");
+        return uint32_t(amount * scale + 0.5f);
+    }
+
+    void RequireEnd() {
+        if (!AtEnd()) throw std::runtime_error("unexpected \"" + m_tokens[m_next].text + "\" at the end of the line");
+    }
+
+    std::string Found() const {
+        return AtEnd() ? std::string(", found the end of the line") : ", found \"" + m_tokens[m_next].text + "\"";
+    }
+
+private:
+    std::vector<Token> m_tokens;
+    size_t m_next = 0;
+};
+
+int ParseOpcode(const std::string& text) {
+    if (text.size() < 3 || text.size() > 6 || (text.compare(0, 2, "0x") != 0 && text.compare(0, 2, "0X") != 0)) return -1;
+    int value = 0;
+    for (size_t i = 2; i < text.size(); ++i) {
+        char c = text[i];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+CommandPattern ParseCommandPattern(LineReader& reader) {
+    CommandPattern pattern;
+    pattern.text = reader.Word("a command name or 0xOPCODE");
+    pattern.opcode = ParseOpcode(pattern.text);
+    if (pattern.opcode < 0 && (pattern.text.rfind("0x", 0) == 0 || pattern.text.rfind("0X", 0) == 0))
+        throw std::runtime_error("\"" + pattern.text + "\" is not an opcode (write it like 0x01B2)");
+    if (reader.TakeWord("with")) pattern.argumentsPart = reader.QuotedText("the arguments");
+    return pattern;
+}
+
+void ParseWidgetCondition(LineReader& reader, Condition& condition) {
+    condition.text = reader.Word("a widget texture file name");
+    if (reader.TakeWord("at")) {
+        condition.kind = ConditionKind::WidgetAt;
+        condition.x = reader.Float("the x position");
+        condition.y = reader.Float("the y position");
+        if (reader.TakeWord("size")) condition.size = reader.Float("the size");
+        return;
+    }
+    condition.kind = ConditionKind::WidgetState;
+    if (reader.TakeWord("visible")) condition.widgetState = WidgetState::Visible;
+    else if (reader.TakeWord("hidden")) condition.widgetState = WidgetState::Hidden;
+    else if (reader.TakeWord("absent")) condition.widgetState = WidgetState::Absent;
+    else throw std::runtime_error("expected \"at X Y\", \"visible\", \"hidden\" or \"absent\" after the widget" + reader.Found());
+}
+
+void ParsePlayerCondition(LineReader& reader, Condition& condition) {
+    if (reader.TakeWord("has")) {
+        reader.RequireWord("weapon");
+        condition.kind = ConditionKind::PlayerWeapon;
+        condition.number = reader.Int("the weapon type");
+        if (reader.TakeWord("ammo")) condition.ammo = reader.Int("the ammunition");
+    } else if (reader.TakeWord("model")) {
+        condition.kind = ConditionKind::PlayerModel;
+        condition.number = reader.Int("the model id");
+    } else if (reader.TakeWord("in")) {
+        reader.RequireWord("vehicle");
+        condition.kind = ConditionKind::PlayerInVehicle;
+        if (!reader.AtEnd() && !reader.PeekWord("within")) condition.text = reader.Word("a vehicle name");
+    } else {
+        throw std::runtime_error("expected \"has weapon\", \"model\" or \"in vehicle\" after \"player\"" + reader.Found());
+    }
+}
+
+// The condition forms shared by expect and wait until.
+Condition ParseCondition(LineReader& reader) {
+    Condition condition;
+    condition.negated = reader.TakeWord("no");
+    if (reader.TakeWord("bottom")) {
+        reader.RequireWord("line");
+        condition.kind = ConditionKind::BottomLine;
+        condition.text = reader.QuotedText("the line's text");
+    } else if (reader.TakeWord("top")) {
+        reader.RequireWord("line");
+        condition.kind = ConditionKind::TopLine;
+        condition.text = reader.QuotedText("the line's text");
+    } else if (reader.TakeWord("widget")) {
+        ParseWidgetCondition(reader, condition);
+    } else if (reader.TakeWord("log")) {
+        condition.kind = ConditionKind::Log;
+        condition.errorsOnly = reader.TakeWord("error");
+        condition.text = reader.QuotedText("the log text");
+    } else if (reader.TakeWord("commands")) {
+        condition.kind = ConditionKind::AnyCommand;
+    } else if (reader.TakeWord("command")) {
+        condition.kind = ConditionKind::Command;
+        condition.command = ParseCommandPattern(reader);
+        if (reader.TakeWord("after")) {
+            reader.TakeWord("command");
+            condition.after = ParseCommandPattern(reader);
+        }
+    } else if (reader.TakeWord("player")) {
+        ParsePlayerCondition(reader, condition);
+    } else if (reader.TakeWord("voice")) {
+        condition.kind = ConditionKind::VoicePlayed;
+        condition.text = reader.Word("the clip name");
+        reader.RequireWord("played");
+    } else if (reader.TakeWord("window")) {
+        condition.kind = ConditionKind::WindowOpen;
+        condition.text = reader.QuotedText("the window's title or name");
+        reader.RequireWord("open");
+    } else if (reader.TakeWord("notification")) {
+        condition.kind = ConditionKind::Notification;
+        condition.text = reader.QuotedText("the notification text");
+    } else {
+        throw std::runtime_error("unknown condition" + reader.Found() +
+                                 " (bottom line, top line, widget, log, command, commands, player, voice, window, notification)");
+    }
+    return condition;
+}
+
+std::string ConditionSource(const std::string& line, const char* keyword) {
+    std::string rest = Trim(line);
+    size_t start = rest.find(keyword);
+    if (start != std::string::npos) rest = Trim(rest.substr(start + std::string(keyword).size()));
+    return rest;
+}
+
+void ParseWait(LineReader& reader, Step& step) {
+    if (reader.TakeWord("until")) {
+        step.kind = StepKind::WaitUntil;
+        step.condition = ParseCondition(reader);
+        reader.RequireWord("within");
+        step.durationMs = reader.Duration();
+        std::string source = ConditionSource(step.source, "until");
+        size_t within = source.rfind(" within ");
+        step.condition.source = within == std::string::npos ? source : source.substr(0, within);
+        return;
+    }
+    if (reader.AtEnd()) throw std::runtime_error("expected a duration, \"N frames\" or \"until\" after \"wait\"");
+    std::string amount = reader.Word("a duration");
+    uint32_t frames = 0;
+    if (ParseUnsigned(amount, frames) && (reader.TakeWord("frames") || reader.TakeWord("frame"))) {
+        step.kind = StepKind::WaitFrames;
+        step.frames = frames;
+        return;
+    }
+    LineReader durationReader({Token{amount, false}});
+    step.kind = StepKind::WaitTime;
+    step.durationMs = durationReader.Duration();
+}
+
+void ParsePlayerStep(LineReader& reader, Step& step) {
+    if (reader.TakeWord("at")) {
+        step.kind = StepKind::PlayerAt;
+        step.x = reader.Float("the x coordinate");
+        step.y = reader.Float("the y coordinate");
+        step.z = reader.Float("the z coordinate");
+        if (reader.TakeWord("heading")) step.heading = reader.Float("the heading");
+        return;
+    }
+    reader.RequireWord("enters");
+    step.kind = StepKind::PlayerIntoVehicle;
+    step.text = reader.Word("a vehicle name");
+    if (reader.TakeWord("seat")) {
+        step.number = reader.Int("the seat");
+        if (step.number < 0) throw std::runtime_error("the seat is 0 (driver) or a passenger seat from 1");
+    }
+}
+
+void ParseSpawn(LineReader& reader, Step& step) {
+    reader.RequireWord("vehicle");
+    step.kind = StepKind::SpawnVehicle;
+    step.number = reader.Int("the vehicle model id");
+    reader.RequireWord("at");
+    step.x = reader.Float("the x coordinate");
+    step.y = reader.Float("the y coordinate");
+    step.z = reader.Float("the z coordinate");
+    if (reader.TakeWord("heading")) step.heading = reader.Float("the heading");
+    step.text = "vehicle";
+    if (reader.TakeWord("as")) step.text = reader.Word("a name for the vehicle");
+}
+
+enum class LineKind { Setup, Step };
+
+// Parses one meaningful line into either a set-up directive of the scenario or a step.
+LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineNumber) {
+    std::string keyword = reader.Word("a keyword");
+    if (keyword == "seed") {
+        scenario.seed = reader.Unsigned("the seed");
+        reader.RequireEnd();
+        return LineKind::Setup;
+    }
+    if (keyword == "setting") {
+        SettingOverride setting;
+        setting.section = reader.Word("the section");
+        setting.key = reader.Word("the key");
+        setting.value = reader.Word("the value");
+        setting.line = lineNumber;
+        if (setting.section.find_first_of("[]") != std::string::npos || setting.key.find('=') != std::string::npos ||
+            setting.value.find('\n') != std::string::npos)
+            throw std::runtime_error("a setting's section may not hold brackets and its key no '='");
+        scenario.settings.push_back(setting);
+        reader.RequireEnd();
+        return LineKind::Setup;
+    }
+    if (keyword == "no-menu") {
+        scenario.noMenu = true;
+        reader.RequireEnd();
+        return LineKind::Setup;
+    }
+    if (keyword == "player") {
+        ParsePlayerStep(reader, step);
+    } else if (keyword == "spawn") {
+        ParseSpawn(reader, step);
+    } else if (keyword == "model-latency") {
+        step.kind = StepKind::ModelLatency;
+        step.frames = reader.Unsigned("the number of frames");
+    } else if (keyword == "wait") {
+        ParseWait(reader, step);
+    } else if (keyword == "tap") {
+        reader.RequireWord("widget");
+        step.kind = StepKind::TapWidget;
+        step.text = reader.Word("a widget texture file name");
+    } else if (keyword == "press") {
+        step.kind = StepKind::Press;
+        step.text = reader.QuotedText("the button's text or text key");
+    } else if (keyword == "close") {
+        reader.RequireWord("window");
+        step.kind = StepKind::CloseWindow;
+        if (!reader.AtEnd()) step.text = reader.QuotedText("the window's name");
+    } else if (keyword == "click") {
+        reader.RequireWord("element");
+        step.kind = StepKind::ClickElement;
+        step.text = reader.Word("an element name");
+    } else if (keyword == "expect") {
+        step.kind = StepKind::Expect;
+        step.condition = ParseCondition(reader);
+        step.condition.source = ConditionSource(step.source, "expect");
+    } else {
+        throw std::runtime_error("unknown step \"" + keyword + "\"");
+    }
+    reader.RequireEnd();
+    return LineKind::Step;
+}
+
+}  // namespace
+
+ParseResult ParseScenario(const std::string& name, const std::string& text) {
+    ParseResult result;
+    result.scenario.name = name;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    bool stepsStarted = false;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed[0] == '#') continue;
+        try {
+            Step step;
+            step.line = lineNumber;
+            step.source = trimmed;
+            LineReader reader(Tokenize(trimmed));
+            LineKind kind = ParseLine(reader, result.scenario, step, lineNumber);
+            if (kind == LineKind::Setup && stepsStarted)
+                throw std::runtime_error("seed, setting and no-menu set the run up and must come before the first step");
+            if (kind == LineKind::Step) {
+                stepsStarted = true;
+                result.scenario.steps.push_back(step);
+            }
+        } catch (const std::exception& error) {
+            result.errors.push_back(name + ":" + std::to_string(lineNumber) + ": " + error.what());
+        }
+    }
+    return result;
+}
+
+ParseResult LoadScenarioFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        ParseResult result;
+        result.scenario.name = path;
+        result.errors.push_back(path + ": cannot be read");
+        return result;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseScenario(FileName(path), text.str());
+}
+
+}  // namespace emu::sim

@@ -1,0 +1,105 @@
+// A scenario: world set-up, player and screen actions, time and expectations, read from a small
+// line-based script (the format is documented in tests/scenarios/README.md).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace emu::sim {
+
+enum class ConditionKind {
+    BottomLine,     // bottom line "TEXT"
+    TopLine,        // top line "TEXT"
+    WidgetAt,       // widget TEXTURE at X Y [size S]
+    WidgetState,    // widget TEXTURE visible|hidden|absent
+    Log,            // log [error] "TEXT"
+    Command,        // command NAME|0xOPCODE [with "ARGS"] [after NAME|0xOPCODE [with "ARGS"]]
+    AnyCommand,     // commands
+    PlayerWeapon,   // player has weapon TYPE [ammo N]
+    PlayerModel,    // player model ID
+    PlayerInVehicle,// player in vehicle [NAME]
+    VoicePlayed,    // voice NAME played
+    WindowOpen,     // window "TITLE OR NAME" open
+    Notification,   // notification "TEXT"
+};
+
+enum class WidgetState { Visible, Hidden, Absent };
+
+// A script command as a scenario names it.
+struct CommandPattern {
+    std::string text;              // the name as written, or the 0xOPCODE text
+    int opcode = -1;               // when given as 0xOPCODE
+    std::string argumentsPart;     // ... with "ARGS": a part of the decoded arguments
+};
+
+struct Condition {
+    ConditionKind kind = ConditionKind::AnyCommand;
+    bool negated = false;          // written with "no" in front
+    std::string text;              // the text, texture, voice or window it names
+    bool errorsOnly = false;       // log error "TEXT"
+    CommandPattern command;
+    std::optional<CommandPattern> after;   // the command must come after a first one of these
+    float x = 0.0f;
+    float y = 0.0f;
+    std::optional<float> size;
+    WidgetState widgetState = WidgetState::Visible;
+    int number = 0;                // weapon type, model id
+    std::optional<int> ammo;
+    std::string source;            // the condition as written, for reports
+};
+
+enum class StepKind {
+    PlayerAt,
+    ModelLatency,
+    SpawnVehicle,
+    PlayerIntoVehicle,
+    WaitTime,
+    WaitFrames,
+    WaitUntil,
+    TapWidget,
+    Press,
+    CloseWindow,
+    ClickElement,
+    Expect,
+};
+
+struct Step {
+    StepKind kind = StepKind::Expect;
+    int line = 0;
+    std::string source;            // the line as written
+    Condition condition;           // Expect, WaitUntil
+    uint32_t durationMs = 0;       // WaitTime, WaitUntil (the time-out)
+    uint32_t frames = 0;           // WaitFrames, ModelLatency
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    std::optional<float> heading;
+    int number = 0;                // vehicle model, seat
+    std::string text;              // texture, button, window, element, vehicle name
+};
+
+struct SettingOverride {
+    std::string section;
+    std::string key;
+    std::string value;
+    int line = 0;
+};
+
+struct Scenario {
+    std::string name;              // the file name, or "demo"
+    std::optional<uint32_t> seed;
+    bool noMenu = false;
+    std::vector<SettingOverride> settings;
+    std::vector<Step> steps;
+};
+
+struct ParseResult {
+    Scenario scenario;
+    std::vector<std::string> errors;   // "NAME:LINE: message", in line order
+};
+
+ParseResult ParseScenario(const std::string& name, const std::string& text);
+// Reads and parses a file; a file that cannot be read is reported as an error.
+ParseResult LoadScenarioFile(const std::string& path);
+
+}  // namespace emu::sim

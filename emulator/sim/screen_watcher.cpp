@@ -1,0 +1,172 @@
+#include "screen_watcher.h"
+
+#include <cstdio>
+#include <set>
+
+#include "emulator/game/game.h"
+#include "emulator/menu/menu.h"
+#include "text_util.h"
+
+namespace emu::sim {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string DescribeRow(const emu::menu::RowView& row) {
+    using emu::menu::RowKind;
+    switch (row.kind) {
+        case RowKind::Button: return "[" + row.text + "]";
+        case RowKind::Text: return Quoted(row.text);
+        case RowKind::FloatField:
+        case RowKind::IntField: return row.text + ": " + FormatNumber(row.value);
+        case RowKind::Selector: {
+            std::string selected;
+            for (const auto& option : row.options)
+                if (option.index == row.selectedIndex) selected = option.label;
+            return row.text + ": <" + selected + ">";
+        }
+        case RowKind::Item: return "{" + row.text + "}";
+    }
+    return row.text;
+}
+
+std::string DescribeRows(const emu::menu::WindowView& window) {
+    std::string rows;
+    for (const auto& row : window.rows) {
+        if (!rows.empty()) rows += " ";
+        rows += DescribeRow(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+ScreenWatcher::ScreenWatcher(Timeline& timeline, std::string assetRoot)
+    : m_timeline(timeline), m_assetRoot(std::move(assetRoot)) {}
+
+void ScreenWatcher::Poll() {
+    PollLines();
+    PollWindows();
+    PollWidgets();
+    PollLists();
+}
+
+void ScreenWatcher::PollLines() {
+    PollLine("topMessage", "top line", m_topText, m_topSeen);
+    PollLine("bottomMessage", "bottom line", m_bottomText, m_bottomSeen);
+}
+
+void ScreenWatcher::PollLine(const char* elementName, const char* event, std::string& last, bool& seen) {
+    const emu::menu::Element* element = emu::menu::Instance().FindElement(elementName);
+    if (!element) return;
+    if (seen && element->text == last) return;
+    bool wasShown = seen && !last.empty();
+    seen = true;
+    last = element->text;
+    if (last.empty() && !wasShown) return;
+    m_timeline.Event(event, last.empty() ? "(cleared)" : Quoted(last), {TraceField::Text("line_text", last)});
+}
+
+void ScreenWatcher::PollWindows() {
+    std::set<int> open;
+    for (const emu::menu::WindowView& window : emu::menu::Instance().Windows()) {
+        open.insert(window.id);
+        std::string heading = Quoted(window.title) + " (" + window.name + ")";
+        std::string rows = DescribeRows(window);
+        auto seen = m_windows.find(window.id);
+        std::vector<TraceField> fields = {TraceField::Number("window_id", window.id),
+                                          TraceField::Text("title", window.title),
+                                          TraceField::Text("name", window.name), TraceField::Text("rows", rows)};
+        if (seen == m_windows.end()) {
+            m_windows[window.id] = WindowSeen{heading, rows};
+            m_timeline.Event("window", "opened " + heading + ": " + rows, fields);
+        } else if (seen->second.rows != rows) {
+            seen->second.rows = rows;
+            m_timeline.Event("window", "changed " + heading + ": " + rows, fields);
+        }
+    }
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (open.count(it->first)) {
+            ++it;
+            continue;
+        }
+        m_timeline.Event("window", "closed " + it->second.heading, {TraceField::Number("window_id", it->first)});
+        it = m_windows.erase(it);
+    }
+}
+
+void ScreenWatcher::PollWidgets() {
+    for (const emu::menu::WidgetView& widget : emu::menu::Instance().Widgets()) {
+        std::string texture = FileName(widget.texturePath);
+        std::string where = FormatNumber(widget.x) + "," + FormatNumber(widget.y) + " size " + FormatNumber(widget.size);
+        std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
+                                          TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
+                                          TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
+        auto seen = m_widgets.find(widget.id);
+        if (seen == m_widgets.end()) {
+            if (widget.removed) continue;   // created and removed between two polls
+            m_widgets[widget.id] = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
+            m_timeline.Event("widget", "created " + texture + " at " + where + (widget.visible ? "" : " (hidden)"), fields);
+            continue;
+        }
+        WidgetSeen& last = seen->second;
+        if (widget.removed) {
+            m_timeline.Event("widget", "removed " + texture, fields);
+            m_widgets.erase(seen);
+            continue;
+        }
+        if (widget.x != last.x || widget.y != last.y || widget.size != last.size)
+            m_timeline.Event("widget", "moved " + texture + " to " + where, fields);
+        if (widget.visible != last.visible)
+            m_timeline.Event("widget", (widget.visible ? "shown " : "hidden ") + texture, fields);
+        last = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
+    }
+}
+
+void ScreenWatcher::PollLists() {
+    const emu::menu::Menu& menu = emu::menu::Instance();
+    const auto& notifications = menu.Notifications();
+    for (; m_notifications < notifications.size(); ++m_notifications) {
+        const auto& notification = notifications[m_notifications];
+        m_timeline.Event("notice", Quoted(notification.text),
+                         {TraceField::Text("notice_text", notification.text), TraceField::Number("kind", notification.kind),
+                          TraceField::Number("duration_ms", notification.durationMs)});
+    }
+    const auto& clips = menu.ClipsStarted();
+    for (; m_clipsStarted < clips.size(); ++m_clipsStarted) {
+        const auto& clip = clips[m_clipsStarted];
+        m_timeline.Event(clip.radio ? "radio" : "voice", FileName(clip.path), {TraceField::Text("path", ShortPath(clip.path))});
+    }
+    const auto& protocolErrors = emu::game::Game::Instance().ProtocolErrors();
+    for (; m_protocolErrors < protocolErrors.size(); ++m_protocolErrors) {
+        const auto& error = protocolErrors[m_protocolErrors];
+        char opcode[8];
+        std::snprintf(opcode, sizeof opcode, "%04X", unsigned(error.opcode));
+        m_timeline.Problem("PROTOCOL", std::string("command ") + opcode + ": " + error.reason + " [" + error.bytesHex + "]",
+                           {TraceField::Text("opcode", opcode), TraceField::Text("reason", error.reason),
+                            TraceField::Text("bytes", error.bytesHex)});
+    }
+    const auto& menuErrors = menu.Errors();
+    for (; m_menuErrors < menuErrors.size(); ++m_menuErrors) {
+        const auto& error = menuErrors[m_menuErrors];
+        std::string kind = emu::menu::ErrorKindName(error.kind);
+        m_timeline.Problem("DIAGNOSTIC", kind + ": " + error.message,
+                           {TraceField::Text("kind", kind), TraceField::Text("message", error.message)});
+    }
+    const auto& missingKeys = menu.MissingTextKeys();
+    for (; m_missingKeys < missingKeys.size(); ++m_missingKeys)
+        m_timeline.Event("text key", "missing: " + missingKeys[m_missingKeys], {TraceField::Text("key", missingKeys[m_missingKeys])});
+    const auto& missingAssets = menu.MissingAssets();
+    for (; m_missingAssets < missingAssets.size(); ++m_missingAssets) {
+        std::string path = ShortPath(missingAssets[m_missingAssets]);
+        m_timeline.Event("asset", "missing: " + path, {TraceField::Text("path", path)});
+    }
+}
+
+std::string ScreenWatcher::ShortPath(const std::string& path) const {
+    if (!m_assetRoot.empty() && path.rfind(m_assetRoot + "/", 0) == 0) return path.substr(m_assetRoot.size() + 1);
+    return path;
+}
+
+}  // namespace emu::sim

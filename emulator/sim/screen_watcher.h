@@ -1,0 +1,56 @@
+// Watches the screen model and the game's reports between polls and puts every change on the
+// timeline: message lines, windows, widgets, notifications, clips started, protocol and diagnostic
+// errors, missing text keys and missing assets.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "timeline.h"
+
+namespace emu::sim {
+
+class ScreenWatcher {
+public:
+    // assetRoot: the mod folder; asset paths under it are reported relative to it.
+    ScreenWatcher(Timeline& timeline, std::string assetRoot);
+
+    void Poll();
+
+    size_t ProtocolErrors() const { return m_protocolErrors; }
+    size_t DiagnosticErrors() const { return m_menuErrors; }
+
+private:
+    struct WidgetSeen {
+        std::string texture;
+        float x = 0.0f, y = 0.0f, size = 0.0f;
+        bool visible = true;
+    };
+    struct WindowSeen {
+        std::string heading;   // "title" (name)
+        std::string rows;
+    };
+
+    void PollLines();
+    void PollLine(const char* elementName, const char* event, std::string& last, bool& seen);
+    void PollWindows();
+    void PollWidgets();
+    void PollLists();
+    std::string ShortPath(const std::string& path) const;
+
+    Timeline& m_timeline;
+    std::string m_assetRoot;
+    std::string m_topText, m_bottomText;
+    bool m_topSeen = false, m_bottomSeen = false;
+    std::map<int, WindowSeen> m_windows;
+    std::map<int, WidgetSeen> m_widgets;
+    size_t m_notifications = 0;
+    size_t m_clipsStarted = 0;
+    size_t m_protocolErrors = 0;
+    size_t m_menuErrors = 0;
+    size_t m_missingKeys = 0;
+    size_t m_missingAssets = 0;
+};
+
+}  // namespace emu::sim

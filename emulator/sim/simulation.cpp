@@ -1,0 +1,303 @@
+#include "simulation.h"
+
+#include <cstdlib>
+
+#include "condition_checker.h"
+#include "crash_guard.h"
+#include "emulator/game/game.h"
+#include "emulator/loader/loader.h"
+#include "emulator/log/log.h"
+#include "emulator/menu/menu.h"
+#include "text_util.h"
+
+#ifndef CORVANE_DATA_SOURCE_DIR
+#define CORVANE_DATA_SOURCE_DIR ""
+#endif
+
+namespace emu::sim {
+
+namespace {
+
+constexpr int kLogPriorityError = 6;
+constexpr int kLogPriorityFatal = 7;
+
+std::string LogEventName(int priority) {
+    if (priority >= kLogPriorityFatal) return "log FATAL";
+    if (priority >= kLogPriorityError) return "log ERROR";
+    return "log";
+}
+
+uint32_t FramesFor(uint32_t durationMs, uint32_t frameMs) {
+    return (durationMs + frameMs - 1) / frameMs;
+}
+
+std::string Seconds(uint64_t ms) { return FormatNumber(double(ms) / 1000.0) + "s"; }
+
+}  // namespace
+
+Simulation::Simulation(Options options, Scenario scenario)
+    : m_options(std::move(options)), m_scenario(std::move(scenario)) {
+    m_withMenu = !(m_options.noMenu || m_scenario.noMenu);
+    m_seed = m_options.seed ? *m_options.seed : m_scenario.seed ? *m_scenario.seed : 1;
+    m_timeline.SetQuiet(m_options.quiet);
+}
+
+Simulation::~Simulation() {
+    // The platform outlives this object (it is process-wide); nothing may call back into it.
+    emu::log::SetListener(nullptr);
+    emu::game::Game::Instance().SetCommandListener(nullptr);
+}
+
+int Simulation::Run() {
+    std::string error;
+    if (!PrepareOutputs(error) || !PrepareDataRoot(error) || !Boot(error)) {
+        m_timeline.Problem("ERROR", error);
+        return kExitCannotRun;
+    }
+    RunSteps();
+    if (m_withMenu) {
+        // The last frame's operations are checked like every other frame's.
+        emu::menu::Instance().EndFrame();
+    }
+    AfterChange();
+    return PrintSummary();
+}
+
+bool Simulation::PrepareOutputs(std::string& error) {
+    if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, error)) return false;
+    if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, error)) return false;
+    return true;
+}
+
+bool Simulation::PrepareDataRoot(std::string& error) {
+    if (!m_options.dataRoot.empty()) {
+        if (!m_scenario.settings.empty()) {
+            error = "the scenario changes settings, which would rewrite settings.ini in " + m_options.dataRoot +
+                    "; run it without --data (a fresh data root is made for every run)";
+            return false;
+        }
+        if (!m_dataRoot.UseExisting(m_options.dataRoot, error)) return false;
+    } else {
+        if (!m_dataRoot.CreateFresh(CORVANE_DATA_SOURCE_DIR, error)) return false;
+        if (!m_dataRoot.ApplySettings(m_scenario.settings, error)) return false;
+        if (m_options.keepData) m_dataRoot.Keep();
+    }
+    emu::loader::SetDataPath(m_dataRoot.Path());
+    return true;
+}
+
+void Simulation::WatchPlatform() {
+    emu::log::SetEcho(m_options.echoLog);
+    emu::log::SetListener([this](const emu::log::LogLine& line) {
+        m_timeline.Event(LogEventName(line.priority), line.text,
+                         {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)});
+    });
+    emu::game::Game::Instance().SetCommandListener(
+        [this](const emu::game::CommandRecord& command) { m_commands.Record(command); });
+    m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
+}
+
+bool Simulation::Boot(std::string& error) {
+    std::string modPath = m_options.modPath.empty() ? DefaultModPath() : m_options.modPath;
+    m_timeline.Plain("corvane-sim: " + m_scenario.name + ", seed " + std::to_string(m_seed) + ", frame " +
+                     std::to_string(m_options.frameMs) + " ms, menu library " + (m_withMenu ? "installed" : "absent"));
+    m_timeline.Plain("data root: " + m_dataRoot.Path() + (m_dataRoot.IsTemporary() && !m_options.keepData ? " (temporary)" : ""));
+    m_timeline.Plain("mod library: " + modPath);
+    WatchPlatform();
+
+    // The mod's own random draws use the platform rand(); seeding it before the library's
+    // initialisers run makes the whole run repeatable.
+    std::srand(m_seed);
+    emu::game::Game::Instance().Reset(m_seed);
+    if (m_withMenu) emu::menu::Install();
+    else emu::menu::Uninstall();
+    InstallCrashGuard();
+
+    if (!m_mod.Load(modPath, error)) return false;
+    const ModInfo& info = m_mod.Info();
+    m_timeline.Event("mod", info.name + " " + info.version + " (" + info.id + ", by " + info.author + ")",
+                     {TraceField::Text("id", info.id), TraceField::Text("name", info.name),
+                      TraceField::Text("version", info.version), TraceField::Text("author", info.author)});
+    m_mod.PreLoad();
+    m_mod.OnLoad();
+    AfterChange();
+    if (m_withMenu) {
+        m_timeline.Event("game", "player ready");
+        emu::menu::RaisePlayerReady();
+        AfterChange();
+    }
+    return true;
+}
+
+void Simulation::RunFrame() {
+    emu::game::Game& game = emu::game::Game::Instance();
+    if (m_withMenu) emu::menu::BeginFrame();
+    game.AdvanceFrame(m_options.frameMs);
+    m_timeline.SetPosition(game.Frame(), game.TimeMs());
+    SetCrashPosition(game.Frame(), game.TimeMs(), 0);
+    if (m_withMenu) {
+        emu::menu::RaiseGameUpdate(m_options.frameMs);
+        emu::menu::RaiseDraw();
+        emu::menu::RaisePostDrawRadar();
+        emu::menu::RaiseWidgetsUpdate();
+        emu::menu::AdvanceAudio(m_options.frameMs);
+    }
+    ++m_framesRun;
+    AfterChange();
+}
+
+void Simulation::AfterChange() {
+    if (m_watcher) m_watcher->Poll();
+}
+
+void Simulation::RunSteps() {
+    for (const Step& step : m_scenario.steps) {
+        emu::game::Game& game = emu::game::Game::Instance();
+        SetCrashPosition(game.Frame(), game.TimeMs(), step.line);
+        if (!RunStep(step)) {
+            m_stoppedEarly = true;
+            m_timeline.Problem("STOP", "the rest of the scenario relies on line " + std::to_string(step.line) +
+                                           " and is not run");
+            return;
+        }
+    }
+}
+
+bool Simulation::RunStep(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    switch (step.kind) {
+        case StepKind::PlayerAt: {
+            int player = game.PlayerPed();
+            game.SetPedPosition(player, {step.x, step.y, step.z});
+            if (step.heading) game.SetPedHeading(player, *step.heading);
+            Act(step, true, "");
+            return true;
+        }
+        case StepKind::ModelLatency:
+            game.SetModelLoadFrames(int(step.frames));
+            Act(step, true, "");
+            return true;
+        case StepKind::SpawnVehicle: SpawnVehicle(step); return true;
+        case StepKind::PlayerIntoVehicle: PutPlayerIntoVehicle(step); return true;
+        case StepKind::WaitTime: RunFramesFor(step.durationMs); return true;
+        case StepKind::WaitFrames:
+            for (uint32_t i = 0; i < step.frames; ++i) RunFrame();
+            return true;
+        case StepKind::WaitUntil: return WaitUntil(step);
+        case StepKind::TapWidget:
+            Act(step, emu::menu::TapWidgetByTexture(step.text), "no visible widget shows " + step.text);
+            return true;
+        case StepKind::Press:
+            Act(step, emu::menu::PressButton(step.text), "the top-most window has no button \"" + step.text + "\"");
+            return true;
+        case StepKind::CloseWindow:
+            Act(step, emu::menu::CloseWindow(step.text),
+                step.text.empty() ? "no window is open" : "no open window is named \"" + step.text + "\"");
+            return true;
+        case StepKind::ClickElement:
+            Act(step, emu::menu::ClickElement(step.text), "no element is named " + step.text);
+            return true;
+        case StepKind::Expect: Expect(step); return true;
+    }
+    return true;
+}
+
+void Simulation::RunFramesFor(uint32_t durationMs) {
+    uint32_t frames = FramesFor(durationMs, m_options.frameMs);
+    for (uint32_t i = 0; i < frames; ++i) RunFrame();
+}
+
+bool Simulation::WaitUntil(const Step& step) {
+    ConditionChecker checker(m_commands, m_namedVehicles);
+    uint64_t started = emu::game::Game::Instance().TimeMs();
+    uint32_t limit = FramesFor(step.durationMs, m_options.frameMs);
+    CheckOutcome outcome = checker.Check(step.condition);
+    for (uint32_t frame = 0; !outcome.holds && frame < limit; ++frame) {
+        RunFrame();
+        outcome = checker.Check(step.condition);
+    }
+    uint64_t waited = emu::game::Game::Instance().TimeMs() - started;
+    if (!outcome.holds) {
+        Fail(step, "timed out after " + Seconds(waited) + " waiting until " + step.condition.source + "; " + outcome.found);
+        return false;
+    }
+    m_timeline.Event("until", step.condition.source + " (after " + Seconds(waited) + ")",
+                     {TraceField::Number("line", step.line), TraceField::Number("waited_ms", double(waited))});
+    return true;
+}
+
+void Simulation::Expect(const Step& step) {
+    ConditionChecker checker(m_commands, m_namedVehicles);
+    CheckOutcome outcome = checker.Check(step.condition);
+    if (!outcome.holds) {
+        Fail(step, "expected " + step.condition.source + "; " + outcome.found);
+        return;
+    }
+    m_timeline.Event("ok", step.condition.source, {TraceField::Number("line", step.line)});
+}
+
+void Simulation::Act(const Step& step, bool done, const std::string& failure) {
+    if (!done) {
+        Fail(step, step.source + ": " + failure);
+        return;
+    }
+    m_timeline.Event("step", step.source, {TraceField::Number("line", step.line)});
+    AfterChange();
+}
+
+void Simulation::SpawnVehicle(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    if (!game.IsKnownModel(step.number)) {
+        Fail(step, step.source + ": " + std::to_string(step.number) + " is not a vehicle model the game knows");
+        return;
+    }
+    int vehicle = game.CreateVehicle(step.number, {step.x, step.y, step.z}, step.heading.value_or(0.0f));
+    if (vehicle <= 0) {
+        Fail(step, step.source + ": the game could not create the vehicle");
+        return;
+    }
+    m_namedVehicles[step.text] = vehicle;
+    Act(step, true, "");
+}
+
+void Simulation::PutPlayerIntoVehicle(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    auto named = m_namedVehicles.find(step.text);
+    if (named == m_namedVehicles.end() || !game.VehicleExists(named->second)) {
+        Fail(step, step.source + ": no vehicle " + step.text + " exists (spawn it first)");
+        return;
+    }
+    game.PutPedInVehicle(game.PlayerPed(), named->second, step.number);
+    Act(step, game.VehicleOfPed(game.PlayerPed()) == named->second, "the player could not take that seat");
+}
+
+void Simulation::Fail(const Step& step, const std::string& message) {
+    std::string text = "line " + std::to_string(step.line) + ": " + message;
+    m_failures.push_back(text);
+    m_timeline.Problem("FAILED", text, {TraceField::Number("line", step.line)});
+}
+
+int Simulation::PrintSummary() {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    size_t protocolErrors = m_watcher ? m_watcher->ProtocolErrors() : 0;
+    size_t diagnosticErrors = m_watcher ? m_watcher->DiagnosticErrors() : 0;
+    std::string withoutEffect;
+    for (const auto& [name, count] : game.CommandsWithoutEffect())
+        withoutEffect += (withoutEffect.empty() ? "" : ", ") + name + " x" + std::to_string(count);
+
+    m_timeline.Plain("");
+    m_timeline.Plain("summary");
+    m_timeline.Plain("  frames:                      " + std::to_string(m_framesRun) + " (" + Seconds(game.TimeMs()) + " of game time)");
+    m_timeline.Plain("  commands executed:           " + std::to_string(game.CommandsExecuted()));
+    m_timeline.Plain("  protocol errors:             " + std::to_string(protocolErrors));
+    m_timeline.Plain("  diagnostic errors:           " + std::to_string(diagnosticErrors));
+    m_timeline.Plain("  commands without effect yet: " + (withoutEffect.empty() ? std::string("none") : withoutEffect));
+    m_timeline.Plain("  failed expectations:         " + std::to_string(m_failures.size()));
+    for (const std::string& failure : m_failures) m_timeline.Plain("    " + failure);
+
+    bool passed = m_failures.empty() && protocolErrors == 0 && diagnosticErrors == 0;
+    m_timeline.Plain(passed ? "result: PASSED" : "result: FAILED");
+    return passed ? kExitPassed : kExitFailed;
+}
+
+}  // namespace emu::sim

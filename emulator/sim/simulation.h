@@ -1,0 +1,70 @@
+// One run of the simulator: boots the platform and the mod as the device's loader would, plays the
+// scenario's steps frame by frame, reports the timeline and a summary, and decides the exit status.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_recorder.h"
+#include "data_root.h"
+#include "mod_library.h"
+#include "options.h"
+#include "scenario.h"
+#include "screen_watcher.h"
+#include "timeline.h"
+
+namespace emu::sim {
+
+constexpr int kExitPassed = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitCannotRun = 2;
+
+class Simulation {
+public:
+    Simulation(Options options, Scenario scenario);
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    int Run();
+
+private:
+    bool PrepareOutputs(std::string& error);
+    bool PrepareDataRoot(std::string& error);
+    bool Boot(std::string& error);
+    void WatchPlatform();
+    void RunFrame();
+    void AfterChange();
+
+    void RunSteps();
+    // False when the run cannot go on (a wait until that timed out).
+    bool RunStep(const Step& step);
+    void RunFramesFor(uint32_t durationMs);
+    bool WaitUntil(const Step& step);
+    void Expect(const Step& step);
+    void Act(const Step& step, bool done, const std::string& failure);
+    void SpawnVehicle(const Step& step);
+    void PutPlayerIntoVehicle(const Step& step);
+    void Fail(const Step& step, const std::string& message);
+
+    int PrintSummary();
+
+    Options m_options;
+    Scenario m_scenario;
+    bool m_withMenu = true;
+    uint32_t m_seed = 1;
+    Timeline m_timeline;
+    CommandRecorder m_commands;
+    DataRoot m_dataRoot;
+    ModLibrary m_mod;
+    std::unique_ptr<ScreenWatcher> m_watcher;
+    std::map<std::string, int> m_namedVehicles;
+    std::vector<std::string> m_failures;
+    uint64_t m_framesRun = 0;
+    bool m_stoppedEarly = false;
+};
+
+}  // namespace emu::sim

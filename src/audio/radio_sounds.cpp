@@ -1,0 +1,5 @@
+#include "audio/radio_sounds.h"
+
+void RadioSounds::Initialize() {}
+
+void RadioSounds::Update() {}

@@ -1,0 +1,5 @@
+#include "audio/radio_window.h"
+
+void RadioWindow::Initialize() {}
+
+void RadioWindow::Toggle() {}

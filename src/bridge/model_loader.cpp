@@ -1,0 +1,82 @@
+#include "bridge/model_loader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "bridge/cleo_functions.h"
+#include "bridge/opcode_caller.h"
+#include "host/logger.h"
+
+std::vector<int32_t> ModelLoader::modelsToLoad;
+std::function<void()> ModelLoader::onLoadAllCallback;
+int32_t ModelLoader::s_awaitedModel = -1;
+
+namespace {
+
+// Models the game is known to crash on when a script loads them.
+constexpr int32_t kSpecialModels[] = {265, 266, 267, 274, 275, 276, 277, 278, 279, 288};
+
+bool IsModelAvailable(int model) { return CommandByID(0x0248, model); }
+
+}  // namespace
+
+void ModelLoader::AddModelToLoad(int model) {
+    if (!IsModelAvailable(model)) modelsToLoad.push_back(model);
+}
+
+void ModelLoader::LoadAll(std::function<void()> onDone) {
+    onLoadAllCallback = std::move(onDone);
+    LoadNextModel();
+}
+
+void ModelLoader::LoadNextModel() {
+    while (!modelsToLoad.empty()) {
+        const int model = modelsToLoad.front();
+        if (IsModelAvailable(model)) {
+            RemoveFromFront(model);
+            continue;
+        }
+        if (IsSpecialModel(model)) {
+            logger->Error("You tried to load a SPECIAL model %d and this will cause CRASH", model);
+        }
+        logger->Info("ModelLoader: Loading model %d", model);
+        CommandByID(0x0247, model);
+        CommandByID(0x03AC);
+        if (IsModelAvailable(model)) {
+            RemoveFromFront(model);
+            continue;
+        }
+        // A second LoadAll while this model is awaited must not add a second wait for it: both
+        // would finish the pass and the completion would run twice.
+        if (s_awaitedModel == model) return;
+        s_awaitedModel = model;
+        CleoFunctions::AddWaitForFunction(
+            "modelloader_load", [model]() { return IsModelAvailable(model); },
+            [model]() {
+                if (s_awaitedModel != model) return;   // superseded by a wait for a later model
+                s_awaitedModel = -1;
+                ModelLoaded(model);
+            });
+        return;
+    }
+    // Copied so that a callable that queues models and calls LoadAll again can replace the
+    // stored one while it runs.
+    if (onLoadAllCallback) {
+        std::function<void()> callback = onLoadAllCallback;
+        callback();
+    }
+}
+
+void ModelLoader::ModelLoaded(int model) {
+    RemoveFromFront(model);
+    LoadNextModel();
+}
+
+bool ModelLoader::IsSpecialModel(int model) {
+    return std::find(std::begin(kSpecialModels), std::end(kSpecialModels), model) !=
+           std::end(kSpecialModels);
+}
+
+void ModelLoader::RemoveFromFront(int model) {
+    if (!modelsToLoad.empty() && modelsToLoad.front() == model) modelsToLoad.erase(modelsToLoad.begin());
+}

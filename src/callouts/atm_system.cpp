@@ -1,0 +1,3 @@
+#include "callouts/atm_system.h"
+
+void ATMSystem::Initialize() {}

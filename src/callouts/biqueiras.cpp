@@ -1,0 +1,3 @@
+#include "callouts/biqueiras.h"
+
+void Biqueiras::Initialize() {}

@@ -1,0 +1,14 @@
+// Dispatch calls announced over the radio. Filled in with the callout work.
+#pragma once
+
+#include <functional>
+
+class Callouts {
+public:
+    static void Initialize();
+    static void Update();
+    static bool HasCalloutToAccept();
+    // Asks the player to accept or reject the pending call; onResult gets true when accepted.
+    static void OpenAcceptMenu(std::function<void(bool)> onResult);
+    static bool IsInCallout();
+};

@@ -1,0 +1,107 @@
+#include "host/markers.h"
+
+#include <cmath>
+
+#include "bridge/game_functions.h"
+#include "host/corvane_globals.h"
+#include "host/logger.h"
+#include "support/backup_units.h"
+#include "support/police_bases.h"
+#include "world/peds.h"
+#include "world/vehicles.h"
+
+static const float MARKER_MAX_DISTANCE = 20.0f;
+static const float MARKER_FADE_START = 15.0f;
+static const float PED_MARKER_HEIGHT = 1.8f;
+static const float VEHICLE_MARKER_HEIGHT = 2.2f;
+static const float PED_RADAR_SIZE = 14.0f;
+static const float VEHICLE_RADAR_SIZE = 20.0f;
+
+MarkerLook ComputeMarkerLook(float distance, int colorAlpha) {
+    MarkerLook look{false, 0, 0.0f};
+    if (distance > MARKER_MAX_DISTANCE) return look;
+    look.visible = true;
+    look.alpha = distance <= MARKER_FADE_START
+                     ? colorAlpha
+                     : static_cast<int>((MARKER_MAX_DISTANCE - distance) / 5.0f * colorAlpha);
+    look.size = (1.0f - 0.65f * distance / MARKER_MAX_DISTANCE) * 100.0f;
+    return look;
+}
+
+static float DistanceFromPlayer(const CVector& point) {
+    const CVector player = g_playerPosition != nullptr ? *g_playerPosition : CVector();
+    const double dx = static_cast<double>(point.x) - player.x;
+    const double dy = static_cast<double>(point.y) - player.y;
+    const double dz = static_cast<double>(point.z) - player.z;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+static void DrawWorldMarker(CVector anchor, CRGBA color) {
+    const MarkerLook look = ComputeMarkerLook(DistanceFromPlayer(anchor), color.a);
+    if (!look.visible) return;
+    color.a = static_cast<uint8_t>(look.alpha);
+    const MenuPoint screen = menuTrell->WorldToScreen(1, anchor.x, anchor.y, anchor.z);
+    menuTrell->DrawSprite(textureBlip, color, screen.x - look.size / 2.0f,
+                          screen.y - look.size / 2.0f, look.size, look.size);
+}
+
+static bool DrawsPedMarker(Ped* ped) {
+    return Peds::IsValid(ped) && ped->blipVisible && !ped->IsInAnyCar();
+}
+
+static bool DrawsVehicleMarker(Vehicle* vehicle) {
+    return Vehicles::IsValid(vehicle) && vehicle->blipVisible;
+}
+
+void DrawWorldMarkers() {
+    if (menuTrell == nullptr) return;
+    for (const auto& entry : Peds::GetPedsMap()) {
+        Ped* ped = entry.second;
+        if (!DrawsPedMarker(ped)) continue;
+        CVector anchor = ped->GetPosition();
+        anchor.z += PED_MARKER_HEIGHT;
+        DrawWorldMarker(anchor, ped->blipColor);
+    }
+    for (const auto& entry : Vehicles::GetVehiclesMap()) {
+        Vehicle* vehicle = entry.second;
+        if (!DrawsVehicleMarker(vehicle)) continue;
+        CVector anchor = vehicle->GetPosition();
+        anchor.z += VEHICLE_MARKER_HEIGHT;
+        DrawWorldMarker(anchor, vehicle->GetBlipColor());
+    }
+    PoliceBases::OnDraw();
+}
+
+static bool RadarTransformAvailable() {
+    if (CRadar::TransformRealWorldPointToRadarSpace != nullptr) return true;
+    static bool s_reported = false;
+    if (!s_reported) {
+        s_reported = true;
+        logger->Error("Radar markers off: the game's radar transform is not bound");
+    }
+    return false;
+}
+
+static void DrawRadarMarker(const CVector& position, CRGBA color, float size) {
+    CVector2D radarPoint;
+    CRadar::TransformRealWorldPointToRadarSpace(radarPoint, CVector2D(position.x, position.y));
+    menuTrell->DrawRadarSprite(textureCircle, color, radarPoint.x, radarPoint.y, size, size);
+}
+
+void DrawRadarMarkers() {
+    if (menuTrell == nullptr) return;
+    if (RadarTransformAvailable()) {
+        for (const auto& entry : Peds::GetPedsMap()) {
+            Ped* ped = entry.second;
+            if (!DrawsPedMarker(ped)) continue;
+            DrawRadarMarker(ped->GetPosition(), ped->blipColor, PED_RADAR_SIZE);
+        }
+        for (const auto& entry : Vehicles::GetVehiclesMap()) {
+            Vehicle* vehicle = entry.second;
+            if (!DrawsVehicleMarker(vehicle)) continue;
+            DrawRadarMarker(vehicle->GetPosition(), vehicle->GetBlipColor(), VEHICLE_RADAR_SIZE);
+        }
+    }
+    PoliceBases::OnPostDrawRadar();
+    BackupUnits::OnPostDrawRadar();
+}

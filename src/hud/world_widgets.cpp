@@ -1,0 +1,3 @@
+#include "hud/world_widgets.h"
+
+void UpdateWorldWidgets() {}

@@ -1,0 +1,254 @@
+#include "settings/ini_reader_writer.h"
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+bool IsIniWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void StripOneQuotePair(std::string& value) {
+    if (!value.empty() && value.front() == '"') value.erase(0, 1);
+    if (!value.empty() && value.back() == '"') value.pop_back();
+}
+
+// Length of the longest prefix that reads as a decimal floating-point number:
+// [sign] digits [. digits] [e [sign] digits], with at least one mantissa digit.
+size_t FloatingPrefixLength(const std::string& text) {
+    size_t pos = 0;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    size_t mantissaDigits = 0;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos, ++mantissaDigits;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        while (pos < text.size() && IsDigit(text[pos])) ++pos, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0) return 0;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        size_t exponentPos = pos + 1;
+        if (exponentPos < text.size() && (text[exponentPos] == '+' || text[exponentPos] == '-')) {
+            ++exponentPos;
+        }
+        if (exponentPos < text.size() && IsDigit(text[exponentPos])) {
+            while (exponentPos < text.size() && IsDigit(text[exponentPos])) ++exponentPos;
+            pos = exponentPos;
+        }
+    }
+    return pos;
+}
+
+#if defined(__cpp_lib_to_chars) || (defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE >= 11)
+// from_chars never looks at the locale; it does not take a leading '+'.
+bool ConvertDecimal(const std::string& number, double& result) {
+    const char* first = number.data();
+    const char* last = number.data() + number.size();
+    if (*first == '+') ++first;
+    double value = 0.0;
+    const auto outcome = std::from_chars(first, last, value, std::chars_format::general);
+    if (outcome.ec != std::errc() || outcome.ptr != last) return false;
+    result = value;
+    return true;
+}
+#else
+// Streams imbued with the classic locale read '.' as the decimal point whatever the device uses.
+bool ConvertDecimal(const std::string& number, double& result) {
+    std::istringstream stream(number);
+    stream.imbue(std::locale::classic());
+    double value = 0.0;
+    stream >> value;
+    if (stream.fail()) return false;
+    result = value;
+    return true;
+}
+#endif
+
+// "%.6f" with '.' as the decimal point whatever the C locale says.
+std::string FormatFixedSix(float value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.6f", static_cast<double>(value));
+    std::string formatted(text);
+    const std::lconv* conventions = std::localeconv();
+    const std::string point =
+        conventions != nullptr && conventions->decimal_point != nullptr ? conventions->decimal_point : ".";
+    if (!point.empty() && point != ".") {
+        const size_t at = formatted.find(point);
+        if (at != std::string::npos) formatted.replace(at, point.size(), ".");
+    }
+    return formatted;
+}
+
+}  // namespace
+
+void IniReaderWriter::Trim(std::string& text) {
+    size_t begin = 0;
+    while (begin < text.size() && IsIniWhitespace(text[begin])) ++begin;
+    size_t end = text.size();
+    while (end > begin && IsIniWhitespace(text[end - 1])) --end;
+    text = text.substr(begin, end - begin);
+}
+
+bool IniReaderWriter::IsNumberOrBool(const std::string& text) {
+    if (text.empty()) return false;
+    if (text == "0" || text == "1" || text == "true" || text == "false") return true;
+    const char first = text[0];
+    if (!(first == '+' || first == '-' || first == '.' || IsDigit(first))) return false;
+    bool seenPoint = first == '.';
+    bool seenDigit = IsDigit(first);
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            seenDigit = true;
+        } else if (c == '.') {
+            if (seenPoint) return false;
+            seenPoint = true;
+        } else {
+            return false;
+        }
+    }
+    return seenDigit;
+}
+
+bool IniReaderWriter::LoadFromFile(const std::string& path) {
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open()) return false;
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    file.close();
+    return LoadFromString(contents.str());
+}
+
+bool IniReaderWriter::LoadFromString(const std::string& text) {
+    m_sections.clear();
+    std::string section;
+    size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        std::string line = text.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+
+        Trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            section = line.substr(1, line.size() - 2);
+            Trim(section);
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string key = line.substr(0, equals);
+        std::string value = line.substr(equals + 1);
+        Trim(key);
+        Trim(value);
+        StripOneQuotePair(value);
+        Set(section, key, value);
+    }
+    return true;
+}
+
+bool IniReaderWriter::SaveToFile(const std::string& path) const {
+    std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file.is_open()) return false;
+    for (const auto& [name, pairs] : m_sections) {
+        file << "[" << name << "]\n";
+        for (const auto& [key, value] : pairs) {
+            file << key << " = ";
+            if (IsNumberOrBool(value)) {
+                file << value;
+            } else {
+                file << '"' << value << '"';
+            }
+            file << "\n";
+        }
+        file << "\n";
+    }
+    return true;
+}
+
+std::string IniReaderWriter::Get(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+    const auto found = m_sections.find(section);
+    if (found == m_sections.end()) return defaultValue;
+    for (const auto& [storedKey, value] : found->second) {
+        if (storedKey == key) return value;
+    }
+    return defaultValue;
+}
+
+int32_t IniReaderWriter::GetInt(const std::string& section, const std::string& key,
+                                int32_t defaultValue) const {
+    const std::string text = Get(section, key, "");
+    if (text.empty()) return defaultValue;
+    size_t pos = 0;
+    bool negative = false;
+    if (text[pos] == '+' || text[pos] == '-') {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    if (pos >= text.size() || !IsDigit(text[pos])) return defaultValue;
+    // Accumulate the magnitude in 64 bits and stop as soon as it can no longer fit.
+    const int64_t limit = negative ? -static_cast<int64_t>(std::numeric_limits<int32_t>::min())
+                                   : static_cast<int64_t>(std::numeric_limits<int32_t>::max());
+    int64_t magnitude = 0;
+    for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+        magnitude = magnitude * 10 + (text[pos] - '0');
+        if (magnitude > limit) return defaultValue;
+    }
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+bool IniReaderWriter::GetBool(const std::string& section, const std::string& key,
+                              bool defaultValue) const {
+    std::string text = Get(section, key, "");
+    if (text.empty()) return defaultValue;
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text == "true" || text == "1";
+}
+
+double IniReaderWriter::GetDouble(const std::string& section, const std::string& key,
+                                  double defaultValue) const {
+    const std::string text = Get(section, key, "");
+    if (text.empty()) return defaultValue;
+    const size_t length = FloatingPrefixLength(text);
+    if (length == 0) return defaultValue;
+    double value = 0.0;
+    if (!ConvertDecimal(text.substr(0, length), value)) return defaultValue;
+    return value;
+}
+
+CVector IniReaderWriter::GetCVector(const std::string& section, const std::string& key,
+                                    const CVector& defaultValue) const {
+    return CVector(static_cast<float>(GetDouble(section, key + "_x", defaultValue.x)),
+                   static_cast<float>(GetDouble(section, key + "_y", defaultValue.y)),
+                   static_cast<float>(GetDouble(section, key + "_z", defaultValue.z)));
+}
+
+void IniReaderWriter::Set(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    Section& pairs = m_sections[section];
+    for (auto& pair : pairs) {
+        if (pair.first == key) {
+            pair.second = value;
+            return;
+        }
+    }
+    pairs.emplace_back(key, value);
+}
+
+void IniReaderWriter::SetCVector(const std::string& section, const std::string& key,
+                                 const CVector& value) {
+    Set(section, key + "_x", FormatFixedSix(value.x));
+    Set(section, key + "_y", FormatFixedSix(value.y));
+    Set(section, key + "_z", FormatFixedSix(value.z));
+}

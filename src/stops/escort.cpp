@@ -1,0 +1,3 @@
+#include "stops/escort.h"
+
+void Escort::Update() {}

@@ -1,0 +1,3 @@
+#include "stops/inventory_item_manager.h"
+
+void InventoryItemManager::Initialize() {}

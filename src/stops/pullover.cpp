@@ -1,0 +1,9 @@
+#include "stops/pullover.h"
+
+bool g_blockInteractions = false;
+
+void Pullover::Update() {}
+
+void Pullover::OnClickWidget() {}
+
+int Pullover::FindAimingPed() { return -1; }

@@ -1,0 +1,13 @@
+// Traffic stops. Filled in with the traffic-stop work.
+#pragma once
+
+// True while a stop, document or frisk window is open; ped tap buttons stay hidden meanwhile.
+extern bool g_blockInteractions;
+
+class Pullover {
+public:
+    static void Update();
+    static void OnClickWidget();
+    // Handle of the ped the player targets, or -1 when none.
+    static int FindAimingPed();
+};

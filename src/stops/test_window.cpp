@@ -1,0 +1,43 @@
+#include "stops/test_window.h"
+
+#include "bridge/model_loader.h"
+#include "bridge/opcode_caller.h"
+#include "hud/bottom_message.h"
+
+namespace {
+
+constexpr int kNightstick = 10;
+constexpr int kM4 = 31;
+constexpr int kPistol = 22;
+constexpr int kPoliceSkin = 280;
+
+bool HasWeaponInAnySlot(int ped, int weaponType) {
+    for (int slot = 1; slot <= 13; ++slot) {
+        int type = 0, ammo = 0, model = 0;
+        CommandByID(0x04B8, ped, slot, &type, &ammo, &model);
+        if (type == weaponType) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TestWindow::TestEquip() {
+    CommandByID(0x01F0, 0);
+    CommandByID(0x010D, 0, 0);
+
+    int playerPed = 0;
+    CommandByID(0x01F5, 0, &playerPed);
+    if (!HasWeaponInAnySlot(playerPed, kNightstick)) CommandByID(0x01B2, playerPed, kNightstick, 1);
+
+    ModelLoader::AddModelToLoad(356);
+    ModelLoader::AddModelToLoad(346);
+    ModelLoader::AddModelToLoad(kPoliceSkin);
+    ModelLoader::LoadAll([playerPed]() {
+        CommandByID(0x01B2, playerPed, kM4, 800);
+        CommandByID(0x01B2, playerPed, kPistol, 200);
+        CommandByID(0x09C7, 0, kPoliceSkin);
+    });
+
+    BottomMessage::SetMessage("Corvane started", 3000);
+}

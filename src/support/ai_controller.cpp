@@ -1,0 +1,3 @@
+#include "support/ai_controller.h"
+
+void AIController::Update() {}

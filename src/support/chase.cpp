@@ -1,0 +1,3 @@
+#include "support/chase.h"
+
+void Chase::Update() {}

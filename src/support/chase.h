@@ -1,0 +1,7 @@
+// Chases of fleeing suspects. Filled in with the chase work.
+#pragma once
+
+class Chase {
+public:
+    static void Update();
+};

@@ -1,0 +1,3 @@
+#include "support/checkpoints.h"
+
+void Checkpoints::Update() {}

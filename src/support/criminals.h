@@ -1,0 +1,11 @@
+// The list of criminals the police are after. Filled in with the chase work.
+#pragma once
+
+class Ped;
+
+class Criminals {
+public:
+    static void CheckIfCriminalsAreValid();
+    static void Update();
+    static bool IsCriminal(Ped* ped);
+};

@@ -1,0 +1,3 @@
+#include "support/police_vehicles.h"
+
+void PoliceVehicles::Initialize() {}

@@ -1,0 +1,3 @@
+#include "world/names.h"
+
+void Names::Initialize() {}

@@ -1,0 +1,23 @@
+// Registry of the peds the mod tracks, keyed by script handle; it owns the records.
+#pragma once
+
+#include <map>
+
+#include "world/ped.h"
+
+class Peds {
+public:
+    static std::map<int, Ped*> peds;
+
+    // Creates a record unless the handle is already tracked.
+    static void AddPed(int handle, void* gamePed);
+    // For peds the mod created itself: null when the handle is already tracked.
+    static Ped* RegisterPed(int handle);
+    static void RemovePed(int handle);
+    static Ped* GetPed(int handle);
+    // A record still in the registry whose game ped still exists.
+    static bool IsValid(Ped* ped);
+    // A copy, so callers may remove records while they walk it.
+    static std::map<int, Ped*> GetPedsMap();
+    static void Update();
+};

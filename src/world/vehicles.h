@@ -1,0 +1,22 @@
+// Registry of the vehicles the mod tracks, keyed by script handle; it owns the records.
+#pragma once
+
+#include <map>
+
+#include "world/vehicle.h"
+
+class Vehicles {
+public:
+    static std::map<int, Vehicle*> vehicles;
+
+    static void AddVehicle(int handle, void* gameVehicle);
+    // For vehicles the mod created itself: null when the handle is already tracked.
+    static Vehicle* RegisterVehicle(int handle);
+    static void RemoveVehicle(int handle);
+    static Vehicle* GetVehicle(int handle);
+    // A record still in the registry whose game vehicle still exists.
+    static bool IsValid(Vehicle* vehicle);
+    // A copy, so callers may remove records while they walk it.
+    static std::map<int, Vehicle*> GetVehiclesMap();
+    static void Update();
+};

@@ -1,0 +1,187 @@
+// The model loader: a queue of models loaded one at a time, and one stored completion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/cleo_functions.h"
+#include "bridge/model_loader.h"
+#include "bridge_fixture.h"
+
+namespace {
+
+constexpr int kNeverLoads = 289;   // an id the game has no model file for
+
+class ModelLoaderTest : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        ModelLoader::modelsToLoad.clear();
+        ModelLoader::onLoadAllCallback = nullptr;
+    }
+    void TearDown() override {
+        while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
+        BridgeTest::TearDown();
+    }
+
+    static size_t LoaderWaits() {
+        size_t count = 0;
+        for (WaitFunction* record : waitFunctions) count += record->name == "modelloader_load" ? 1 : 0;
+        return count;
+    }
+
+    // Stands in for the game finishing the load the loader is waiting for.
+    static void GameReportsAwaitedModelLoaded() {
+        for (WaitFunction* record : waitFunctions)
+            if (record->name == "modelloader_load") record->condition = []() { return true; };
+    }
+
+    std::vector<int> LoadLines() const {
+        std::vector<int> models;
+        for (const std::string& line : ModLogLines()) {
+            int model = 0;
+            if (std::sscanf(line.c_str(), "I ModelLoader: Loading model %d", &model) == 1) models.push_back(model);
+        }
+        return models;
+    }
+};
+
+TEST_F(ModelLoaderTest, EverythingLoadedRunsTheCompletionInsideLoadAll) {
+    game().RequestModel(402);
+    game().LoadRequestedModelsNow();
+    ASSERT_TRUE(game().IsModelLoaded(402));
+
+    ModelLoader::AddModelToLoad(402);
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty()) << "a loaded model is not queued";
+
+    int runs = 0;
+    ModelLoader::LoadAll([&]() { ++runs; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(CountOpcode(0x0247), 0u);
+    EXPECT_TRUE(waitFunctions.empty());
+}
+
+TEST_F(ModelLoaderTest, ModelsLoadedByTheLoadNowCommandNeedNoWait) {
+    ASSERT_FALSE(game().IsModelLoaded(402));
+    ASSERT_FALSE(game().IsModelLoaded(403));
+    ModelLoader::AddModelToLoad(402);
+    ModelLoader::AddModelToLoad(403);
+    EXPECT_EQ(ModelLoader::modelsToLoad, (std::vector<int32_t>{402, 403}));
+
+    bool bothLoadedInCompletion = false;
+    ModelLoader::LoadAll([&]() { bothLoadedInCompletion = game().IsModelLoaded(402) && game().IsModelLoaded(403); });
+
+    EXPECT_TRUE(bothLoadedInCompletion);
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
+    EXPECT_TRUE(waitFunctions.empty());
+    EXPECT_EQ(LoadLines(), (std::vector<int>{402, 403}));
+    // Each model: request, then load now, then the check that it arrived.
+    const std::vector<uint16_t> opcodes = Opcodes();
+    const std::vector<uint16_t> tail(opcodes.end() - 8, opcodes.end());
+    EXPECT_EQ(tail, (std::vector<uint16_t>{0x0248, 0x0247, 0x03AC, 0x0248, 0x0248, 0x0247, 0x03AC, 0x0248}));
+}
+
+TEST_F(ModelLoaderTest, QueuedTwiceIsRequestedOnce) {
+    ModelLoader::AddModelToLoad(402);
+    ModelLoader::AddModelToLoad(402);
+    EXPECT_EQ(ModelLoader::modelsToLoad.size(), 2u);
+    int runs = 0;
+    ModelLoader::LoadAll([&]() { ++runs; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(CountOpcode(0x0247), 1u);
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
+}
+
+struct SpecialCase {
+    int model;
+    bool special;
+};
+
+class SpecialModelTest : public ModelLoaderTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialModelTest, WarnsBeforeLoadingASpecialModel) {
+    const int model = GetParam().model;
+    EXPECT_EQ(ModelLoader::IsSpecialModel(model), GetParam().special);
+    emu::log::ClearLines();
+    ModelLoader::AddModelToLoad(model);
+    ModelLoader::LoadAll([]() {});
+
+    const std::string loading = "I ModelLoader: Loading model " + std::to_string(model);
+    const std::string warning =
+        "E You tried to load a SPECIAL model " + std::to_string(model) + " and this will cause CRASH";
+    std::vector<std::string> expected;
+    if (GetParam().special) expected.push_back(warning);
+    expected.push_back(loading);
+    EXPECT_EQ(ModLogLines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
+                         ::testing::Values(SpecialCase{280, false}, SpecialCase{265, true},
+                                           SpecialCase{266, true}, SpecialCase{267, true},
+                                           SpecialCase{274, true}, SpecialCase{279, true},
+                                           SpecialCase{288, true}, SpecialCase{268, false},
+                                           SpecialCase{273, false}, SpecialCase{287, false}));
+
+TEST_F(ModelLoaderTest, ModelThatNeverLoadsBlocksTheRestAndTheCompletion) {
+    int runs = 0;
+    ModelLoader::AddModelToLoad(kNeverLoads);
+    ModelLoader::AddModelToLoad(402);
+    ModelLoader::LoadAll([&]() { ++runs; });
+    for (int i = 0; i < 30; ++i) {
+        game().AdvanceFrame(33);
+        CleoFunctions::Update(33);
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(LoaderWaits(), 1u);
+    EXPECT_FALSE(game().IsModelRequested(402) || game().IsModelLoaded(402));
+    EXPECT_EQ(ModelLoader::modelsToLoad, (std::vector<int32_t>{kNeverLoads, 402}));
+}
+
+TEST_F(ModelLoaderTest, AwaitedModelArrivingContinuesWithTheQueue) {
+    std::vector<std::string> events;
+    ModelLoader::AddModelToLoad(kNeverLoads);
+    ModelLoader::AddModelToLoad(402);
+    ModelLoader::LoadAll([&]() { events.push_back(game().IsModelLoaded(402) ? "done, 402 loaded" : "done early"); });
+    CleoFunctions::Update(33);
+    EXPECT_TRUE(events.empty());
+
+    GameReportsAwaitedModelLoaded();
+    CleoFunctions::Update(33);
+    EXPECT_EQ(events, (std::vector<std::string>{"done, 402 loaded"}));
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
+    EXPECT_EQ(LoaderWaits(), 0u);
+}
+
+TEST_F(ModelLoaderTest, SecondLoadAllWhileWaitingReplacesTheCompletionAndRunsItOnce) {
+    std::vector<std::string> events;
+    ModelLoader::AddModelToLoad(kNeverLoads);
+    ModelLoader::LoadAll([&]() { events.push_back("first"); });
+    ModelLoader::AddModelToLoad(402);
+    ModelLoader::LoadAll([&]() { events.push_back("second"); });
+    EXPECT_EQ(LoaderWaits(), 1u) << "the awaited model got a second wait";
+
+    GameReportsAwaitedModelLoaded();
+    CleoFunctions::Update(33);
+    CleoFunctions::Update(33);
+    EXPECT_EQ(events, (std::vector<std::string>{"second"}));
+}
+
+TEST_F(ModelLoaderTest, CompletionStaysStoredForTheNextPass) {
+    int runs = 0;
+    ModelLoader::LoadAll([&]() { ++runs; });
+    EXPECT_EQ(runs, 1);
+    ASSERT_TRUE(static_cast<bool>(ModelLoader::onLoadAllCallback));
+    ModelLoader::AddModelToLoad(403);
+    ModelLoader::LoadNextModel();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(game().IsModelLoaded(403));
+}
+
+TEST_F(ModelLoaderTest, ModelLoadedRemovesOnlyTheFrontModel) {
+    ModelLoader::modelsToLoad = {kNeverLoads, 402};
+    ModelLoader::onLoadAllCallback = nullptr;
+    ModelLoader::ModelLoaded(402);   // not at the front: the queue keeps it
+    EXPECT_EQ(ModelLoader::modelsToLoad, (std::vector<int32_t>{kNeverLoads, 402}));
+}
+
+}  // namespace

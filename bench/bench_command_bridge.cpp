@@ -59,6 +59,9 @@ BENCHMARK(BM_TextArgument);
 
 }  // namespace
 
+// Counting replacement of the global allocator; the compiler cannot see that new and delete below
+// are a matching pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size ? size : 1)) return memory;

@@ -21,10 +21,12 @@ float DistanceSquared2D(Vec3 a, Vec3 b) {
     return dx * dx + dy * dy;
 }
 
-// The pavement of a road line at `road`: the side the point is on.
+// The pavement of a road line at `road` on the side the point is on; the outermost roads have
+// theirs on the inner side only.
 float PavementLine(float road, float coordinate) {
-    const float side = coordinate >= road ? PathNetwork::kPavementOffset : -PathNetwork::kPavementOffset;
-    return Clamp(road + side, PathNetwork::kExtent);
+    float side = coordinate >= road ? PathNetwork::kPavementOffset : -PathNetwork::kPavementOffset;
+    if (std::fabs(road + side) > PathNetwork::kExtent) side = -side;
+    return road + side;
 }
 
 Vec3 Nearer(Vec3 point, Vec3 first, Vec3 second) {

@@ -19,7 +19,8 @@ bool CommandRecorder::OpenLog(const std::string& path, std::string& error) {
 }
 
 void CommandRecorder::Record(const emu::game::CommandRecord& command) {
-    m_commands.push_back(command);
+    if (m_keepAll || m_count == 0) m_commands.push_back(command);
+    ++m_count;
     if (!m_log) return;
     std::string line = LogLine(command);
     line += '\n';

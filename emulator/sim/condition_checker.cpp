@@ -179,7 +179,7 @@ CheckOutcome ConditionChecker::CheckAnyCommand() const {
     const auto& commands = m_commands.Commands();
     if (commands.empty()) return {false, "no command was executed"};
     const auto& first = commands.front();
-    return {true, std::to_string(commands.size()) + " commands were executed, the first " + OpcodeText(first.opcode) + " " +
+    return {true, std::to_string(m_commands.Count()) + " commands were executed, the first " + OpcodeText(first.opcode) + " " +
                       first.name + " at frame " + std::to_string(first.frame)};
 }
 

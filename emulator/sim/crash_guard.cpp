@@ -19,6 +19,7 @@ volatile sig_atomic_t g_crashSeconds = 0;
 volatile sig_atomic_t g_crashMillis = 0;
 volatile sig_atomic_t g_crashLine = 0;
 volatile sig_atomic_t g_crashing = 0;
+volatile sig_atomic_t g_ending = 0;
 
 // Async-signal-safe formatting: digits into a buffer, no allocation, no stdio.
 size_t AppendText(char* buffer, size_t at, size_t size, const char* text) {
@@ -54,7 +55,7 @@ void OnCrash(int signalNumber) {
     g_crashing = 1;
     char message[256];
     size_t at = 0;
-    at = AppendText(message, at, sizeof message, "\nthe mod crashed (");
+    at = AppendText(message, at, sizeof message, g_ending ? "\nthe process crashed while ending, after the run (" : "\nthe mod crashed (");
     at = AppendText(message, at, sizeof message, SignalName(signalNumber));
     at = AppendText(message, at, sizeof message, ") at ");
     unsigned long seconds = (unsigned long)g_crashSeconds;
@@ -93,6 +94,8 @@ void InstallCrashGuard() {
     sigemptyset(&action.sa_mask);
     for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signalNumber, &action, nullptr);
 }
+
+void SetCrashPhaseEnding() { g_ending = 1; }
 
 void SetCrashPosition(uint32_t frame, uint64_t timeMs, int scenarioLine) {
     g_crashFrame = sig_atomic_t(frame);

@@ -13,5 +13,8 @@ constexpr int kCrashExitStatus = 3;
 void InstallCrashGuard();
 // The position the report names; kept up to date by the run.
 void SetCrashPosition(uint32_t frame, uint64_t timeMs, int scenarioLine);
+// The run is over and the process is ending: a crash now (in a library's exit-time clean-up, or a
+// sanitizer's exit report) is reported as such.
+void SetCrashPhaseEnding();
 
 }  // namespace emu::sim

@@ -9,7 +9,7 @@ namespace {
 // Options that take a value; the value is the next argument or follows '='.
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" ||
-           name == "--trace" || name == "--frame-ms";
+           name == "--trace" || name == "--frame-ms" || name == "--language";
 }
 
 std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
@@ -32,6 +32,9 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
         options.commandLogPath = value;
     } else if (name == "--trace") {
         options.tracePath = value;
+    } else if (name == "--language") {
+        if (value != "pt-BR" && value != "en") return "--language is pt-BR or en, got \"" + value + "\"";
+        options.language = value;
     }
     return "";
 }
@@ -104,6 +107,7 @@ Options:
                        frame, opcode, name, decoded arguments, command bytes in hex
   --trace FILE         write the timeline events as JSON lines
   --frame-ms N         frame step in milliseconds (default 33)
+  --language CODE      language of the menu library's texts: pt-BR (default) or en
   --no-menu            run without the menu library
   --quiet              print only failures and the summary
   --echo-log           also echo every raw log line to stderr

@@ -15,6 +15,7 @@ struct Options {
     std::string commandLogPath;
     std::string tracePath;
     std::string scenarioPath;          // empty: the bundled demo
+    std::string language;              // empty: the menu library's default
     uint32_t frameMs = 33;
     bool noMenu = false;
     bool quiet = false;

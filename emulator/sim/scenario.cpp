@@ -275,7 +275,16 @@ void ParsePlayerStep(LineReader& reader, Step& step) {
         if (reader.TakeWord("heading")) step.heading = reader.Float("the heading");
         return;
     }
-    reader.RequireWord("enters");
+    if (reader.TakeWord("gets")) {
+        reader.RequireWord("weapon");
+        step.kind = StepKind::PlayerGetsWeapon;
+        step.number = reader.Int("the weapon type");
+        step.amount = 1;
+        if (reader.TakeWord("ammo")) step.amount = reader.Int("the ammunition");
+        return;
+    }
+    if (!reader.TakeWord("enters"))
+        throw std::runtime_error("expected \"at\", \"gets weapon\" or \"enters\" after \"player\"" + reader.Found());
     step.kind = StepKind::PlayerIntoVehicle;
     step.text = reader.Word("a vehicle name");
     if (reader.TakeWord("seat")) {

@@ -55,6 +55,7 @@ enum class StepKind {
     ModelLatency,
     SpawnVehicle,
     PlayerIntoVehicle,
+    PlayerGetsWeapon,
     WaitTime,
     WaitFrames,
     WaitUntil,
@@ -74,7 +75,8 @@ struct Step {
     uint32_t frames = 0;           // WaitFrames, ModelLatency
     float x = 0.0f, y = 0.0f, z = 0.0f;
     std::optional<float> heading;
-    int number = 0;                // vehicle model, seat
+    int number = 0;                // vehicle model, seat, weapon type
+    int amount = 0;                // ammunition
     std::string text;              // texture, button, window, element, vehicle name
 };
 

@@ -60,10 +60,17 @@ int Simulation::Run() {
         emu::menu::Instance().EndFrame();
     }
     AfterChange();
-    return PrintSummary();
+    int status = PrintSummary();
+    SetCrashPhaseEnding();
+    return status;
 }
 
 bool Simulation::PrepareOutputs(std::string& error) {
+    bool asksAboutCommands = false;
+    for (const Step& step : m_scenario.steps)
+        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.kind == ConditionKind::Command)
+            asksAboutCommands = true;
+    m_commands.SetKeepAll(asksAboutCommands);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, error)) return false;
     if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, error)) return false;
     return true;
@@ -109,8 +116,12 @@ bool Simulation::Boot(std::string& error) {
     // initialisers run makes the whole run repeatable.
     std::srand(m_seed);
     emu::game::Game::Instance().Reset(m_seed);
-    if (m_withMenu) emu::menu::Install();
-    else emu::menu::Uninstall();
+    if (m_withMenu) {
+        emu::menu::Install();
+        if (!m_options.language.empty()) emu::menu::SetLanguage(m_options.language);
+    } else {
+        emu::menu::Uninstall();
+    }
     InstallCrashGuard();
 
     if (!m_mod.Load(modPath, error)) return false;
@@ -134,7 +145,7 @@ void Simulation::RunFrame() {
     if (m_withMenu) emu::menu::BeginFrame();
     game.AdvanceFrame(m_options.frameMs);
     m_timeline.SetPosition(game.Frame(), game.TimeMs());
-    SetCrashPosition(game.Frame(), game.TimeMs(), 0);
+    SetCrashPosition(game.Frame(), game.TimeMs(), m_currentLine);
     if (m_withMenu) {
         emu::menu::RaiseGameUpdate(m_options.frameMs);
         emu::menu::RaiseDraw();
@@ -153,9 +164,9 @@ void Simulation::AfterChange() {
 void Simulation::RunSteps() {
     for (const Step& step : m_scenario.steps) {
         emu::game::Game& game = emu::game::Game::Instance();
+        m_currentLine = step.line;
         SetCrashPosition(game.Frame(), game.TimeMs(), step.line);
         if (!RunStep(step)) {
-            m_stoppedEarly = true;
             m_timeline.Problem("STOP", "the rest of the scenario relies on line " + std::to_string(step.line) +
                                            " and is not run");
             return;
@@ -165,6 +176,10 @@ void Simulation::RunSteps() {
 
 bool Simulation::RunStep(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();
+    bool isAction = step.kind != StepKind::WaitTime && step.kind != StepKind::WaitFrames &&
+                    step.kind != StepKind::WaitUntil && step.kind != StepKind::Expect;
+    // Announced before it runs, so that what the mod does in response follows it on the timeline.
+    if (isAction) m_timeline.Event("step", step.source, {TraceField::Number("line", step.line)});
     switch (step.kind) {
         case StepKind::PlayerAt: {
             int player = game.PlayerPed();
@@ -179,6 +194,10 @@ bool Simulation::RunStep(const Step& step) {
             return true;
         case StepKind::SpawnVehicle: SpawnVehicle(step); return true;
         case StepKind::PlayerIntoVehicle: PutPlayerIntoVehicle(step); return true;
+        case StepKind::PlayerGetsWeapon:
+            game.GivePedWeapon(game.PlayerPed(), step.number, step.amount);
+            Act(step, game.PedHasWeapon(game.PlayerPed(), step.number), "the game has no weapon " + std::to_string(step.number));
+            return true;
         case StepKind::WaitTime: RunFramesFor(step.durationMs); return true;
         case StepKind::WaitFrames:
             for (uint32_t i = 0; i < step.frames; ++i) RunFrame();
@@ -237,12 +256,8 @@ void Simulation::Expect(const Step& step) {
 }
 
 void Simulation::Act(const Step& step, bool done, const std::string& failure) {
-    if (!done) {
-        Fail(step, step.source + ": " + failure);
-        return;
-    }
-    m_timeline.Event("step", step.source, {TraceField::Number("line", step.line)});
     AfterChange();
+    if (!done) Fail(step, step.source + ": " + failure);
 }
 
 void Simulation::SpawnVehicle(const Step& step) {

@@ -64,7 +64,7 @@ private:
     std::map<std::string, int> m_namedVehicles;
     std::vector<std::string> m_failures;
     uint64_t m_framesRun = 0;
-    bool m_stoppedEarly = false;
+    int m_currentLine = 0;   // the scenario line being run, for the crash report
 };
 
 }  // namespace emu::sim

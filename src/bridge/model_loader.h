@@ -10,6 +10,8 @@ class ModelLoader {
 public:
     static std::vector<int32_t> modelsToLoad;
     static std::function<void()> onLoadAllCallback;
+    // The model a pending wait-for is registered for; -1 when none is.
+    static int32_t s_awaitedModel;
 
     static void AddModelToLoad(int model);
     static void LoadAll(std::function<void()> onDone);
@@ -18,8 +20,5 @@ public:
     static bool IsSpecialModel(int model);
 
 private:
-    // The model a pending wait-for is registered for; -1 when none is.
-    static int32_t s_awaitedModel;
-
     static void RemoveFromFront(int model);
 };

@@ -45,12 +45,14 @@ static void DrawWorldMarker(CVector anchor, CRGBA color) {
                           screen.y - look.size / 2.0f, look.size, look.size);
 }
 
+// The blip flag is tested first: it costs no game command, and the records of the walked copy
+// stay alive for the whole draw.
 static bool DrawsPedMarker(Ped* ped) {
-    return Peds::IsValid(ped) && ped->blipVisible && !ped->IsInAnyCar();
+    return ped->blipVisible && Peds::IsValid(ped) && !ped->IsInAnyCar();
 }
 
 static bool DrawsVehicleMarker(Vehicle* vehicle) {
-    return Vehicles::IsValid(vehicle) && vehicle->blipVisible;
+    return vehicle->blipVisible && Vehicles::IsValid(vehicle);
 }
 
 void DrawWorldMarkers() {

@@ -3,7 +3,7 @@
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 
-std::map<int, Ped*> Peds::peds;
+std::map<int, Ped*>& Peds::peds = *new std::map<int, Ped*>();
 
 void Peds::AddPed(int handle, void* gamePed) {
     if (peds.count(handle) != 0) return;

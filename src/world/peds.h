@@ -7,7 +7,8 @@
 
 class Peds {
 public:
-    static std::map<int, Ped*> peds;
+    // Never destroyed: records live until they are removed, also through the end of the process.
+    static std::map<int, Ped*>& peds;
 
     // Creates a record unless the handle is already tracked.
     static void AddPed(int handle, void* gamePed);

@@ -4,7 +4,7 @@
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 
-std::map<int, Vehicle*> Vehicles::vehicles;
+std::map<int, Vehicle*>& Vehicles::vehicles = *new std::map<int, Vehicle*>();
 
 void Vehicles::AddVehicle(int handle, void* gameVehicle) {
     if (vehicles.count(handle) != 0) {

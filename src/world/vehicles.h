@@ -7,7 +7,8 @@
 
 class Vehicles {
 public:
-    static std::map<int, Vehicle*> vehicles;
+    // Never destroyed: records live until they are removed, also through the end of the process.
+    static std::map<int, Vehicle*>& vehicles;
 
     static void AddVehicle(int handle, void* gameVehicle);
     // For vehicles the mod created itself: null when the handle is already tracked.

@@ -56,10 +56,15 @@ protected:
         folder = fs::temp_directory_path() / ("corvane-audio-test-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        g_audioGroups.clear();   // the groups themselves live on, as they do in the mod
+        g_audioGroups.clear();
+        g_audioSequences.clear();
     }
     void TearDown() override {
         while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
+        for (auto& entry : g_audioGroups) delete entry.second;
+        g_audioGroups.clear();
+        for (AudioSequence* sequence : g_audioSequences) delete sequence;
+        g_audioSequences.clear();
         fs::remove_all(folder);
         BridgeTest::TearDown();
     }
@@ -253,6 +258,7 @@ TEST_F(AudioTest, CreateGroupReplacesTheEntryButKeepsTheOldGroupUsable) {
     EXPECT_EQ(g_audioGroups.at("Rua Augusta"), second);
     EXPECT_TRUE(second->audios.empty());
     EXPECT_NE(first->PlayRandom(), nullptr);
+    delete first;
 }
 
 TEST_F(AudioTest, InitializeCreatesTheNamedGroupsFromTheAssets) {
@@ -296,7 +302,6 @@ TEST_F(AudioTest, SequencePlaysItsClipsInTurnAndIsDestroyedWhenDone) {
     WriteWav(File("s2.wav"), 100);
     IAudio* first = menu().LoadAudio(File("s1.wav").c_str());
     IAudio* second = menu().LoadAudio(File("s2.wav").c_str());
-    g_audioSequences.clear();
 
     auto* sequence = new AudioSequence({first, second});
     ASSERT_EQ(g_audioSequences, (std::vector<AudioSequence*>{sequence}));
@@ -318,7 +323,6 @@ TEST_F(AudioTest, SequencePlaysItsClipsInTurnAndIsDestroyedWhenDone) {
 }
 
 TEST_F(AudioTest, EmptySequenceIsFinishedAndRemovedAtTheNextPass) {
-    g_audioSequences.clear();
     auto* empty = new AudioSequence();
     EXPECT_TRUE(empty->Finished());
     empty->Play();   // nothing to play

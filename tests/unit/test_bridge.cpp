@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -302,7 +303,9 @@ TEST(ScriptRecordTest, IsPreparedAtLoadWithNameAndPresetBytesOnly) {
         const bool setByTheMod = (offset >= 16 && offset < 24) || (offset >= 32 && offset < 40) ||
                                  (offset >= 108 && offset < 180) || offset == 277 || offset == 281 ||
                                  offset == 291;
-        if (!setByTheMod) EXPECT_EQ(bytes[offset], 0) << "offset " << offset;
+        if (!setByTheMod) {
+            EXPECT_EQ(bytes[offset], 0) << "offset " << offset;
+        }
     }
 }
 

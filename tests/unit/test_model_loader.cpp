@@ -18,6 +18,7 @@ protected:
         BridgeTest::SetUp();
         ModelLoader::modelsToLoad.clear();
         ModelLoader::onLoadAllCallback = nullptr;
+        ModelLoader::s_awaitedModel = -1;
     }
     void TearDown() override {
         while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
@@ -120,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
                                            SpecialCase{266, true}, SpecialCase{267, true},
                                            SpecialCase{274, true}, SpecialCase{279, true},
                                            SpecialCase{288, true}, SpecialCase{268, false},
-                                           SpecialCase{273, false}, SpecialCase{287, false}));
+                                           SpecialCase{273, false}, SpecialCase{287, false}),
+                         [](const ::testing::TestParamInfo<SpecialCase>& info) {
+                             return "Model" + std::to_string(info.param.model);
+                         });
 
 TEST_F(ModelLoaderTest, ModelThatNeverLoadsBlocksTheRestAndTheCompletion) {
     int runs = 0;

@@ -44,7 +44,7 @@ TEST_P(TimedWaitTest, CompletesInTheFirstUpdateThatReachesItsTime) {
     bool done = false;
     CleoFunctions::AddWaitFunction(c.ms, [&done]() { done = true; });
     EXPECT_EQ(UpdatesUntil(done, c.dt), c.expectedUpdate);
-    EXPECT_TRUE(waitFunctions.empty());
+    EXPECT_EQ(waitFunctions.empty(), c.expectedUpdate > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Timing, TimedWaitTest,
@@ -53,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(Timing, TimedWaitTest,
                                            TimedCase{16, 16, 1},      // ms equal to the frame
                                            TimedCase{17, 16, 2},
                                            TimedCase{1000, 33, 31},   // 990 < 1000 <= 1023
-                                           TimedCase{1000, 0, 0}));   // time only passes by dt
+                                           TimedCase{1000, 0, 0}),    // time only passes by dt
+                         [](const ::testing::TestParamInfo<TimedCase>& info) {
+                             return "Wait" + std::to_string(info.param.ms) + "msFrame" +
+                                    std::to_string(info.param.dt) + "ms";
+                         });
 
 TEST_F(SchedulerTest, WaitsOfOneFrameCompleteTogetherInRegistrationOrder) {
     for (const char* name : {"first", "second", "third"})

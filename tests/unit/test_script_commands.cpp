@@ -25,6 +25,7 @@ protected:
         g_deltaTime = 33;
         ModelLoader::modelsToLoad.clear();
         ModelLoader::onLoadAllCallback = nullptr;
+        ModelLoader::s_awaitedModel = -1;
         BottomMessage::Messages.clear();
     }
     void TearDown() override {
@@ -33,42 +34,65 @@ protected:
     }
 
     int Player() const { return game().PlayerPed(); }
+
+    static void LoadModel(int model) {
+        game().RequestModel(model);
+        game().LoadRequestedModelsNow();
+    }
+};
+
+// Real handles: the game refuses commands on peds and vehicles that do not exist.
+struct Handles {
+    int ped;
+    int other;
+    int car;
 };
 
 struct EncodingCase {
     const char* name;
-    std::function<void()> call;
-    std::string expectedHex;
+    std::function<void(const Handles&)> call;
+    std::function<std::string(const Handles&)> expectedHex;
 };
 
 class WrapperEncodingTest : public ScriptCommandsTest, public ::testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(WrapperEncodingTest, IssuesOneCommandWithItsArguments) {
-    GetParam().call();
+    game().RequestModel(7);
+    game().LoadRequestedModelsNow();
+    const Handles h{Player(), game().CreatePed(4, 7, {2500.0f, -1670.0f, 13.0f}),
+                    game().CreateVehicle(400, {2510.0f, -1670.0f, 13.0f}, 0.0f)};
+    commands.clear();
+    GetParam().call(h);
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].bytesHex, GetParam().expectedHex);
+    EXPECT_EQ(commands[0].bytesHex, GetParam().expectedHex(h));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Wrappers, WrapperEncodingTest,
     ::testing::Values(
-        EncodingCase{"IsCharInAnyCar", [] { IS_CHAR_IN_ANY_CAR(1024); }, Op(0x00DF) + I(1024)},
-        EncodingCase{"SirenOn", [] { ENABLE_CAR_SIREN(1280, true); }, Op(0x0397) + I(1280) + I(1)},
-        EncodingCase{"SirenOff", [] { ENABLE_CAR_SIREN(1280, false); }, Op(0x0397) + I(1280) + I(0)},
-        EncodingCase{"TrafficBehaviour", [] { SET_CAR_TRAFFIC_BEHAVIOUR(1280, DRIVINGMODE_AVOID_CARS); },
-                     Op(0x00AE) + I(1280) + I(2)},
-        EncodingCase{"MaxSpeed", [] { SET_CAR_MAX_SPEED(1280, 35.5f); }, Op(0x00AD) + I(1280) + F(35.5f)},
-        EncodingCase{"FollowCar", [] { CAR_FOLLOW_CAR(1280, 1536, 12.0f); },
-                     Op(0x07F8) + I(1280) + I(1536) + F(12.0f)},
-        EncodingCase{"DriveTo", [] { CAR_DRIVE_TO(1280, 1.5f, -2.25f, 3.0f); },
-                     Op(0x00A7) + I(1280) + F(1.5f) + F(-2.25f) + F(3.0f)},
-        EncodingCase{"FollowFootsteps", [] { TASK_FOLLOW_FOOTSTEPS(1024, 1025); },
-                     Op(0x0850) + I(1024) + I(1025)},
-        EncodingCase{"AimAtActor", [] { AIM_AT_ACTOR(1024, 1025, 4000); },
-                     Op(0x0635) + I(1024) + I(1025) + I(4000)},
-        EncodingCase{"KillActor", [] { KILL_ACTOR(1024, 1025); }, Op(0x05E2) + I(1024) + I(1025)},
-        EncodingCase{"FleeFromActor", [] { FLEE_FROM_ACTOR(1024, 1025, 100.0f, -1); },
-                     Op(0x05DD) + I(1024) + I(1025) + F(100.0f) + I(-1)}),
+        EncodingCase{"IsCharInAnyCar", [](const Handles& h) { IS_CHAR_IN_ANY_CAR(h.ped); },
+                     [](const Handles& h) { return Op(0x00DF) + I(h.ped); }},
+        EncodingCase{"SirenOn", [](const Handles& h) { ENABLE_CAR_SIREN(h.car, true); },
+                     [](const Handles& h) { return Op(0x0397) + I(h.car) + I(1); }},
+        EncodingCase{"SirenOff", [](const Handles& h) { ENABLE_CAR_SIREN(h.car, false); },
+                     [](const Handles& h) { return Op(0x0397) + I(h.car) + I(0); }},
+        EncodingCase{"TrafficBehaviour",
+                     [](const Handles& h) { SET_CAR_TRAFFIC_BEHAVIOUR(h.car, DRIVINGMODE_AVOID_CARS); },
+                     [](const Handles& h) { return Op(0x00AE) + I(h.car) + I(2); }},
+        EncodingCase{"MaxSpeed", [](const Handles& h) { SET_CAR_MAX_SPEED(h.car, 35.5f); },
+                     [](const Handles& h) { return Op(0x00AD) + I(h.car) + F(35.5f); }},
+        EncodingCase{"FollowCar", [](const Handles& h) { CAR_FOLLOW_CAR(h.car, h.car, 12.0f); },
+                     [](const Handles& h) { return Op(0x07F8) + I(h.car) + I(h.car) + F(12.0f); }},
+        EncodingCase{"DriveTo", [](const Handles& h) { CAR_DRIVE_TO(h.car, 1.5f, -2.25f, 3.0f); },
+                     [](const Handles& h) { return Op(0x00A7) + I(h.car) + F(1.5f) + F(-2.25f) + F(3.0f); }},
+        EncodingCase{"FollowFootsteps", [](const Handles& h) { TASK_FOLLOW_FOOTSTEPS(h.other, h.ped); },
+                     [](const Handles& h) { return Op(0x0850) + I(h.other) + I(h.ped); }},
+        EncodingCase{"AimAtActor", [](const Handles& h) { AIM_AT_ACTOR(h.other, h.ped, 4000); },
+                     [](const Handles& h) { return Op(0x0635) + I(h.other) + I(h.ped) + I(4000); }},
+        EncodingCase{"KillActor", [](const Handles& h) { KILL_ACTOR(h.other, h.ped); },
+                     [](const Handles& h) { return Op(0x05E2) + I(h.other) + I(h.ped); }},
+        EncodingCase{"FleeFromActor", [](const Handles& h) { FLEE_FROM_ACTOR(h.other, h.ped, 100.0f, -1); },
+                     [](const Handles& h) { return Op(0x05DD) + I(h.other) + I(h.ped) + F(100.0f) + I(-1); }}),
     [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptCommandsTest, PlayerPositionIsThePlayersPedPosition) {
@@ -151,6 +175,8 @@ TEST_F(ScriptCommandsTest, CreateMarkerPlacesABlipWithItsScale) {
 
 TEST_F(ScriptCommandsTest, SpawnWithRadiusZeroProbesThePositionItself) {
     const CVector pos(2400.0f, -1700.0f, 13.0f);
+    LoadModel(7);
+    commands.clear();
     const int ped = SpawnPedRandomlyAtPosition_PedNode(pos, PEDTYPE_CIVMALE, 7, 0.0f);
     ASSERT_EQ(Opcodes(), (std::vector<uint16_t>{0x02C0, 0x009A}));
     EXPECT_EQ(commands[0].bytesHex, Op(0x02C0) + F(pos.x) + F(pos.y) + F(pos.z) + R(0) + R(1) + R(2));
@@ -165,6 +191,7 @@ TEST_F(ScriptCommandsTest, SpawnWithRadiusZeroProbesThePositionItself) {
 
 TEST_F(ScriptCommandsTest, SpawnWithRadiusTenProbesTheFirstTwoDrawsAwayFromThePosition) {
     const CVector pos(2400.0f, -1700.0f, 13.0f);
+    LoadModel(9);
     for (unsigned seed : {1u, 2u, 77u, 4242u, 90001u}) {
         SCOPED_TRACE(seed);
         srand(seed);
@@ -186,6 +213,8 @@ TEST_F(ScriptCommandsTest, SpawnWithRadiusTenProbesTheFirstTwoDrawsAwayFromThePo
 
 TEST_F(ScriptCommandsTest, SpawnWithNegativeRadiusStillProbesSafely) {
     const CVector pos(2400.0f, -1700.0f, 13.0f);
+    LoadModel(7);
+    commands.clear();
     SpawnPedRandomlyAtPosition_PedNode(pos, PEDTYPE_CIVMALE, 7, -1.5f);
     ASSERT_EQ(Opcodes(), (std::vector<uint16_t>{0x02C0, 0x009A}));
     EXPECT_EQ(commands[0].bytesHex, Op(0x02C0) + F(pos.x - 0.75f) + F(pos.y - 0.75f) + F(pos.z) + R(0) + R(1) + R(2));

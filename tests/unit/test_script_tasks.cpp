@@ -28,6 +28,12 @@ protected:
         for (int i = 0; i < count; ++i) CleoFunctions::Update(kFrame);
     }
 
+    // A task that never finishes owns itself for ever; the test takes it back.
+    static void Abandon(ScriptTask* task) {
+        while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
+        delete task;
+    }
+
     static constexpr int kFrame = 100;
     std::vector<std::string> events;
 };
@@ -56,7 +62,11 @@ TEST_P(ScriptTaskOutcomeTest, RunsExactlyTheActionOfTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ScriptTaskOutcomeTest,
                          ::testing::Values(OutcomeCase{1, "success"}, OutcomeCase{2, "failure"},
-                                           OutcomeCase{-1, "failure"}, OutcomeCase{7, "failure"}));
+                                           OutcomeCase{-1, "failure"}, OutcomeCase{7, "failure"}),
+                         [](const ::testing::TestParamInfo<OutcomeCase>& info) {
+                             const int r = info.param.conditionResult;
+                             return std::string("TestAnswers") + (r < 0 ? "Minus" : "") + std::to_string(r < 0 ? -r : r);
+                         });
 
 TEST_F(ScriptTaskTest, KeepsRunningWhileTheTestAnswersZero) {
     int answer = 0;
@@ -109,6 +119,7 @@ TEST_F(ScriptTaskTest, RestartsEveryTimeOutOfFrameTime) {
     Frames(1);    // 10000 ms
     EXPECT_EQ(starts, 3);
     EXPECT_EQ(task->totalTime, 10000);
+    Abandon(task);
 }
 
 TEST_F(ScriptTaskTest, WithoutATimeOutNeverRestarts) {
@@ -119,6 +130,7 @@ TEST_F(ScriptTaskTest, WithoutATimeOutNeverRestarts) {
     task->Start();
     Frames(200);
     EXPECT_EQ(starts, 1);
+    Abandon(task);
 }
 
 TEST_F(ScriptTaskTest, TaskIsGoneWhenItsActionRuns) {

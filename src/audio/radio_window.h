@@ -1,6 +1,9 @@
 // The handheld radio window. Filled in with the radio window work.
 #pragma once
 
+// Shows the vehicle options button next to any tracked vehicle, not only a stopped one.
+extern bool g_canShowCarWidgetAnyTime;
+
 class RadioWindow {
 public:
     static void Initialize();

@@ -7,3 +7,7 @@ void Pullover::Update() {}
 void Pullover::OnClickWidget() {}
 
 int Pullover::FindAimingPed() { return -1; }
+
+void Pullover::OpenPedMenu(Ped*) {}
+
+void Pullover::OpenVehicleMenu(Vehicle*) {}

@@ -8,4 +8,6 @@ public:
     static void CheckIfCriminalsAreValid();
     static void Update();
     static bool IsCriminal(Ped* ped);
+    static Ped* AddCriminal(Ped* ped);
+    static void RemoveCriminal(Ped* ped);
 };

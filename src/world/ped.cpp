@@ -1,9 +1,185 @@
 #include "world/ped.h"
 
-#include "bridge/opcode_caller.h"
-#include "host/corvane_globals.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
 
-Ped::Ped(int handle, void* gamePedObject) : ref(handle), gamePed(gamePedObject) {}
+#include "bridge/cleo_functions.h"
+#include "bridge/opcode_caller.h"
+#include "bridge/script_commands.h"
+#include "host/corvane_globals.h"
+#include "host/logger.h"
+#include "hud/world_widgets.h"
+#include "settings/mod_data.h"
+#include "stops/escort.h"
+#include "stops/frisk_window.h"
+#include "stops/inventory_item_manager.h"
+#include "stops/pullover.h"
+#include "support/checkpoints.h"
+#include "support/criminals.h"
+#include "world/documents.h"
+#include "world/names.h"
+#include "world/peds.h"
+#include "world/vehicle.h"
+#include "world/vehicles.h"
+
+namespace {
+
+const float WIDGET_START_POSITION = 200.0f;
+const float WIDGET_SIZE = 100.0f;
+const double WIDGET_MAX_DISTANCE = 5.0;
+const double INJURED_REMOVAL_DISTANCE = 200.0;
+const int INJURED_REPLACEMENT_DELAY_MS = 6000;
+const double VEHICLE_ENTRY_DISTANCE = 10.0;
+const int VEHICLE_ENTRY_TIME_MS = 10000;
+
+// Uniform in 0..99 from the platform's rand(); the top of the range that would favour the low
+// values is drawn again.
+int RandomPercent() {
+    int value = rand();
+    while (value > 2147483599) value = rand();
+    return value % 100;
+}
+
+// A chance setting (0..1) as a whole percentage.
+int PercentOf(float chance) { return static_cast<int>(chance * 100.0f); }
+
+// Uniform in 1..max, drawing again above the last whole multiple of max.
+int RandomAmount(int max) {
+    const int limit = (2147483647 / max) * max;
+    int value = rand();
+    while (value >= limit) value = rand();
+    return value % max + 1;
+}
+
+int CurrentYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+int PlayerPed() {
+    int ped = 0;
+    CommandByID(0x01F5, 0, &ped);
+    return ped;
+}
+
+double Distance(const CVector& a, const CVector& b) {
+    const double dx = double(a.x) - double(b.x);
+    const double dy = double(a.y) - double(b.y);
+    const double dz = double(a.z) - double(b.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+CVector PedOffset(int ped, float dx, float dy, float dz) {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    CommandByID(0x04C4, ped, dx, dy, dz, &x, &y, &z);
+    return CVector(x, y, z);
+}
+
+void PlayHeldAnimation(int ped, const char* animation, const char* block, float blend, int lockFinalFrame) {
+    CommandByID(0x0812, ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);
+}
+
+// The game object's layout: a table pointer, the simple transform, then at offset 24 the pointer
+// to the 4x4 matrix whose fourth row is the position the game reads back every frame.
+const size_t MATRIX_POINTER_OFFSET = 24;
+const int MATRIX_POSITION_INDEX = 12;
+
+float* MatrixOf(void* gameEntity) {
+    if (gameEntity == nullptr) return nullptr;
+    float* matrix = nullptr;
+    std::memcpy(&matrix, static_cast<char*>(gameEntity) + MATRIX_POINTER_OFFSET, sizeof(matrix));
+    return matrix;
+}
+
+// Six seconds after a death: the dead ped gives way to a living copy of the same person lying
+// injured on the ground, under a new handle.
+void ReplaceWithInjuredCopy(int handle) {
+    if (handle == PlayerPed()) return;
+    if (!CommandByID(0x056D, handle)) return;
+    Ped* dead = Peds::GetPed(handle);
+    if (dead == nullptr) return;
+
+    int model = 0;
+    CommandByID(0x0665, handle, &model);
+    const CVector position = dead->GetPosition();
+    int copyHandle = -1;
+    CommandByID(0x009A, static_cast<int>(PEDTYPE_CIVMALE), model, position.x, position.y, position.z,
+                &copyHandle);
+    if (copyHandle < 1) {
+        logger->Error("injured copy of ped %d could not be made", handle);
+        return;
+    }
+    Ped* copy = Peds::RegisterPed(copyHandle);
+    // The game may already have reported the new ped.
+    if (copy == nullptr) copy = Peds::GetPed(copyHandle);
+    if (copy == nullptr) {
+        logger->Error("injured copy of ped %d could not be made", handle);
+        return;
+    }
+
+    copy->CopyFrom(*dead);
+    if (Criminals::IsCriminal(dead)) {
+        Criminals::AddCriminal(copy);
+        Criminals::RemoveCriminal(dead);
+    }
+    copy->surrendered = false;
+    copy->willSurrender = true;
+    copy->isInjured = true;
+    copy->canInteract = false;
+    PlayHeldAnimation(copyHandle, "crckdeth2", "CRACK", 10.0f, 1);
+
+    CommandByID(0x009B, handle);
+    Peds::RemovePed(handle);
+    copy->SetPosition(CVector(position.x, position.y, position.z - 0.3f));
+}
+
+}  // namespace
+
+Ped::Ped(int handle, void* gamePedObject) : ref(handle), gamePed(gamePedObject) {
+    int health = 0;
+    CommandByID(0x0226, ref, &health);
+    mayBecomeInjured = health > 0;
+    const bool male = CommandByID(0x03A3, ref);
+
+    rg = randomRG();
+    cpf = randomCPF();
+    birthDate = randomBirthDate(1970, 2000);
+    name = Names::GetName(male);
+    cnhCategory = randomCatHab();
+    const int year = CurrentYear();
+    cnhValidity = gerarValidadeCNH(year - 3, year + 10);
+    if (RandomPercent() < 10) cnhCategory = "";
+
+    TryInitializeInventory();
+
+    wantedByJustice = RandomPercent() < PercentOf(CHANCE_BEEING_WANTED_BY_JUSTICE);
+    if (wantedByJustice) {
+        willSurrender = RandomPercent() < 40;
+        if (!willSurrender) willKillCops = RandomPercent() < PercentOf(CHANCE_CRIMINAL_KILL_COPS);
+    } else {
+        willSurrender = true;
+    }
+
+    UpdateSeatPosition();
+}
+
+Ped::~Ped() { DestroyOwnedObjects(); }
+
+// The checkpoint's action points at this record, so it must not outlive it.
+void Ped::DestroyOwnedObjects() {
+    if (widget != nullptr) widget->Remove();
+    widget = nullptr;
+    delete worldWidget;
+    worldWidget = nullptr;
+    Checkpoints::DestroyCheckpoint(backCheckpoint);
+    backCheckpoint = nullptr;
+}
 
 void Ped::ShowBlip(CRGBA color) {
     blipColor = color;
@@ -12,14 +188,391 @@ void Ped::ShowBlip(CRGBA color) {
 
 void Ped::HideBlip() { blipVisible = false; }
 
-CVector Ped::GetPosition() {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, ref, 0.0f, 0.0f, 0.0f, &x, &y, &z);
-    return CVector(x, y, z);
+void Ped::SetAnim(const std::string& newAnimName, const std::string& newAnimBlock) {
+    animName = newAnimName;
+    animBlock = newAnimBlock;
+}
+
+int Ped::GetCurrentCar() { return GetVehiclePedIsUsing(ref); }
+
+void Ped::QueueDestroy() { g_pedsToDestroy.push_back(ref); }
+
+CVector Ped::GetPosition() { return PedOffset(ref, 0.0f, 0.0f, 0.0f); }
+
+void Ped::SetPosition(CVector position) {
+    float* matrix = MatrixOf(gamePed);
+    if (matrix == nullptr) return;
+    matrix[MATRIX_POSITION_INDEX] = position.x;
+    matrix[MATRIX_POSITION_INDEX + 1] = position.y;
+    matrix[MATRIX_POSITION_INDEX + 2] = position.z;
 }
 
 bool Ped::IsInAnyCar() { return CommandByID(0x00DF, ref); }
 
-void Ped::QueueDestroy() { g_pedsToDestroy.push_back(ref); }
+bool Ped::IsDriver() {
+    const int car = GetVehiclePedIsUsing(ref);
+    if (car == 0) return false;
+    int driver = 0;
+    CommandByID(0x046C, car, &driver);
+    return driver == ref;
+}
 
-void Ped::Update() {}
+void Ped::UpdateSeatPosition() {
+    logger->Info("UpdateSeatPosition");
+    vehicle = -1;
+    if (IsInAnyCar()) {
+        vehicle = GetVehiclePedIsUsing(ref);
+        seat = Vehicle::GetCurrentSeatOfPed(vehicle, ref);
+    } else {
+        seat = -1;
+    }
+}
+
+void Ped::EnterVehicle(int vehicleRef, int seatIndex) {
+    seat = seatIndex;
+    vehicle = vehicleRef;
+    if (!CommandByID(0x056E, vehicleRef)) return;
+    if (IsInAnyCar()) {
+        logger->Info("~r~cant enter vehicle: already in one");
+        return;
+    }
+    if (seatIndex < 0) {
+        logger->Info("~r~cant enter vehicle: seat is NONE");
+        return;
+    }
+
+    ClearAnim();
+    CommandByID(0x0687, ref);
+    waitingToEnterVehicle = true;
+
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    CommandByID(0x0407, vehicleRef, 0.0f, 0.0f, 0.0f, &x, &y, &z);
+    CommandByID(0x05D3, ref, x, y, z, 6, -1);
+
+    // Handles, not pointers: either record may be gone when the test runs.
+    const int pedRef = ref;
+    auto bothValid = [pedRef, vehicleRef]() {
+        return Peds::IsValid(Peds::GetPed(pedRef)) && Vehicles::IsValid(Vehicles::GetVehicle(vehicleRef));
+    };
+    CleoFunctions::AddWaitForFunction(
+        "fn",
+        [pedRef, vehicleRef, bothValid]() {
+            if (!bothValid()) return true;
+            const CVector pedPosition = PedOffset(pedRef, 0.0f, 0.0f, 0.0f);
+            return DistanceFromVehicle(vehicleRef, pedPosition) < VEHICLE_ENTRY_DISTANCE;
+        },
+        [pedRef, vehicleRef, seatIndex, bothValid]() {
+            if (!bothValid()) return;
+            CommandByID(0x0526, pedRef, 1);
+            if (seatIndex == 0) {
+                CommandByID(0x05CB, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS);
+            } else {
+                CommandByID(0x05CA, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS, seatIndex - 1);
+            }
+        });
+}
+
+void Ped::EnterPreviousVehicle() {
+    logger->Info("enter previous vehicle");
+    Vehicle* previous = Vehicles::GetVehicle(vehicle);
+    if (previous == nullptr) {
+        logger->Info("~r~no valid vehicle");
+        return;
+    }
+    previous->ValidateOwners();
+    int ownSeat = -1;
+    if (previous->GetSeatThatPedBelongs(ref, ownSeat)) {
+        EnterVehicle(vehicle, ownSeat);
+    } else {
+        logger->Info("~r~ped does not belong to vehicle");
+    }
+}
+
+void Ped::LeaveCar() {
+    if (!IsInAnyCar()) return;
+    UpdateSeatPosition();
+    waitingToLeaveVehicle = true;
+    CommandByID(0x0633, ref);
+}
+
+void Ped::StartDrivingRandomly() {
+    if (!IsInAnyCar() || !IsDriver()) return;
+    const int car = GetVehiclePedIsUsing(ref);
+    CommandByID(0x01C3, car);
+    CommandByID(0x0918, car, 1);
+    CommandByID(0x00AE, car, 0);
+    CommandByID(0x00A8, car);
+    CommandByID(0x00AD, car, 20.0f);
+}
+
+// Restarting the animation whenever it has ended keeps it looping.
+void Ped::PerformAnims() {
+    if (waitingToLeaveVehicle || waitingToEnterVehicle || isInjured) return;
+    if (animName.empty()) return;
+    if (IsPerformingAnimation(animName)) return;
+    CommandByID(0x0687, ref);
+    PlayHeldAnimation(ref, animName.c_str(), animBlock.c_str(), 4.0f, 1);
+}
+
+bool Ped::IsPerformingAnimation(const std::string& animation) {
+    return CommandByID(0x0611, ref, animation.c_str());
+}
+
+void Ped::ClearAnim() {
+    animName.clear();
+    animBlock.clear();
+    ClearPedAnimations(ref);
+}
+
+void Ped::SetCanDoHandsup() {
+    SetAnim("handsup", "PED");
+    PerformAnims();
+}
+
+void Ped::Reanimate() {
+    ClearAnim();
+    isInjured = false;
+    if (Criminals::IsCriminal(this)) {
+        surrendered = true;
+        SetCanDoHandsup();
+    } else {
+        blipVisible = false;
+        canInteract = false;
+        CommandByID(0x01C2, ref);
+    }
+}
+
+bool Ped::IsDeadOrInconcious() {
+    if (!CommandByID(0x056D, ref)) return true;
+    if (CommandByID(0x0118, ref)) return true;
+    return isInjured;
+}
+
+void Ped::DestroyImmediate() {
+    if (!CommandByID(0x056D, ref)) return;
+    const int handle = ref;
+    Peds::RemovePed(handle);   // this record is gone from here on
+    CommandByID(0x009B, handle);
+}
+
+void Ped::TryInitializeInventory() {
+    if (inventory.initialized) return;
+    inventory.initialized = true;
+    for (const auto& [key, definition] : InventoryItemManager::itemDefinitions) {
+        if (definition->flags.find("can_spawn_on_any_ped") == std::string::npos) continue;
+        const int threshold = static_cast<int>(static_cast<float>(definition->chance) * 100.0f);
+        if (RandomPercent() >= threshold) continue;
+        // An amount needs a positive bound; a definition without one gives nothing.
+        if (definition->maxAmount < 1) continue;
+        inventory.AddItem(key, RandomAmount(definition->maxAmount));
+    }
+}
+
+void Ped::InitializeOnVehicle(int vehicleRef) {
+    logger->Info("[InitializeOnVehicle] START vehicleRef=%d", vehicleRef);
+    Vehicle* car = Vehicles::GetVehicle(vehicleRef);
+    logger->Info("[InitializeOnVehicle] GetVehicle result=%p", static_cast<void*>(car));
+    if (car == nullptr) {
+        LOGE("[InitializeOnVehicle] ERROR: vehicle is null");
+        return;
+    }
+
+    logger->Info("[InitializeOnVehicle] stolen=%d swappedPlate=%d chassisErased=%d", car->docs.stolen ? 1 : 0,
+                 car->swappedPlate ? 1 : 0, car->chassisErased ? 1 : 0);
+    if (car->docs.stolen || car->swappedPlate || car->chassisErased) {
+        logger->Info("[InitializeOnVehicle] Vehicle is irregular");
+        const std::vector<int> occupants = car->GetCurrentOccupants();
+        logger->Info("[InitializeOnVehicle] GetCurrentOccupants count=%zu", occupants.size());
+        const bool surrender = RandomPercent() < PercentOf(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR);
+        logger->Info("[InitializeOnVehicle] willSurrender=%d", surrender ? 1 : 0);
+        bool kill = false;
+        if (!surrender) {
+            logger->Info("[InitializeOnVehicle] Calculating willKillCops");
+            kill = RandomPercent() < PercentOf(CHANCE_CRIMINAL_KILL_COPS);
+            logger->Info("[InitializeOnVehicle] willKillCops=%d", kill ? 1 : 0);
+        }
+        for (int occupant : occupants) {
+            logger->Info("[InitializeOnVehicle] Processing pedRef=%d", occupant);
+            Ped* ped = Peds::GetPed(occupant);
+            logger->Info("[InitializeOnVehicle] GetPed result=%p", static_cast<void*>(ped));
+            if (ped == nullptr) {
+                LOGE("[InitializeOnVehicle] ERROR: ped is null ref=%d", occupant);
+                continue;
+            }
+            logger->Info("[InitializeOnVehicle] Setting flags ped=%p", static_cast<void*>(ped));
+            ped->willSurrender = surrender;
+            ped->willKillCops = kill;
+            logger->Info("[InitializeOnVehicle] Flags set ped=%p", static_cast<void*>(ped));
+        }
+    }
+    logger->Info("[InitializeOnVehicle] END vehicleRef=%d", vehicleRef);
+}
+
+void Ped::OnEnterBackCheckpoint() {
+    logger->Info("entrou no checkpoint");
+    backCheckpointEnabled = false;
+    if (!friskOnBackCheckpoint) return;
+
+    const int player = PlayerPed();
+    const int pedRef = ref;
+    CleoFunctions::AddWaitFunction(100, [player, pedRef]() {
+        float heading = 0.0f;
+        CommandByID(0x0172, pedRef, &heading);
+        const CVector behind = PedOffset(pedRef, 0.0f, -1.0f, 0.0f);
+        CommandByID(0x00A1, player, behind.x, behind.y, behind.z - 1.0f);
+        CommandByID(0x0173, player, heading);
+        CommandByID(0x04D7, player, 1);
+        PlayHeldAnimation(player, "hndshkfa_swt", "gangs", 2.0f, 0);
+    });
+    CleoFunctions::AddWaitFunction(3000, [player, pedRef]() {
+        CommandByID(0x04D7, player, 0);
+        // The record may have gone in the three seconds; the window needs a live one.
+        Ped* ped = Peds::GetPed(pedRef);
+        if (ped != nullptr) FriskWindow::OpenForPed(ped);
+    });
+}
+
+void Ped::CopyFrom(const Ped& other) {
+    const int ownRef = ref;
+    void* ownGamePed = gamePed;
+    DestroyOwnedObjects();
+
+    mayBecomeInjured = other.mayBecomeInjured;
+    animName = other.animName;
+    animBlock = other.animBlock;
+    waitingToLeaveVehicle = other.waitingToLeaveVehicle;
+    waitingToEnterVehicle = other.waitingToEnterVehicle;
+    surrendered = other.surrendered;
+    willSurrender = other.willSurrender;
+    willKillCops = other.willKillCops;
+    isInjured = other.isInjured;
+    canInteract = other.canInteract;
+    arrested = other.arrested;
+    rgShown = other.rgShown;
+    wantedByJustice = other.wantedByJustice;
+    blipColor = other.blipColor;
+    blipVisible = other.blipVisible;
+    backCheckpointEnabled = other.backCheckpointEnabled;
+    friskOnBackCheckpoint = other.friskOnBackCheckpoint;
+    seat = other.seat;
+    vehicle = other.vehicle;
+    ownedVehicle = other.ownedVehicle;
+    rg = other.rg;
+    cpf = other.cpf;
+    birthDate = other.birthDate;
+    name = other.name;
+    cnhCategory = other.cnhCategory;
+    cnhValidity = other.cnhValidity;
+    inventory = other.inventory;
+
+    // The other record still owns its button and checkpoint; this one makes its own when it next
+    // updates.
+    ref = ownRef;
+    gamePed = ownGamePed;
+    widget = nullptr;
+    worldWidget = nullptr;
+    backCheckpoint = nullptr;
+
+    Vehicle* owned = Vehicles::GetVehicle(ownedVehicle);
+    if (owned == nullptr) return;
+    if (seat == 0) {
+        owned->driverOwner = ref;
+    } else if (seat > 0) {
+        auto& owners = owned->passengerOwners;
+        owners.erase(std::remove(owners.begin(), owners.end(), other.ref), owners.end());
+        owners.push_back(ref);
+    }
+}
+
+void Ped::UpdateBackCheckpoint() {
+    if (!backCheckpointEnabled) {
+        if (backCheckpoint != nullptr) {
+            Checkpoints::DestroyCheckpoint(backCheckpoint);
+            backCheckpoint = nullptr;
+        }
+        return;
+    }
+    const CVector behind = PedOffset(ref, 0.0f, -2.0f, 0.0f);
+    if (backCheckpoint == nullptr) {
+        backCheckpoint = Checkpoints::CreateCheckpoint(behind);
+        backCheckpoint->onEnter = [this]() { OnEnterBackCheckpoint(); };
+    }
+    backCheckpoint->position = behind;
+    if (g_playerPosition != nullptr) backCheckpoint->CheckEntered(*g_playerPosition);
+}
+
+void Ped::CreateWidget() {
+    if (menuTrell == nullptr || modData == nullptr) return;
+    const std::string texture = modData->GetFile("assets/widgets/widget_pullover.png");
+    widget = menuTrell->CreateWidget("", texture.c_str(), WIDGET_START_POSITION, WIDGET_START_POSITION,
+                                     WIDGET_SIZE);
+    if (widget == nullptr) return;
+    widget->SetTouchFlag(true);
+    widget->SetVisible(false);
+    worldWidget = new WorldWidget(widget, ref, -1);
+    widget->AddOnClick([this]() {
+        try {
+            if (Escort::IsPedBeeingCarried(this)) {
+                Escort::OpenCarryingPedOptions(this);
+            } else {
+                Pullover::OpenPedMenu(this);
+            }
+        } catch (const std::exception& error) {
+            logger->Error("ped widget click failed: %s", error.what());
+        } catch (...) {
+            logger->Error("ped widget click failed");
+        }
+    });
+}
+
+void Ped::UpdateWidget(double distanceToPlayer) {
+    if (widget == nullptr) CreateWidget();
+    if (widget == nullptr) return;
+    widget->SetVisible(canInteract && !g_blockInteractions && distanceToPlayer < WIDGET_MAX_DISTANCE);
+}
+
+void Ped::HandleDeath() {
+    if (!CommandByID(0x0118, ref) || !mayBecomeInjured || !CREATE_INJURED_PED) return;
+    mayBecomeInjured = false;
+    isInjured = true;
+    for (int car : {ownedVehicle, vehicle}) {
+        if (!CommandByID(0x056E, car)) continue;
+        Vehicle* record = Vehicles::GetVehicle(car);
+        if (record != nullptr) record->ValidateOwners();
+    }
+    const int handle = ref;
+    CleoFunctions::AddWaitFunction(INJURED_REPLACEMENT_DELAY_MS, [handle]() { ReplaceWithInjuredCopy(handle); });
+}
+
+// A listener may remove this very record; false then, and the record must not be touched again.
+bool Ped::ReportVehicleChanges() {
+    const int handle = ref;
+    if (waitingToLeaveVehicle && !IsInAnyCar()) {
+        waitingToLeaveVehicle = false;
+        logger->Info("~y~Ped left the vehicle");
+        logger->Info("emitting");
+        g_onPedLeaveVehicle.Emit(handle);
+        logger->Info("emited");
+        if (Peds::GetPed(handle) != this) return false;
+    }
+    if (waitingToEnterVehicle && IsInAnyCar()) {
+        waitingToEnterVehicle = false;
+        logger->Info("~y~Ped entered the vehicle");
+        g_onPedEnterVehicle.Emit(handle);
+        if (Peds::GetPed(handle) != this) return false;
+    }
+    return true;
+}
+
+void Ped::Update() {
+    const CVector position = GetPosition();
+    const CVector player = g_playerPosition != nullptr ? *g_playerPosition : CVector();
+
+    PerformAnims();
+    UpdateBackCheckpoint();
+    const double distance = Distance(position, player);
+    UpdateWidget(distance);
+    HandleDeath();
+    if (!ReportVehicleChanges()) return;
+    if (distance > INJURED_REMOVAL_DISTANCE && isInjured) QueueDestroy();
+}

@@ -1,10 +1,136 @@
 #include "world/vehicle.h"
 
-#include "bridge/opcode_caller.h"
-#include "host/corvane_globals.h"
-#include "world/peds.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
 
-Vehicle::Vehicle(int handle, void* gameVehicleObject) : ref(handle), gameVehicle(gameVehicleObject) {}
+#include "audio/radio_window.h"
+#include "bridge/opcode_caller.h"
+#include "bridge/script_commands.h"
+#include "host/corvane_globals.h"
+#include "host/logger.h"
+#include "hud/world_widgets.h"
+#include "settings/mod_data.h"
+#include "stops/escort.h"
+#include "stops/pullover.h"
+#include "stops/trunk.h"
+#include "support/checkpoints.h"
+#include "support/police_vehicles.h"
+#include "world/peds.h"
+#include "world/vehicles.h"
+
+namespace {
+
+const float WIDGET_START_POSITION = 200.0f;
+const float WIDGET_SIZE = 100.0f;
+const double WIDGET_MAX_DISTANCE = 10.0;
+const int32_t TIMER_CAP_MS = 100000;
+const int WRECKED_HEALTH = 299;
+const int REPAIRED_HEALTH = 350;
+const int32_t REPAIR_INTERVAL_MS = 1000;
+
+// Uniform in 0..99 from the platform's rand(); the top of the range that would favour the low
+// values is drawn again.
+int RandomPercent() {
+    int value = rand();
+    while (value > 2147483599) value = rand();
+    return value % 100;
+}
+
+int32_t AdvanceTimer(int32_t timer, uint32_t dt) {
+    const int64_t advanced = int64_t(timer) + int64_t(dt);
+    return static_cast<int32_t>(std::min<int64_t>(advanced, TIMER_CAP_MS));
+}
+
+// A ped that can still own a seat: it exists, has a record and is neither dead nor lying injured.
+bool IsLivingTrackedPed(int handle) {
+    if (!CommandByID(0x056D, handle)) return false;
+    Ped* ped = Peds::GetPed(handle);
+    return ped != nullptr && !ped->IsDeadOrInconcious();
+}
+
+PoliceVehicleData* FindDefinitionOfModel(PoliceVehicleList& list, int model) {
+    for (PoliceVehicleData& definition : list) {
+        if (definition.vehicleModelId == model) return &definition;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Vehicle::Vehicle(int handle, void* gameVehicleObject) : ref(handle), gameVehicle(gameVehicleObject) {
+    trunk = new Trunk(ref);
+    CreateWidget();
+    RollIrregularities();
+    FindPoliceData();
+}
+
+Vehicle::~Vehicle() {
+    logger->Info("deleting widgets");
+    if (widget != nullptr) widget->Remove();
+    widget = nullptr;
+    delete worldWidget;
+    worldWidget = nullptr;
+    logger->Info("deleting trunk");
+    delete trunk;
+    trunk = nullptr;
+    logger->Info("deleting checkpoint");
+    Checkpoints::DestroyCheckpoint(escortCheckpoint);
+    escortCheckpoint = nullptr;
+}
+
+void Vehicle::CreateWidget() {
+    if (menuTrell == nullptr || modData == nullptr) return;
+    const std::string texture = modData->GetFile("assets/widgets/widget_frisk_car.png");
+    widget = menuTrell->CreateWidget("", texture.c_str(), WIDGET_START_POSITION, WIDGET_START_POSITION,
+                                     WIDGET_SIZE);
+    if (widget == nullptr) return;
+    widget->SetVisible(false);
+    widget->SetTouchFlag(true);
+    worldWidget = new WorldWidget(widget, -1, ref);
+    widget->AddOnClick([this]() {
+        try {
+            Pullover::OpenVehicleMenu(this);
+        } catch (const std::exception& error) {
+            logger->Error("vehicle widget click failed: %s", error.what());
+        } catch (...) {
+            logger->Error("vehicle widget click failed");
+        }
+    });
+}
+
+void Vehicle::RollIrregularities() {
+    docs.stolen = RandomPercent() < 20;
+    docs.docExpired = RandomPercent() < 20;
+    swappedPlate = RandomPercent() < (docs.stolen ? 50 : 5);
+    // A swapped plate keeps its own unrelated documents, which show nothing wrong.
+    if (!swappedPlate) shownDocs = docs;
+    if (docs.stolen) chassisErased = RandomPercent() <= 49;
+}
+
+void Vehicle::FindPoliceData() {
+    const int model = GetModelId();
+    policeData = FindDefinitionOfModel(PoliceVehicles::vehicles, model);
+    if (policeData == nullptr) policeData = FindDefinitionOfModel(PoliceVehicles::helicopters, model);
+}
+
+int Vehicle::GetModelId() {
+    if (modelId < 1) CommandByID(0x0441, ref, &modelId);
+    return modelId;
+}
+
+CVector Vehicle::GetPosition() {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    CommandByID(0x0407, ref, 0.0f, 0.0f, 0.0f, &x, &y, &z);
+    return CVector(x, y, z);
+}
+
+float Vehicle::GetSpeed() {
+    float speed = 0.0f;
+    CommandByID(0x02E3, ref, &speed);
+    return speed;
+}
 
 void Vehicle::ShowBlip(CRGBA color) {
     blipColor = color;
@@ -13,10 +139,24 @@ void Vehicle::ShowBlip(CRGBA color) {
 
 void Vehicle::HideBlip() { blipVisible = false; }
 
-CVector Vehicle::GetPosition() {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x0407, ref, 0.0f, 0.0f, 0.0f, &x, &y, &z);
-    return CVector(x, y, z);
+void Vehicle::RemoveBlips() {
+    blipVisible = false;
+    for (int occupant : GetCurrentOccupants()) {
+        Ped* ped = Peds::GetPed(occupant);
+        if (ped != nullptr) ped->HideBlip();
+    }
+}
+
+CRGBA Vehicle::GetBlipColor() {
+    if (CommandByID(0x056D, driverOwner)) {
+        Ped* owner = Peds::GetPed(driverOwner);
+        if (owner != nullptr && owner->blipVisible) return owner->blipColor;
+    }
+    for (int occupant : GetCurrentOccupants()) {
+        Ped* ped = Peds::GetPed(occupant);
+        if (ped != nullptr && ped->blipVisible) return ped->blipColor;
+    }
+    return blipColor;
 }
 
 int Vehicle::GetCurrentDriver() {
@@ -24,6 +164,8 @@ int Vehicle::GetCurrentDriver() {
     CommandByID(0x046C, ref, &driver);
     return driver;
 }
+
+bool Vehicle::HasDriver() { return GetCurrentDriver() > 0; }
 
 std::vector<int> Vehicle::GetCurrentPassengers() {
     std::vector<int> passengers;
@@ -46,17 +188,122 @@ std::vector<int> Vehicle::GetCurrentOccupants() {
     return occupants;
 }
 
-CRGBA Vehicle::GetBlipColor() {
-    if (CommandByID(0x056D, driverOwner)) {
-        Ped* owner = Peds::GetPed(driverOwner);
-        if (owner != nullptr && owner->blipVisible) return owner->blipColor;
+int Vehicle::GetCurrentSeatOfPed(int vehicle, int ped) {
+    int driver = 0;
+    CommandByID(0x046C, vehicle, &driver);
+    if (driver == ped) return 0;
+    int seatCount = 0;
+    CommandByID(0x01EA, vehicle, &seatCount);
+    for (int seat = 0; seat < seatCount; ++seat) {
+        if (CommandByID(0x0431, vehicle, seat)) continue;
+        int passenger = 0;
+        CommandByID(0x0432, vehicle, seat, &passenger);
+        if (passenger == ped) return seat + 1;
     }
+    return -1;
+}
+
+bool Vehicle::GetSeatThatPedBelongs(int ped, int& seat) {
+    if (ped == driverOwner) {
+        seat = 0;
+        return true;
+    }
+    for (size_t i = 0; i < passengerOwners.size(); ++i) {
+        if (passengerOwners[i] == ped) {
+            seat = static_cast<int>(i) + 1;
+            return true;
+        }
+    }
+    seat = -1;
+    return false;
+}
+
+void Vehicle::SetOwners() {
+    logger->Info("Vehicle::SetOwners");
+    const int driver = GetCurrentDriver();
+    if (driver > 0) {
+        driverOwner = driver;
+        Ped* ped = Peds::GetPed(driver);
+        if (ped != nullptr) ped->ownedVehicle = ref;
+    } else {
+        driverOwner = -1;
+    }
+    passengerOwners = GetCurrentPassengers();
+    TryInitializePedsInside();
+}
+
+std::vector<int> Vehicle::GetOwners() {
+    std::vector<int> owners;
+    if (driverOwner > 0 && CommandByID(0x056D, driverOwner)) owners.push_back(driverOwner);
+    for (int owner : passengerOwners) {
+        if (owner > 0 && CommandByID(0x056D, owner)) owners.push_back(owner);
+    }
+    return owners;
+}
+
+void Vehicle::ValidateOwners() {
+    if (!CommandByID(0x056E, ref)) return;
+    if (!IsLivingTrackedPed(driverOwner)) {
+        driverOwner = -1;
+        for (auto it = passengerOwners.begin(); it != passengerOwners.end(); ++it) {
+            if (!IsLivingTrackedPed(*it)) continue;
+            driverOwner = *it;
+            Peds::GetPed(driverOwner)->ownedVehicle = ref;
+            passengerOwners.erase(it);
+            break;
+        }
+    }
+    std::vector<int> living;
+    for (int owner : passengerOwners) {
+        if (IsLivingTrackedPed(owner)) living.push_back(owner);
+    }
+    passengerOwners = living;
+}
+
+void Vehicle::MakeOccupantsLeave() {
     for (int occupant : GetCurrentOccupants()) {
         Ped* ped = Peds::GetPed(occupant);
-        if (ped != nullptr && ped->blipVisible) return ped->blipColor;
+        if (ped != nullptr) ped->LeaveCar();
     }
-    return blipColor;
 }
+
+void Vehicle::MakeOwnersEnter() {
+    for (int owner : GetOwners()) {
+        Ped* ped = Peds::GetPed(owner);
+        if (ped == nullptr) continue;
+        int seat = -1;
+        GetSeatThatPedBelongs(owner, seat);
+        ped->EnterVehicle(ref, seat);
+    }
+}
+
+bool Vehicle::IsAllOwnersInside() {
+    const std::vector<int> owners = GetOwners();
+    if (owners.empty() || GetCurrentOccupants().empty()) return false;
+    for (int owner : owners) {
+        if (!CommandByID(0x00DF, owner)) return false;
+    }
+    return true;
+}
+
+bool Vehicle::IsAnyOwnersLeavingOrEnteringCar() {
+    for (int owner : GetOwners()) {
+        Ped* ped = Peds::GetPed(owner);
+        if (ped != nullptr && (ped->waitingToLeaveVehicle || ped->waitingToEnterVehicle)) return true;
+    }
+    return false;
+}
+
+void Vehicle::TryInitializePedsInside() {
+    if (pedsInitialized) return;
+    pedsInitialized = true;
+    for (int occupant : GetCurrentOccupants()) {
+        Ped* ped = Peds::GetPed(occupant);
+        if (ped != nullptr) ped->InitializeOnVehicle(ref);
+    }
+}
+
+bool Vehicle::IsPlayerInside() { return false; }
 
 void Vehicle::QueueDestroy(bool withOccupants) {
     g_vehiclesToDestroy.push_back(ref);
@@ -67,4 +314,58 @@ void Vehicle::QueueDestroy(bool withOccupants) {
     }
 }
 
-void Vehicle::Update() {}
+void Vehicle::DestroyImmediate() {
+    if (!CommandByID(0x056E, ref)) return;
+    const int handle = ref;
+    CommandByID(0x00A6, handle);
+    Vehicles::RemoveVehicle(handle);   // this record is gone from here on
+}
+
+void Vehicle::RemoveReferences() {
+    CommandByID(0x01C3, ref);
+    for (int occupant : GetCurrentOccupants()) CommandByID(0x01C2, occupant);
+}
+
+void Vehicle::RepairIfWrecked() {
+    int health = 0;
+    CommandByID(0x0227, ref, &health);
+    if (health > WRECKED_HEALTH || timeSinceRepair <= REPAIR_INTERVAL_MS) return;
+    CommandByID(0x0224, ref, REPAIRED_HEALTH);
+    timeSinceRepair = 0;
+    logger->Info("car health restored");
+}
+
+// While a suspect is carried, every police vehicle offers its trunk point as a checkpoint.
+void Vehicle::UpdateEscortCheckpoint() {
+    if (policeData == nullptr) return;
+    if (!Escort::IsCarryingSomeone()) {
+        if (escortCheckpoint != nullptr) {
+            Checkpoints::DestroyCheckpoint(escortCheckpoint);
+            escortCheckpoint = nullptr;
+        }
+        return;
+    }
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    CommandByID(0x0407, ref, escortOffset.x, escortOffset.y, escortOffset.z, &x, &y, &z);
+    const CVector trunkPoint(x, y, z);
+    if (escortCheckpoint == nullptr) escortCheckpoint = Checkpoints::CreateCheckpoint(trunkPoint);
+    escortCheckpoint->position = trunkPoint;
+}
+
+void Vehicle::Update() {
+    timeAlive = AdvanceTimer(timeAlive, g_deltaTime);
+    timeSinceRepair = AdvanceTimer(timeSinceRepair, g_deltaTime);
+
+    const CVector player = g_playerPosition != nullptr ? *g_playerPosition : CVector();
+    const double distance = DistanceFromVehicle(ref, player);
+    if (widget != nullptr) {
+        widget->SetVisible(distance < WIDGET_MAX_DISTANCE && (pulledOver || g_canShowCarWidgetAnyTime));
+    }
+
+    if (!pedsInitialized) {
+        logger->Info("initializing peds of vehicle, from update");
+        TryInitializePedsInside();
+    }
+    RepairIfWrecked();
+    UpdateEscortCheckpoint();
+}

@@ -1,33 +1,94 @@
-// The mod's record of one vehicle the game reported. Documents, trunk, tap button and the owner
-// plumbing come with the vehicle record work; this is the core the registry and the markers need.
+// The mod's record of one vehicle the game reported: its registration documents and the ones its
+// plate shows, the irregularities rolled for it, the peds that own it, its trunk, its tap button,
+// its blip and, for a police model, the unit definition it belongs to.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "host/common_types.h"
+#include "host/menu_trell.h"
+#include "world/documents.h"
+
+struct WorldWidget;
+class Checkpoint;
+class Trunk;
+struct PoliceVehicleData;
 
 class Vehicle {
 public:
+    bool pedsInitialized = false;
+    int modelId = 0;
     int ref;
     void* gameVehicle;
     CRGBA blipColor = CRGBA(255, 255, 255, 255);
     bool blipVisible = false;
+    bool pulledOver = false;
+    bool chassisErased = false;
+    bool swappedPlate = false;
+    IWidget* widget = nullptr;
+    WorldWidget* worldWidget = nullptr;
+    VehicleDocInfo docs;
+    VehicleDocInfo shownDocs;
     int driverOwner = -1;
     std::vector<int> passengerOwners;
+    int32_t timeAlive = 0;
+    int32_t timeSinceRepair = 0;
+    Checkpoint* escortCheckpoint = nullptr;
+    CVector escortOffset = CVector(0.0f, -4.0f, 0.0f);
+    Trunk* trunk = nullptr;
+    PoliceVehicleData* policeData = nullptr;
 
     Vehicle(int handle, void* gameVehicleObject);
+    ~Vehicle();
+    Vehicle(const Vehicle&) = delete;
+    Vehicle& operator=(const Vehicle&) = delete;
 
+    int GetModelId();
+    CVector GetPosition();
+    float GetSpeed();
     void ShowBlip(CRGBA color);
     void HideBlip();
-    CVector GetPosition();
+    // Hides the vehicle's blip and its occupants' blips.
+    void RemoveBlips();
+    // The owner's or an occupant's blip colour when one of them shows a blip, else the vehicle's.
+    CRGBA GetBlipColor();
+
     int GetCurrentDriver();
+    bool HasDriver();
     std::vector<int> GetCurrentPassengers();
     // The driver (when there is one) followed by the passengers.
     std::vector<int> GetCurrentOccupants();
-    // The owner's or an occupant's blip colour when one of them shows a blip, else the vehicle's.
-    CRGBA GetBlipColor();
+    // 0 for the driver, passenger seat + 1, -1 when the ped is not inside.
+    static int GetCurrentSeatOfPed(int vehicle, int ped);
+
+    bool GetSeatThatPedBelongs(int ped, int& seat);
+    // The current driver and passengers become the owners.
+    void SetOwners();
+    std::vector<int> GetOwners();
+    // Drops owners that are gone, dead or lying injured; a living passenger owner takes over
+    // from a lost driver-owner.
+    void ValidateOwners();
+    void MakeOccupantsLeave();
+    void MakeOwnersEnter();
+    bool IsAllOwnersInside();
+    bool IsAnyOwnersLeavingOrEnteringCar();
+    void TryInitializePedsInside();
+    // The player is never treated as inside a vehicle here.
+    bool IsPlayerInside();
+
     // Deletes the game vehicle (and, if asked, its tracked occupants) at the end of the frame.
     void QueueDestroy(bool withOccupants);
+    void DestroyImmediate();
+    // Hands the vehicle and its occupants back to the game.
+    void RemoveReferences();
 
     void Update();
+
+private:
+    void CreateWidget();
+    void RollIrregularities();
+    void FindPoliceData();
+    void RepairIfWrecked();
+    void UpdateEscortCheckpoint();
 };

@@ -1,5 +1,7 @@
 #include "world/vehicles.h"
 
+#include <cmath>
+
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -58,4 +60,46 @@ void Vehicles::Update() {
         if (GetVehicle(handle) != vehicle) continue;
         if (CommandByID(0x056E, handle)) vehicle->Update();
     }
+}
+
+namespace {
+
+double Distance(const CVector& a, const CVector& b) {
+    const double dx = double(a.x) - double(b.x);
+    const double dy = double(a.y) - double(b.y);
+    const double dz = double(a.z) - double(b.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+Vehicle* ClosestTo(const std::vector<Vehicle*>& candidates, CVector from, bool skipPlayerVehicle) {
+    Vehicle* closest = nullptr;
+    double closestDistance = 99999.0;
+    for (Vehicle* vehicle : candidates) {
+        if (skipPlayerVehicle && vehicle->IsPlayerInside()) continue;
+        const double distance = Distance(vehicle->GetPosition(), from);
+        if (distance < closestDistance) {
+            closestDistance = distance;
+            closest = vehicle;
+        }
+    }
+    return closest;
+}
+
+}  // namespace
+
+std::vector<Vehicle*> Vehicles::GetAllCarsInSphere(CVector centre, float radius) {
+    logger->Info("Vehicles count: %zu", vehicles.size());
+    std::vector<Vehicle*> found;
+    for (const auto& entry : vehicles) {
+        if (Distance(entry.second->GetPosition(), centre) <= radius) found.push_back(entry.second);
+    }
+    return found;
+}
+
+Vehicle* Vehicles::GetClosestVehicle(CVector centre, CVector from, float radius) {
+    return ClosestTo(GetAllCarsInSphere(centre, radius), from, false);
+}
+
+Vehicle* Vehicles::GetClosestVehicleNotPlayer(CVector centre, CVector from, float radius) {
+    return ClosestTo(GetAllCarsInSphere(centre, radius), from, true);
 }

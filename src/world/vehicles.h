@@ -2,6 +2,9 @@
 #pragma once
 
 #include <map>
+#include <vector>
+
+#include "host/common_types.h"
 
 #include "world/vehicle.h"
 
@@ -20,4 +23,10 @@ public:
     // A copy, so callers may remove records while they walk it.
     static std::map<int, Vehicle*> GetVehiclesMap();
     static void Update();
+
+    // Tracked vehicles within the radius of the centre (the edge included), in handle order.
+    static std::vector<Vehicle*> GetAllCarsInSphere(CVector centre, float radius);
+    // Of the vehicles around the centre, the one nearest to from; the first of equals wins.
+    static Vehicle* GetClosestVehicle(CVector centre, CVector from, float radius);
+    static Vehicle* GetClosestVehicleNotPlayer(CVector centre, CVector from, float radius);
 };

@@ -1,0 +1,3 @@
+#include "stops/frisk_window.h"
+
+void FriskWindow::OpenForPed(Ped*) {}

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the simulator and the tests need, when they are missing.
+# Extra arguments name more packages (tools/run-tests.sh adds the cross compiler and qemu-user for
+# the ARM build this way).
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev "$@")

@@ -1,16 +1,44 @@
 #!/usr/bin/env bash
-# Sets the machine up if needed, then builds and runs every test: once normally and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets the machine up if needed, then builds and runs every test: on the desktop, under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and built for 64-bit ARM Linux with the tests
+# run under qemu-aarch64. With ANDROID_NDK set the Android library is built and checked as well.
+#
+#   tools/run-tests.sh                     every stage
+#   tools/run-tests.sh default aarch64-linux   only the stages named (presets)
+#
+# CORVANE_TEST_JOBS sets how many tests run at once (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
-jobs=$(nproc)
+cross_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user googletest)
 
-for preset in default sanitize; do
-    echo "=== $preset: configure and build"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-    echo "=== $preset: test"
-    ctest --preset "$preset" -j "$jobs"
+if [ $# -gt 0 ]; then
+    stages=("$@")
+else
+    stages=(default sanitize aarch64-linux)
+    [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
+fi
+
+extra_packages=()
+for stage in "${stages[@]}"; do
+    case "$stage" in
+        default|sanitize|android-arm64) ;;
+        aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
+        *) echo "run-tests: unknown stage '$stage' (default, sanitize, aarch64-linux, android-arm64)" >&2; exit 2 ;;
+    esac
+done
+tools/install-deps.sh "${extra_packages[@]}"
+
+jobs=$(nproc)
+test_jobs=${CORVANE_TEST_JOBS:-$jobs}
+
+for stage in "${stages[@]}"; do
+    started=$SECONDS
+    echo "=== $stage: configure and build"
+    cmake --preset "$stage" >/dev/null
+    cmake --build --preset "$stage" -j "$jobs"
+    echo "=== $stage: test"
+    # The Android build holds only the check of the library's dependencies and exports.
+    ctest --preset "$stage" -j "$test_jobs"
+    echo "=== $stage: done in $((SECONDS - started)) s"
 done

@@ -3,8 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and built for 64-bit ARM Linux with the tests
 # run under qemu-aarch64. With ANDROID_NDK set the Android library is built and checked as well.
 #
-#   tools/run-tests.sh                     every stage
-#   tools/run-tests.sh default aarch64-linux   only the stages named (presets)
+#   tools/run-tests.sh                          every stage
+#   tools/run-tests.sh default aarch64-linux    only the stages named (presets)
 #
 # CORVANE_TEST_JOBS sets how many tests run at once (default: the number of cores).
 set -euo pipefail
@@ -37,8 +37,7 @@ for stage in "${stages[@]}"; do
     echo "=== $stage: configure and build"
     cmake --preset "$stage" >/dev/null
     cmake --build --preset "$stage" -j "$jobs"
-    echo "=== $stage: test"
-    # The Android build holds only the check of the library's dependencies and exports.
+    # ctest reports the test time itself, and its summary stays the last thing printed.
+    echo "=== $stage: test (built in $((SECONDS - started)) s)"
     ctest --preset "$stage" -j "$test_jobs"
-    echo "=== $stage: done in $((SECONDS - started)) s"
 done

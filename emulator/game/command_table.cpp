@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "emulator/game/command_handlers.h"
+#include "emulator/game/command_support.h"
 #include "emulator/game/model_catalogue.h"
 #include "emulator/game/path_network.h"
 #include "emulator/game/world.h"
@@ -10,53 +12,12 @@
 namespace emu::game {
 namespace {
 
-// Scripts pass a height at or below this to mean "on the ground".
-constexpr float kFindGroundHeight = -100.0f;
 constexpr int kPlayerIndex = 0;
-
-Vec3 PositionArgument(const CommandCall& call, int firstInput) {
-    Vec3 position{call.Float(firstInput), call.Float(firstInput + 1), call.Float(firstInput + 2)};
-    if (position.z <= kFindGroundHeight) position.z = PathNetwork::GroundHeight(position.x, position.y);
-    return position;
-}
-
-// The game dereferences whatever a handle resolves to; a stale handle would crash it, so the
-// command is refused instead.
-PedRecord* NeedPed(World& world, CommandCall& call, int handle) {
-    PedRecord* ped = world.Ped(handle);
-    if (!ped) call.Fail("no such ped");
-    return ped;
-}
-
-VehicleRecord* NeedVehicle(World& world, CommandCall& call, int handle) {
-    VehicleRecord* vehicle = world.Vehicle(handle);
-    if (!vehicle) call.Fail("no such vehicle");
-    return vehicle;
-}
 
 bool NeedPlayer(CommandCall& call, int player) {
     if (player == kPlayerIndex) return true;
     call.Fail("no such player");
     return false;
-}
-
-// A model is usable for creation only once it is in memory; the game crashes otherwise.
-bool NeedLoadedModel(World& world, CommandCall& call, int model, bool (*rightKind)(int), const char* wrongKind) {
-    if (!rightKind(model)) {
-        call.Fail(wrongKind);
-        return false;
-    }
-    if (!world.ModelStreaming().IsLoaded(model)) {
-        call.Fail("model not loaded");
-        return false;
-    }
-    return true;
-}
-
-void SetPosition(CommandCall& call, Vec3 position) {
-    call.SetFloat(0, position.x);
-    call.SetFloat(1, position.y);
-    call.SetFloat(2, position.z);
 }
 
 // ---- peds ----
@@ -145,7 +106,7 @@ void GetOffsetFromCharInWorldCoords(World& world, CommandCall& call) {
     PedRecord* ped = NeedPed(world, call, call.Int(0));
     if (!ped) return;
     const Vec3 offset{call.Float(1), call.Float(2), call.Float(3)};
-    SetPosition(call, OffsetInWorld(world.PedPosition(*ped), ped->headingDegrees, offset));
+    SetPositionResults(call, OffsetInWorld(world.PedPosition(*ped), ped->headingDegrees, offset));
 }
 
 void DoesCharExist(World& world, CommandCall& call) { call.SetCondition(world.Ped(call.Int(0)) != nullptr); }
@@ -185,7 +146,7 @@ void GetOffsetFromCarInWorldCoords(World& world, CommandCall& call) {
     VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
     if (!vehicle) return;
     const Vec3 offset{call.Float(1), call.Float(2), call.Float(3)};
-    SetPosition(call, OffsetInWorld(world.VehiclePosition(*vehicle), vehicle->headingDegrees, offset));
+    SetPositionResults(call, OffsetInWorld(world.VehiclePosition(*vehicle), vehicle->headingDegrees, offset));
 }
 
 void GetCarModel(World& world, CommandCall& call) {
@@ -212,6 +173,13 @@ void AlterWantedLevel(World& world, CommandCall& call) {
     if (NeedPlayer(call, call.Int(0))) world.SetWantedLevel(call.Int(1));
 }
 
+void IsPlayerTargettingChar(World& world, CommandCall& call) {
+    if (!NeedPlayer(call, call.Int(0))) return;
+    // Any handle may be asked about: one that is no ped is simply not the target.
+    const int target = world.PlayerTarget();
+    call.SetCondition(target != 0 && target == call.Int(1) && world.Ped(target) != nullptr);
+}
+
 void SetMaxWantedLevel(World& world, CommandCall& call) { world.SetMaxWantedLevel(call.Int(0)); }
 
 void SetPlayerModel(World& world, CommandCall& call) {
@@ -236,11 +204,11 @@ void RequestAnimation(World& world, CommandCall& call) {
 }
 
 void GetClosestCharNode(World&, CommandCall& call) {
-    SetPosition(call, PathNetwork::NearestPedNode({call.Float(0), call.Float(1), call.Float(2)}));
+    SetPositionResults(call, PathNetwork::NearestPedNode({call.Float(0), call.Float(1), call.Float(2)}));
 }
 
 void GetClosestCarNode(World&, CommandCall& call) {
-    SetPosition(call, PathNetwork::NearestCarNode({call.Float(0), call.Float(1), call.Float(2)}));
+    SetPositionResults(call, PathNetwork::NearestCarNode({call.Float(0), call.Float(1), call.Float(2)}));
 }
 
 // ---- markers and effects ----
@@ -272,15 +240,15 @@ const CommandDefinition kCommands[] = {
     {0x00A5, "CREATE_CAR", "i f f f -> r", false, "model x y z -> car", CreateCar},
     {0x00A6, "DELETE_CAR", "i", false, "car", DeleteCar},
     {0x00A7, "CAR_GOTO_COORDINATES", "i f f f", false, "car x y z", nullptr},
-    {0x00A8, "CAR_WANDER_RANDOMLY", "i", false, "car", nullptr},
-    {0x00AD, "SET_CAR_CRUISE_SPEED", "i f", false, "car speed", nullptr},
-    {0x00AE, "SET_CAR_DRIVING_STYLE", "i i", false, "car style", nullptr},
+    {0x00A8, "CAR_WANDER_RANDOMLY", "i", false, "car", CarWanderRandomly},
+    {0x00AD, "SET_CAR_CRUISE_SPEED", "i f", false, "car speed", SetCarCruiseSpeed},
+    {0x00AE, "SET_CAR_DRIVING_STYLE", "i i", false, "car style", SetCarDrivingStyle},
     {0x00DF, "IS_CHAR_IN_ANY_CAR", "i", true, "ped", IsCharInAnyCar},
     {0x0107, "CREATE_OBJECT", "i f f f -> r", false, "model x y z -> object", nullptr},
     {0x0108, "DELETE_OBJECT", "i", false, "object", nullptr},
     {0x010D, "ALTER_WANTED_LEVEL", "i i", false, "player level", AlterWantedLevel},
     {0x0118, "IS_CHAR_DEAD", "i", true, "ped", IsCharDead},
-    {0x0129, "CREATE_CHAR_INSIDE_CAR", "i i i -> r", false, "car type model -> ped", nullptr},
+    {0x0129, "CREATE_CHAR_INSIDE_CAR", "i i i -> r", false, "car type model -> ped", CreateCharInsideCar},
     {0x0164, "REMOVE_BLIP", "i", false, "blip", RemoveBlip},
     {0x0167, "ADD_BLIP_FOR_COORD_OLD", "f f f i i -> r", false, "x y z colour display -> blip", AddBlipForCoord},
     {0x0168, "CHANGE_BLIP_SCALE", "i i", false, "blip scale", ChangeBlipScale},
@@ -288,10 +256,10 @@ const CommandDefinition kCommands[] = {
     {0x0173, "SET_CHAR_HEADING", "i f", false, "ped heading", SetCharHeading},
     {0x0177, "SET_OBJECT_HEADING", "i f", false, "object heading", nullptr},
     {0x01B2, "GIVE_WEAPON_TO_CHAR", "i i i", false, "ped weapon ammo", GiveWeaponToChar},
-    {0x01C2, "MARK_CHAR_AS_NO_LONGER_NEEDED", "i", false, "ped", nullptr},
-    {0x01C3, "MARK_CAR_AS_NO_LONGER_NEEDED", "i", false, "car", nullptr},
-    {0x01C8, "CREATE_CHAR_AS_PASSENGER", "i i i i -> r", false, "car type model seat -> ped", nullptr},
-    {0x01EA, "GET_MAXIMUM_NUMBER_OF_PASSENGERS", "i -> r", false, "car -> seats", nullptr},
+    {0x01C2, "MARK_CHAR_AS_NO_LONGER_NEEDED", "i", false, "ped", MarkCharAsNoLongerNeeded},
+    {0x01C3, "MARK_CAR_AS_NO_LONGER_NEEDED", "i", false, "car", MarkCarAsNoLongerNeeded},
+    {0x01C8, "CREATE_CHAR_AS_PASSENGER", "i i i i -> r", false, "car type model seat -> ped", CreateCharAsPassenger},
+    {0x01EA, "GET_MAXIMUM_NUMBER_OF_PASSENGERS", "i -> r", false, "car -> seats", GetMaximumNumberOfPassengers},
     {0x01F0, "SET_MAX_WANTED_LEVEL", "i", false, "level", SetMaxWantedLevel},
     {0x01F5, "GET_PLAYER_CHAR", "i -> r", false, "player -> ped", GetPlayerChar},
     {0x020C, "ADD_EXPLOSION", "f f f i", false, "x y z type", AddExplosion},
@@ -303,43 +271,43 @@ const CommandDefinition kCommands[] = {
     {0x0248, "HAS_MODEL_LOADED", "i", true, "model", HasModelLoaded},
     {0x02C0, "GET_CLOSEST_CHAR_NODE", "f f f -> r r r", false, "x y z -> nodeX:f nodeY:f nodeZ:f", GetClosestCharNode},
     {0x02C1, "GET_CLOSEST_CAR_NODE", "f f f -> r r r", false, "x y z -> nodeX:f nodeY:f nodeZ:f", GetClosestCarNode},
-    {0x02D4, "BOAT_STOP", "i", false, "car", nullptr},
-    {0x02E3, "GET_CAR_SPEED", "i -> r", false, "car -> speed:f", nullptr},
-    {0x0397, "SWITCH_CAR_SIREN", "i i", false, "car on", nullptr},
+    {0x02D4, "BOAT_STOP", "i", false, "car", SwitchCarEngineOff},
+    {0x02E3, "GET_CAR_SPEED", "i -> r", false, "car -> speed:f", GetCarSpeed},
+    {0x0397, "SWITCH_CAR_SIREN", "i i", false, "car on", SwitchCarSiren},
     {0x03A3, "IS_CHAR_MALE", "i", true, "ped", IsCharMale},
     {0x03AC, "REMOVE_ROUTE", "", false, "", LoadRequestedModelsNow},
-    {0x03BC, "ADD_SPHERE", "f f f f -> r", false, "x y z radius -> sphere", nullptr},
-    {0x03BD, "REMOVE_SPHERE", "i", false, "sphere", nullptr},
+    {0x03BC, "ADD_SPHERE", "f f f f -> r", false, "x y z radius -> sphere", AddSphere},
+    {0x03BD, "REMOVE_SPHERE", "i", false, "sphere", RemoveSphere},
     {0x0407, "GET_OFFSET_FROM_CAR_IN_WORLD_COORDS", "i f f f -> r r r", false, "car dx dy dz -> x:f y:f z:f",
      GetOffsetFromCarInWorldCoords},
-    {0x0431, "IS_CAR_PASSENGER_SEAT_FREE", "i i", true, "car seat", nullptr},
-    {0x0432, "GET_CHAR_IN_CAR_PASSENGER_SEAT", "i i -> r", false, "car seat -> ped", nullptr},
+    {0x0431, "IS_CAR_PASSENGER_SEAT_FREE", "i i", true, "car seat", IsCarPassengerSeatFree},
+    {0x0432, "GET_CHAR_IN_CAR_PASSENGER_SEAT", "i i -> r", false, "car seat -> ped", GetCharInCarPassengerSeat},
     {0x0441, "GET_CAR_MODEL", "i -> r", false, "car -> model", GetCarModel},
-    {0x0457, "IS_PLAYER_TARGETTING_CHAR", "i i", true, "player ped", nullptr},
+    {0x0457, "IS_PLAYER_TARGETTING_CHAR", "i i", true, "player ped", IsPlayerTargettingChar},
     {0x0464, "ATTACH_CHAR_TO_CAR", "i i f f f i f i", false, "ped car dx dy dz direction angle weapon", nullptr},
     {0x0465, "DETACH_CHAR_FROM_CAR", "i", false, "ped", nullptr},
     {0x046C, "GET_DRIVER_OF_CAR", "i -> r", false, "car -> ped", GetDriverOfCar},
     {0x04B8, "GET_CHAR_WEAPON_IN_SLOT", "i i -> r r r", false, "ped slot -> weapon ammo model", GetCharWeaponInSlot},
     {0x04C4, "GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS", "i f f f -> r r r", false, "ped dx dy dz -> x:f y:f z:f",
      GetOffsetFromCharInWorldCoords},
-    {0x04D7, "FREEZE_CHAR_POSITION", "i i", false, "ped on", nullptr},
+    {0x04D7, "FREEZE_CHAR_POSITION", "i i", false, "ped on", FreezeCharPosition},
     {0x04ED, "REQUEST_ANIMATION", "s", false, "block", RequestAnimation},
-    {0x0526, "SET_CHAR_STAY_IN_CAR_WHEN_JACKED", "i i", false, "ped on", nullptr},
+    {0x0526, "SET_CHAR_STAY_IN_CAR_WHEN_JACKED", "i i", false, "ped on", SetCharStayInCarWhenJacked},
     {0x056D, "DOES_CHAR_EXIST", "i", true, "ped", DoesCharExist},
     {0x056E, "DOES_VEHICLE_EXIST", "i", true, "car", DoesVehicleExist},
-    {0x05CA, "TASK_ENTER_CAR_AS_PASSENGER", "i i i i", false, "ped car time seat", nullptr},
-    {0x05CB, "TASK_ENTER_CAR_AS_DRIVER", "i i i", false, "ped car time", nullptr},
-    {0x05D3, "TASK_GO_STRAIGHT_TO_COORD", "i f f f i i", false, "ped x y z mode time", nullptr},
-    {0x05DD, "TASK_SMART_FLEE_CHAR", "i i f i", false, "ped threat radius time", nullptr},
-    {0x05E2, "TASK_KILL_CHAR_ON_FOOT", "i i", false, "ped target", nullptr},
-    {0x0611, "IS_CHAR_PLAYING_ANIM", "i s", true, "ped anim", nullptr},
+    {0x05CA, "TASK_ENTER_CAR_AS_PASSENGER", "i i i i", false, "ped car time seat", TaskEnterCarAsPassenger},
+    {0x05CB, "TASK_ENTER_CAR_AS_DRIVER", "i i i", false, "ped car time", TaskEnterCarAsDriver},
+    {0x05D3, "TASK_GO_STRAIGHT_TO_COORD", "i f f f i i", false, "ped x y z mode time", TaskGoStraightToCoord},
+    {0x05DD, "TASK_SMART_FLEE_CHAR", "i i f i", false, "ped threat radius time", TaskSmartFleeChar},
+    {0x05E2, "TASK_KILL_CHAR_ON_FOOT", "i i", false, "ped target", TaskKillCharOnFoot},
+    {0x0611, "IS_CHAR_PLAYING_ANIM", "i s", true, "ped anim", IsCharPlayingAnim},
     {0x0630, "SET_GROUP_LEADER", "i i", false, "group ped", nullptr},
     {0x0631, "SET_GROUP_MEMBER", "i i", false, "group ped", nullptr},
-    {0x0633, "TASK_LEAVE_ANY_CAR", "i", false, "ped", nullptr},
+    {0x0633, "TASK_LEAVE_ANY_CAR", "i", false, "ped", TaskLeaveAnyCar},
     {0x0635, "TASK_AIM_GUN_AT_CHAR", "i i i", false, "ped target time", nullptr},
     {0x0665, "GET_CHAR_MODEL", "i -> r", false, "ped -> model", GetCharModel},
     {0x0683, "ATTACH_CAR_TO_CAR", "i i f f f f f f", false, "car target dx dy dz rx ry rz", nullptr},
-    {0x0687, "CLEAR_CHAR_TASKS", "i", false, "ped", nullptr},
+    {0x0687, "CLEAR_CHAR_TASKS", "i", false, "ped", ClearCharTasks},
     {0x070A, "TASK_PICK_UP_OBJECT", "i i f f f i i s s i", false, "ped object dx dy dz bone flag anim block time",
      nullptr},
     {0x0726, "HELI_FOLLOW_ENTITY", "i i i f", false, "heli ped car radius", nullptr},
@@ -348,12 +316,12 @@ const CommandDefinition kCommands[] = {
     {0x07F8, "SET_CAR_FOLLOW_CAR", "i i f", false, "car target distance", nullptr},
     {0x0811, "GET_CAR_CHAR_IS_USING", "i -> r", false, "ped -> car", GetCarCharIsUsing},
     {0x0812, "TASK_PLAY_ANIM_NON_INTERRUPTABLE", "i s s f i i i i i", false,
-     "ped anim block blend loop lockX lockY lockFinal time", nullptr},
+     "ped anim block blend loop lockX lockY lockFinal time", TaskPlayAnim},
     {0x0825, "SET_HELI_BLADES_FULL_SPEED", "i", false, "heli", nullptr},
     {0x0850, "TASK_FOLLOW_FOOTSTEPS", "i i", false, "ped target", nullptr},
-    {0x0918, "SET_CAR_ENGINE_ON", "i i", false, "car on", nullptr},
+    {0x0918, "SET_CAR_ENGINE_ON", "i i", false, "car on", SetCarEngineOn},
     {0x09C7, "SET_PLAYER_MODEL", "i i", false, "player model", SetPlayerModel},
-    {0x09C9, "REMOVE_CHAR_FROM_CAR_MAINTAIN_POSITION", "i i", false, "ped car", nullptr},
+    {0x09C9, "REMOVE_CHAR_FROM_CAR_MAINTAIN_POSITION", "i i", false, "ped car", RemoveCharFromCarMaintainPosition},
     {0x09CA, "SET_OBJECT_PROOFS", "i i i i i i", false, "object bullet fire explosion collision melee", nullptr},
 };
 

@@ -4,6 +4,7 @@
 
 #include "emulator/game/model_catalogue.h"
 #include "emulator/game/path_network.h"
+#include "emulator/game/ped_tasks.h"
 #include "emulator/game/script_machine.h"
 #include "emulator/game/world.h"
 
@@ -37,6 +38,18 @@ void Game::AdvanceFrame(uint32_t dtMs) { m_state->world.AdvanceFrame(dtMs); }
 uint32_t Game::Frame() const { return m_state->world.Frame(); }
 uint64_t Game::TimeMs() const { return m_state->world.TimeMs(); }
 void Game::SetEntityObserver(EntityObserver* observer) { m_state->world.SetObserver(observer); }
+void Game::SetWorldEventListener(std::function<void(const WorldEvent&)> listener) {
+    m_state->world.SetEventListener(std::move(listener));
+}
+
+// ---- population ----
+
+void Game::SetPopulation(bool enabled) { m_state->world.AmbientPopulation().SetEnabled(enabled); }
+bool Game::PopulationEnabled() const { return m_state->world.AmbientPopulation().Enabled(); }
+void Game::SetPopulationSettings(const PopulationSettings& settings) {
+    m_state->world.AmbientPopulation().SetSettings(settings);
+}
+const PopulationSettings& Game::GetPopulationSettings() const { return m_state->world.AmbientPopulation().Settings(); }
 World& Game::GetWorld() { return m_state->world; }
 
 // ---- camera and radar ----
@@ -96,14 +109,18 @@ int Game::PlayerPed() const { return m_state->world.PlayerPed(); }
 int Game::PlayerModel() const { return m_state->world.PlayerModel(); }
 int Game::WantedLevel() const { return m_state->world.WantedLevel(); }
 int Game::MaxWantedLevel() const { return m_state->world.MaxWantedLevel(); }
+void Game::SetPlayerTarget(int ped) { m_state->world.SetPlayerTarget(ped); }
+int Game::PlayerTarget() const { return m_state->world.PlayerTarget(); }
 
 // ---- peds ----
 
 bool Game::PedExists(int ped) const { return m_state->world.Ped(ped) != nullptr; }
 
-int Game::CreatePed(int pedType, int model, Vec3 position, float heading) {
+int Game::CreatePed(int pedType, int model, Vec3 position, float heading, bool scriptOwned) {
     if (!ModelCatalogue::IsPed(model)) return -1;
-    return m_state->world.CreatePed(pedType, model, position, heading, false);
+    // A ped in the world has its model in memory.
+    m_state->world.ModelStreaming().MarkLoaded(model);
+    return m_state->world.CreatePed(pedType, model, position, heading, scriptOwned);
 }
 
 void Game::DeletePed(int ped) {
@@ -126,6 +143,9 @@ bool Game::GetPedState(int handle, PedState& state) const {
     state.seat = ped->seat;
     state.scriptOwned = ped->scriptOwned;
     state.frozen = ped->frozen;
+    state.stayInVehicleWhenJacked = ped->stayInVehicleWhenJacked;
+    state.task = PedTasks::TaskName(ped->task.kind);
+    if (ped->animation.active) state.animation.assign(ped->animation.name, ped->animation.nameLength);
     return true;
 }
 
@@ -163,6 +183,15 @@ void Game::SetPedHealth(int ped, int health) {
 bool Game::IsPedDead(int ped) const {
     const PedRecord* record = m_state->world.Ped(ped);
     return !record || record->dead;
+}
+
+void Game::PedGoTo(int ped, Vec3 target, bool run) {
+    if (PedRecord* record = m_state->world.Ped(ped)) PedTasks::GoTo(*record, target, run ? kRunSpeed : kWalkSpeed, -1);
+}
+
+bool Game::IsPedPlayingAnimation(int ped, const std::string& name) const {
+    const PedRecord* record = m_state->world.Ped(ped);
+    return record && PedTasks::IsPlaying(*record, name.data(), name.size());
 }
 
 bool Game::PedWeaponInSlot(int ped, int slot, int& weaponType, int& ammo) const {
@@ -206,6 +235,7 @@ bool Game::VehicleExists(int vehicle) const { return m_state->world.Vehicle(vehi
 
 int Game::CreateVehicle(int model, Vec3 position, float heading) {
     if (!ModelCatalogue::IsVehicle(model)) return -1;
+    m_state->world.ModelStreaming().MarkLoaded(model);
     return m_state->world.CreateVehicle(model, position, heading, true);
 }
 
@@ -227,6 +257,9 @@ bool Game::GetVehicleState(int handle, VehicleState& state) const {
     state.driver = vehicle->driver;
     state.passengers.assign(vehicle->passengers.begin(), vehicle->passengers.begin() + vehicle->passengerSeats);
     state.scriptOwned = vehicle->scriptOwned;
+    state.wandering = vehicle->driving == DrivingTask::Wander;
+    state.cruiseSpeed = vehicle->cruiseSpeed;
+    state.drivingStyle = vehicle->drivingStyle;
     return true;
 }
 

@@ -77,6 +77,28 @@ struct Explosion {
     int type = 0;
 };
 
+// Something notable that happened in the world, for the simulator's timeline. Raised at once, from
+// inside whatever caused it; a listener only reads.
+enum class WorldEventKind { PedCreated, PedRemoved, PedDied, VehicleCreated, VehicleRemoved };
+
+struct WorldEvent {
+    WorldEventKind kind = WorldEventKind::PedCreated;
+    int handle = 0;
+    int model = 0;
+    bool scriptOwned = false;   // false: the game's own population
+    Vec3 position;
+};
+
+// The ambient population around the player: how many peds on foot and cars there are within the
+// radius, and how far away the game's own entities are removed.
+struct PopulationSettings {
+    int peds = 12;
+    int vehicles = 6;
+    float radius = 100.0f;
+    float removalRadius = 150.0f;
+    float nearest = 20.0f;   // nothing appears closer to the player than this
+};
+
 // A read-only picture of one ped, for the simulator's reports and the tests.
 struct PedState {
     int handle = 0;
@@ -91,6 +113,9 @@ struct PedState {
     int seat = -1;          // 0 driver, 1.. passengers, -1 on foot
     bool scriptOwned = false;
     bool frozen = false;
+    bool stayInVehicleWhenJacked = false;
+    std::string task;        // "none", "go to", "enter vehicle", "leave vehicle", "wander"
+    std::string animation;   // the animation playing, empty when none
 };
 
 struct VehicleState {
@@ -106,6 +131,9 @@ struct VehicleState {
     int driver = 0;         // ped handle, 0 when empty
     std::vector<int> passengers;  // index 0 = seat 1; 0 where free
     bool scriptOwned = false;
+    bool wandering = false;       // driving around the roads at random
+    float cruiseSpeed = 0.0f;     // metres per second
+    int drivingStyle = 0;
 };
 
 class World;
@@ -125,6 +153,13 @@ public:
     uint64_t TimeMs() const;
 
     void SetEntityObserver(EntityObserver* observer);
+    void SetWorldEventListener(std::function<void(const WorldEvent&)> listener);
+
+    // Ambient population: off after Reset, so that a test's world holds only what it made.
+    void SetPopulation(bool enabled);
+    bool PopulationEnabled() const;
+    void SetPopulationSettings(const PopulationSettings& settings);
+    const PopulationSettings& GetPopulationSettings() const;
 
     // Camera behind and above the player looking along the player's heading; the screen is
     // 1920 x 1080 units. False when the point lies behind the camera.
@@ -152,11 +187,15 @@ public:
     int PlayerModel() const;
     int WantedLevel() const;
     int MaxWantedLevel() const;
+    // Aiming: the ped the player targets (0 stops aiming).
+    void SetPlayerTarget(int ped);
+    int PlayerTarget() const;
 
     // Peds.
     bool PedExists(int ped) const;
-    // Created as the game's population would (not script-owned); the model need not be loaded.
-    int CreatePed(int pedType, int model, Vec3 position, float heading = 0.0f);
+    // Created as the game's population would (not script-owned) unless asked otherwise; the model
+    // need not be loaded, and counts as loaded from then on.
+    int CreatePed(int pedType, int model, Vec3 position, float heading = 0.0f, bool scriptOwned = false);
     void DeletePed(int ped);
     bool GetPedState(int ped, PedState& state) const;
     std::vector<int> Peds() const;              // live handles in slot order
@@ -167,6 +206,9 @@ public:
     int PedHealth(int ped) const;
     void SetPedHealth(int ped, int health);     // 0 kills
     bool IsPedDead(int ped) const;
+    // Walks (or runs) straight to the point, as the go-to task does.
+    void PedGoTo(int ped, Vec3 target, bool run);
+    bool IsPedPlayingAnimation(int ped, const std::string& name) const;
     // weapons by slot: type and ammunition of a ped's weapon in a slot (1..13)
     bool PedWeaponInSlot(int ped, int slot, int& weaponType, int& ammo) const;
     bool PedHasWeapon(int ped, int weaponType, int* ammo = nullptr) const;

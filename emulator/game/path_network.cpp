@@ -37,6 +37,25 @@ Vec3 Nearer(Vec3 point, Vec3 first, Vec3 second) {
 
 float PathNetwork::GroundHeight(float, float) { return kGroundHeight; }
 
+GridRoute PathNetwork::Roads() {
+    GridLines lines;
+    lines.spacing = kRoadSpacing;
+    lines.offsets[0] = 0.0f;
+    lines.offsetCount = 1;
+    lines.extent = kExtent;
+    return GridRoute(lines, kLaneOffset);
+}
+
+GridRoute PathNetwork::Pavements() {
+    GridLines lines;
+    lines.spacing = kRoadSpacing;
+    lines.offsets[0] = -kPavementOffset;
+    lines.offsets[1] = kPavementOffset;
+    lines.offsetCount = 2;
+    lines.extent = kExtent;
+    return GridRoute(lines, 0.0f);
+}
+
 Vec3 PathNetwork::NearestCarNode(Vec3 point) {
     // Roads running north-south lie on x = k * 100, those running east-west on y = k * 100.
     const Vec3 onNorthSouth{Snap(point.x, kRoadSpacing, kExtent), Snap(point.y, kNodeSpacing, kExtent), 0.0f};

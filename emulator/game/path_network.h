@@ -4,6 +4,7 @@
 #pragma once
 
 #include "emulator/game/game.h"
+#include "emulator/game/grid_route.h"
 
 namespace emu::game {
 
@@ -14,10 +15,15 @@ public:
     static constexpr float kNodeSpacing = 20.0f;
     static constexpr float kPavementOffset = 6.0f;
     static constexpr float kGroundHeight = 13.0f;
+    static constexpr float kLaneOffset = 2.5f;   // cars keep to the right of the centre line
 
     static Vec3 NearestCarNode(Vec3 point);
     static Vec3 NearestPedNode(Vec3 point);
     static float GroundHeight(float x, float y);
+
+    // Routes along the road centre lines (in the right-hand lane) and along the pavements.
+    static GridRoute Roads();
+    static GridRoute Pavements();
 };
 
 }  // namespace emu::game

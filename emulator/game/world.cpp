@@ -5,6 +5,8 @@
 
 #include "emulator/game/model_catalogue.h"
 #include "emulator/game/path_network.h"
+#include "emulator/game/ped_tasks.h"
+#include "emulator/game/vehicle_driving.h"
 
 namespace emu::game {
 namespace {
@@ -13,7 +15,8 @@ constexpr int kPlayerModel = 0;
 constexpr int kPlayerPedType = 0;
 constexpr float kPlayerStartHeading = 0.0f;
 const Vec3 kPlayerStartNear{2495.0f, -1670.0f, 13.0f};   // Grove Street, Los Santos
-constexpr float kExitSideOffset = 2.0f;
+constexpr float kDoorSideOffset = 1.6f;
+constexpr float kRearDoorOffset = -0.8f;
 
 float Distance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x;
@@ -37,6 +40,7 @@ void World::Reset(uint32_t seed) {
     m_objects.Clear();
     m_streaming.Reset();
     m_random.seed(seed);
+    m_population.Reset(seed);
     m_events.clear();
     m_blips.clear();
     m_spheres.clear();
@@ -46,6 +50,7 @@ void World::Reset(uint32_t seed) {
     m_nextSphereHandle = 1;
     m_wantedLevel = 0;
     m_maxWantedLevel = kMaxWantedLevel;
+    m_playerTarget = 0;
     m_frame = 0;
     m_timeMs = 0;
 
@@ -62,7 +67,9 @@ void World::AdvanceFrame(uint32_t dtMs) {
     m_timeMs += dtMs;
     m_streaming.AdvanceFrame();
     SyncTransforms();
+    AdvancePeds(dtMs);
     MoveVehicles(static_cast<float>(dtMs) / 1000.0f);
+    m_population.Update(*this);
     UpdateCamera();
     DeliverEntityEvents();
 }
@@ -113,6 +120,7 @@ int World::CreatePed(int pedType, int model, Vec3 position, float headingDegrees
     PlaceObject(ped.object, position);
     SetPedHeading(ped, headingDegrees);
     QueueAdded(EventKind::PedAdded, handle, &ped);
+    Report(WorldEventKind::PedCreated, handle, model, scriptOwned, position);
     return handle;
 }
 
@@ -120,6 +128,7 @@ void World::DeletePed(int handle) {
     PedRecord* ped = m_peds.Get(handle);
     if (!ped) return;
     if (ped->vehicle != 0) RemovePedFromVehicle(handle);
+    Report(WorldEventKind::PedRemoved, handle, ped->model, ped->scriptOwned, PedPosition(*ped));
     m_peds.Remove(handle);
     QueueRemoved(EventKind::PedRemoved, EventKind::PedAdded, handle, ped);
 }
@@ -138,7 +147,10 @@ void World::SetPedHeading(PedRecord& ped, float headingDegrees) {
 
 void World::SetPedHealth(PedRecord& ped, int health) {
     ped.health = std::max(0, health);
-    if (ped.health == 0) ped.dead = true;
+    if (ped.health > 0 || ped.dead) return;
+    ped.dead = true;
+    PedTasks::Clear(ped);
+    Report(WorldEventKind::PedDied, m_peds.HandleOf(&ped), ped.model, ped.scriptOwned, PedPosition(ped));
 }
 
 bool World::GiveWeapon(PedRecord& ped, int weaponType, int ammo) {
@@ -183,13 +195,22 @@ void World::RemovePedFromVehicle(int pedHandle) {
             if (passenger == pedHandle) passenger = 0;
         }
         // Out on the side of the seat, standing on the ground.
-        const float side = ped->seat == 0 || ped->seat % 2 == 1 ? -kExitSideOffset : kExitSideOffset;
-        Vec3 beside = OffsetInWorld(VehiclePosition(*vehicle), vehicle->headingDegrees, {side, 0.0f, 0.0f});
-        PlaceObject(ped->object, beside);
+        PlaceObject(ped->object, DoorPoint(*vehicle, ped->seat));
         SetPedHeading(*ped, vehicle->headingDegrees);
     }
     ped->vehicle = 0;
     ped->seat = -1;
+}
+
+Vec3 World::DoorPoint(const VehicleRecord& vehicle, int seat) const {
+    // Even seats (the driver's, the rear left) on the left, odd ones on the right.
+    const float side = seat % 2 == 0 ? -kDoorSideOffset : kDoorSideOffset;
+    const float along = seat >= 2 ? kRearDoorOffset : 0.0f;
+    return OffsetInWorld(VehiclePosition(vehicle), vehicle.headingDegrees, {side, along, 0.0f});
+}
+
+void World::AdvancePeds(uint32_t dtMs) {
+    m_peds.ForEach([&](int handle, PedRecord& ped) { PedTasks::Advance(*this, handle, ped, dtMs, m_random); });
 }
 
 // ---- vehicles ----
@@ -205,6 +226,7 @@ int World::CreateVehicle(int model, Vec3 position, float headingDegrees, bool sc
     PlaceObject(vehicle.object, position);
     SetVehicleHeading(vehicle, headingDegrees);
     QueueAdded(EventKind::VehicleAdded, handle, &vehicle);
+    Report(WorldEventKind::VehicleCreated, handle, model, scriptOwned, position);
     return handle;
 }
 
@@ -212,6 +234,7 @@ void World::DeleteVehicle(int handle) {
     VehicleRecord* vehicle = m_vehicles.Get(handle);
     if (!vehicle) return;
     EjectOccupants(*vehicle);
+    Report(WorldEventKind::VehicleRemoved, handle, vehicle->model, vehicle->scriptOwned, VehiclePosition(*vehicle));
     m_vehicles.Remove(handle);
     QueueRemoved(EventKind::VehicleRemoved, EventKind::VehicleAdded, handle, vehicle);
 }
@@ -227,12 +250,14 @@ void World::SetVehiclePosition(int handle, Vec3 position) {
     VehicleRecord* vehicle = m_vehicles.Get(handle);
     if (!vehicle) return;
     PlaceObject(vehicle->object, position);
+    vehicle->onRoute = false;
     CarryOccupants(*vehicle);
 }
 
 void World::SetVehicleHeading(VehicleRecord& vehicle, float headingDegrees) {
     vehicle.headingDegrees = NormalizeHeading(headingDegrees);
     TurnObject(vehicle.object, vehicle.headingDegrees);
+    vehicle.onRoute = false;
     CarryOccupants(vehicle);
 }
 
@@ -252,12 +277,8 @@ void World::CarryOccupants(VehicleRecord& vehicle) {
 }
 
 void World::MoveVehicles(float seconds) {
-    m_vehicles.ForEach([&](int, VehicleRecord& vehicle) {
-        if (vehicle.speed != 0.0f) {
-            const Vec3 moved = OffsetInWorld(VehiclePosition(vehicle), vehicle.headingDegrees,
-                                             {0.0f, vehicle.speed * seconds, 0.0f});
-            PlaceObject(vehicle.object, moved);
-        }
+    m_vehicles.ForEach([&](int handle, VehicleRecord& vehicle) {
+        VehicleDriving::Advance(*this, handle, vehicle, seconds, m_random);
         CarryOccupants(vehicle);
     });
 }
@@ -266,6 +287,17 @@ void World::SyncTransforms() {
     m_peds.ForEach([](int, PedRecord& ped) { SyncSimpleTransform(ped.object); });
     m_vehicles.ForEach([](int, VehicleRecord& vehicle) { SyncSimpleTransform(vehicle.object); });
     m_objects.ForEach([](int, ObjectRecord& object) { SyncSimpleTransform(object.object); });
+}
+
+void World::Report(WorldEventKind kind, int handle, int model, bool scriptOwned, Vec3 position) const {
+    if (!m_eventListener) return;
+    WorldEvent event;
+    event.kind = kind;
+    event.handle = handle;
+    event.model = model;
+    event.scriptOwned = scriptOwned;
+    event.position = position;
+    m_eventListener(event);
 }
 
 // ---- player ----

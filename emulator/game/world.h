@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "emulator/game/camera.h"
 #include "emulator/game/entity_object.h"
 #include "emulator/game/game.h"
+#include "emulator/game/grid_route.h"
+#include "emulator/game/ped_activity.h"
 #include "emulator/game/pool.h"
+#include "emulator/game/population.h"
 #include "emulator/game/streaming.h"
 #include "emulator/game/weapon_table.h"
 
@@ -26,6 +30,7 @@ constexpr int kDefaultVehicleHealth = 1000;
 constexpr int kMaxWantedLevel = 6;
 constexpr float kExplosionRadius = 10.0f;
 constexpr int kExplosionDamage = 100;   // at the centre; falls off linearly to 0 at the radius
+constexpr float kDefaultCruiseSpeed = 10.0f;   // metres per second, the unit of the speed commands
 
 struct CarriedWeapon {
     int type = 0;
@@ -46,7 +51,12 @@ struct PedRecord {
     int seat = -1;     // 0 driver, 1.. passengers
     bool scriptOwned = false;
     bool frozen = false;
+    bool stayInVehicleWhenJacked = false;
+    PedTask task;
+    PedAnimation animation;
 };
+
+enum class DrivingTask : uint8_t { None, Wander };
 
 struct VehicleRecord {
     EntityObject object;
@@ -61,6 +71,11 @@ struct VehicleRecord {
     int passengerSeats = 0;
     std::array<int, kMaxPassengerSeats> passengers{};
     bool scriptOwned = false;
+    DrivingTask driving = DrivingTask::None;
+    float cruiseSpeed = kDefaultCruiseSpeed;
+    int drivingStyle = 0;
+    RouteState route;
+    bool onRoute = false;   // the route matches where the vehicle is
 };
 
 struct ObjectRecord {
@@ -81,6 +96,7 @@ public:
     uint64_t TimeMs() const { return m_timeMs; }
 
     void SetObserver(EntityObserver* observer) { m_observer = observer; }
+    void SetEventListener(std::function<void(const WorldEvent&)> listener) { m_eventListener = std::move(listener); }
     // Raises the events of entities created or removed since the last delivery. Entities that came
     // and went in between are not reported at all.
     void DeliverEntityEvents();
@@ -93,10 +109,12 @@ public:
     void SetPedPosition(int handle, Vec3 position);
     Vec3 PedPosition(const PedRecord& ped) const { return ObjectPosition(ped.object); }
     void SetPedHeading(PedRecord& ped, float headingDegrees);
-    void SetPedHealth(PedRecord& ped, int health);
+    void SetPedHealth(PedRecord& ped, int health);   // 0 kills
     bool GiveWeapon(PedRecord& ped, int weaponType, int ammo);   // false for an unknown type
     void PutPedInVehicle(int ped, int vehicle, int seat);
     void RemovePedFromVehicle(int ped);
+    // Where a ped stands to get in or out of a seat: beside the vehicle on that seat's side.
+    Vec3 DoorPoint(const VehicleRecord& vehicle, int seat) const;
     int PedHandleOf(const void* gamePed) const { return m_peds.HandleOf(gamePed); }
 
     // Vehicles.
@@ -125,6 +143,9 @@ public:
     void SetMaxWantedLevel(int level);
     Vec3 PlayerPosition() const;
     float PlayerHeading() const;
+    // The ped the player aims at; 0 when none.
+    void SetPlayerTarget(int ped) { m_playerTarget = ped; }
+    int PlayerTarget() const { return m_playerTarget; }
 
     // Markers and effects.
     int AddBlip(Vec3 position, int colour, int display);
@@ -139,6 +160,9 @@ public:
 
     void RequestAnimationBlock(const char* name, std::size_t length);
     const std::vector<std::string>& AnimationBlocks() const { return m_animationBlocks; }
+
+    Population& AmbientPopulation() { return m_population; }
+    const Population& AmbientPopulation() const { return m_population; }
 
     Streaming& ModelStreaming() { return m_streaming; }
     const Streaming& ModelStreaming() const { return m_streaming; }
@@ -156,7 +180,9 @@ private:
 
     void QueueAdded(EventKind kind, int handle, void* object);
     void QueueRemoved(EventKind kind, EventKind addedKind, int handle, void* object);
+    void AdvancePeds(uint32_t dtMs);
     void MoveVehicles(float seconds);
+    void Report(WorldEventKind kind, int handle, int model, bool scriptOwned, Vec3 position) const;
     void CarryOccupants(VehicleRecord& vehicle);
     void SyncTransforms();
     void EjectOccupants(VehicleRecord& vehicle);
@@ -166,8 +192,10 @@ private:
     Pool<ObjectRecord, kObjectPoolSize> m_objects;
     Streaming m_streaming;
     Camera m_camera;
+    Population m_population;
     std::mt19937 m_random;
     EntityObserver* m_observer = nullptr;
+    std::function<void(const WorldEvent&)> m_eventListener;
     std::vector<PendingEvent> m_events;
     std::vector<PendingEvent> m_delivering;
 
@@ -179,6 +207,7 @@ private:
     int m_nextSphereHandle = 1;
 
     int m_playerPed = -1;
+    int m_playerTarget = 0;
     int m_wantedLevel = 0;
     int m_maxWantedLevel = kMaxWantedLevel;
     uint32_t m_frame = 0;

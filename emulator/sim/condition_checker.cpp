@@ -1,6 +1,7 @@
 #include "condition_checker.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "emulator/game/game.h"
 #include "emulator/log/log.h"
@@ -81,6 +82,16 @@ CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
         case ConditionKind::VoicePlayed: return CheckVoice(condition);
         case ConditionKind::WindowOpen: return CheckWindow(condition);
         case ConditionKind::Notification: return CheckNotification(condition);
+        case ConditionKind::ButtonOver: return CheckButtonOver(condition);
+        case ConditionKind::MarkerOver: return CheckMarkerOver(condition);
+        case ConditionKind::InSeat: return CheckInSeat(condition);
+        case ConditionKind::EntityState: return CheckEntityState(condition);
+        case ConditionKind::EntityAt: return CheckEntityAt(condition);
+        case ConditionKind::EntityPlaying: return CheckEntityPlaying(condition);
+        case ConditionKind::EntityTracked: return CheckEntityTracked(condition);
+        case ConditionKind::TrackedCount: return CheckTrackedCount(condition);
+        case ConditionKind::AmbientCount: return CheckAmbientCount(condition);
+        case ConditionKind::PedOfModelAt: return CheckPedOfModelAt(condition);
     }
     return {false, "unknown condition"};
 }
@@ -208,8 +219,8 @@ CheckOutcome ConditionChecker::CheckPlayerInVehicle(const Condition& condition) 
     int vehicle = game.VehicleOfPed(game.PlayerPed());
     std::string found = vehicle == 0 ? "the player is on foot" : "the player is in vehicle " + std::to_string(vehicle);
     if (condition.text.empty()) return {vehicle != 0, found};
-    auto named = m_namedVehicles.find(condition.text);
-    if (named == m_namedVehicles.end()) return {false, "no vehicle was spawned as " + condition.text};
+    auto named = m_names.vehicles.find(condition.text);
+    if (named == m_names.vehicles.end()) return {false, "no vehicle was spawned as " + condition.text};
     return {vehicle != 0 && vehicle == named->second, found};
 }
 
@@ -244,6 +255,232 @@ CheckOutcome ConditionChecker::CheckNotification(const Condition& condition) con
         shown += (shown.empty() ? "" : ", ") + Quoted(notification.text);
     }
     return {false, shown.empty() ? "no notification was shown" : "notifications: " + shown};
+}
+
+// ---- the world ----
+
+namespace {
+
+// How close, in screen units, a button or marker must be centred to the point it belongs over.
+constexpr float kScreenTolerance = 2.0f;
+// Markers hang this far above a ped's and a vehicle's position.
+constexpr float kPedMarkerHeight = 1.8f;
+constexpr float kVehicleMarkerHeight = 2.2f;
+constexpr float kDefaultWithin = 1.0f;
+constexpr float kDefaultModelWithin = 2.0f;
+
+float Distance(emu::game::Vec3 a, emu::game::Vec3 b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float ScreenDistance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
+
+std::string Point(float x, float y) { return FormatNumber(x) + "," + FormatNumber(y); }
+
+std::string Point(emu::game::Vec3 p) { return FormatNumber(p.x) + "," + FormatNumber(p.y) + "," + FormatNumber(p.z); }
+
+emu::game::Vec3 EntityPosition(int handle, bool isVehicle) {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    return isVehicle ? game.VehiclePosition(handle) : game.PedPosition(handle);
+}
+
+bool EntityExists(int handle, bool isVehicle) {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    return isVehicle ? game.VehicleExists(handle) : game.PedExists(handle);
+}
+
+}  // namespace
+
+bool ConditionChecker::Resolve(const std::string& name, int& handle, bool& isVehicle) const {
+    if (name == "player") {
+        handle = emu::game::Game::Instance().PlayerPed();
+        isVehicle = false;
+        return true;
+    }
+    auto ped = m_names.peds.find(name);
+    if (ped != m_names.peds.end()) {
+        handle = ped->second;
+        isVehicle = false;
+        return true;
+    }
+    auto vehicle = m_names.vehicles.find(name);
+    if (vehicle != m_names.vehicles.end()) {
+        handle = vehicle->second;
+        isVehicle = true;
+        return true;
+    }
+    return false;
+}
+
+CheckOutcome ConditionChecker::CheckButtonOver(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    if (!Resolve(condition.name, handle, isVehicle)) return {false, "nothing was spawned as " + condition.name};
+    if (!EntityExists(handle, isVehicle)) return {false, condition.name + " no longer exists"};
+    float px = 0, py = 0;
+    if (!emu::game::Game::Instance().WorldToScreen(EntityPosition(handle, isVehicle), px, py))
+        return {false, condition.name + " is behind the camera"};
+    const std::vector<emu::menu::WidgetView> widgets = emu::menu::Instance().Widgets();
+    const emu::menu::WidgetView* nearest = nullptr;
+    float nearestDistance = 0.0f;
+    for (const auto& widget : widgets) {
+        if (widget.removed || (condition.visible && widget.visible != *condition.visible)) continue;
+        const float distance = ScreenDistance(widget.x + widget.size / 2, widget.y + widget.size / 2, px, py);
+        if (!nearest || distance < nearestDistance) {
+            nearest = &widget;
+            nearestDistance = distance;
+        }
+    }
+    const std::string where = condition.name + " is at " + Point(px, py) + " on the screen";
+    if (!nearest) {
+        const char* which = !condition.visible ? "" : *condition.visible ? " visible" : " hidden";
+        return {false, where + "; there is no" + std::string(which) + " widget"};
+    }
+    return {nearestDistance <= kScreenTolerance,
+            where + "; the nearest" + (condition.visible ? (*condition.visible ? " visible" : " hidden") : "") + " widget, " +
+                FileName(nearest->texturePath) + (nearest->visible ? " (visible)" : " (hidden)") + ", is centred at " +
+                Point(nearest->x + nearest->size / 2, nearest->y + nearest->size / 2)};
+}
+
+CheckOutcome ConditionChecker::CheckMarkerOver(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    if (!Resolve(condition.name, handle, isVehicle)) return {false, "nothing was spawned as " + condition.name};
+    if (!EntityExists(handle, isVehicle)) return {false, condition.name + " no longer exists"};
+    emu::game::Vec3 anchor = EntityPosition(handle, isVehicle);
+    anchor.z += isVehicle ? kVehicleMarkerHeight : kPedMarkerHeight;
+    float px = 0, py = 0;
+    if (!emu::game::Game::Instance().WorldToScreen(anchor, px, py)) return {false, condition.name + " is behind the camera"};
+    const auto& sprites = emu::menu::Instance().Sprites();
+    const emu::menu::SpriteDraw* nearest = nullptr;
+    float nearestDistance = 0.0f;
+    for (const auto& sprite : sprites) {
+        const float distance = ScreenDistance(sprite.x + sprite.w / 2, sprite.y + sprite.h / 2, px, py);
+        if (!nearest || distance < nearestDistance) {
+            nearest = &sprite;
+            nearestDistance = distance;
+        }
+    }
+    const std::string where = "the marker point of " + condition.name + " is at " + Point(px, py) + " on the screen";
+    if (!nearest) return {false, where + "; no sprite was drawn this frame"};
+    return {nearestDistance <= kScreenTolerance, where + "; the nearest of the " + std::to_string(sprites.size()) +
+                                                     " sprites drawn this frame, " + FileName(nearest->texturePath) +
+                                                     ", is centred at " + Point(nearest->x + nearest->w / 2, nearest->y + nearest->h / 2)};
+}
+
+CheckOutcome ConditionChecker::CheckInSeat(const Condition& condition) const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    int ped = 0, vehicle = 0;
+    bool isVehicle = false;
+    if (!Resolve(condition.name, ped, isVehicle) || !Resolve(condition.otherName, vehicle, isVehicle))
+        return {false, "nothing was spawned under one of the names"};
+    if (!game.PedExists(ped)) return {false, condition.name + " no longer exists"};
+    const int sitsIn = game.VehicleOfPed(ped);
+    if (sitsIn == 0) return {false, condition.name + " is on foot"};
+    std::string in = sitsIn == vehicle ? condition.otherName : "vehicle " + std::to_string(sitsIn);
+    return {sitsIn == vehicle && game.SeatOfPed(ped) == condition.number,
+            condition.name + " sits in seat " + std::to_string(game.SeatOfPed(ped)) + " of " + in};
+}
+
+CheckOutcome ConditionChecker::CheckEntityState(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    if (!Resolve(condition.name, handle, isVehicle)) return {false, "nothing was spawned as " + condition.name};
+    if (!EntityExists(handle, isVehicle)) return {condition.entityState == EntityStateKind::Gone, condition.name + " is gone"};
+    if (isVehicle) return {false, condition.name + " still exists"};
+    const bool dead = emu::game::Game::Instance().IsPedDead(handle);
+    const bool holds = condition.entityState == (dead ? EntityStateKind::Dead : EntityStateKind::Alive);
+    return {holds, condition.name + (dead ? " is dead" : " is alive, health " + std::to_string(emu::game::Game::Instance().PedHealth(handle)))};
+}
+
+CheckOutcome ConditionChecker::CheckEntityAt(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    if (!Resolve(condition.name, handle, isVehicle)) return {false, "nothing was spawned as " + condition.name};
+    if (!EntityExists(handle, isVehicle)) return {false, condition.name + " is gone"};
+    const emu::game::Vec3 at = EntityPosition(handle, isVehicle);
+    const float distance = Distance(at, {condition.x, condition.y, condition.z});
+    return {distance <= condition.within.value_or(kDefaultWithin),
+            condition.name + " is at " + Point(at) + ", " + FormatNumber(distance) + " m away"};
+}
+
+CheckOutcome ConditionChecker::CheckEntityPlaying(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    if (!Resolve(condition.name, handle, isVehicle)) return {false, "nothing was spawned as " + condition.name};
+    emu::game::PedState state;
+    if (!emu::game::Game::Instance().GetPedState(handle, state)) return {false, condition.name + " is gone"};
+    const bool holds = emu::game::Game::Instance().IsPedPlayingAnimation(handle, condition.animation);
+    return {holds, condition.name + (state.animation.empty() ? " plays no animation" : " plays " + Quoted(state.animation))};
+}
+
+CheckOutcome ConditionChecker::CheckEntityTracked(const Condition& condition) const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    int handle = 0;
+    bool isVehicle = false;
+    if (!Resolve(condition.name, handle, isVehicle)) return {false, "nothing was spawned as " + condition.name};
+    const bool looked = isVehicle ? m_frameCommands.VehicleLookedAt(handle, game.Frame()) : m_frameCommands.PedLookedAt(handle, game.Frame());
+    const char* what = isVehicle ? "DOES_VEHICLE_EXIST and GET_OFFSET_FROM_CAR_IN_WORLD_COORDS"
+                                 : "DOES_CHAR_EXIST and GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS";
+    return {looked, std::string(looked ? "the mod ran " : "the mod did not run both ") + what + " for " + condition.name + " (" +
+                        std::to_string(handle) + ") in frame " + std::to_string(game.Frame())};
+}
+
+CheckOutcome ConditionChecker::CheckTrackedCount(const Condition& condition) const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    int tracked = 0, existing = 0;
+    if (condition.vehicles) {
+        for (int vehicle : game.Vehicles()) {
+            ++existing;
+            tracked += m_frameCommands.VehicleLookedAt(vehicle, game.Frame()) ? 1 : 0;
+        }
+    } else {
+        for (int ped : game.Peds()) {
+            if (ped == game.PlayerPed()) continue;
+            ++existing;
+            tracked += m_frameCommands.PedLookedAt(ped, game.Frame()) ? 1 : 0;
+        }
+    }
+    const char* kind = condition.vehicles ? " vehicles" : " peds";
+    return {tracked >= condition.number, "the mod looked at " + std::to_string(tracked) + " of the " + std::to_string(existing) + kind +
+                                             " in frame " + std::to_string(game.Frame())};
+}
+
+CheckOutcome ConditionChecker::CheckAmbientCount(const Condition& condition) const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    int ambient = 0;
+    if (condition.vehicles) {
+        for (int vehicle : game.Vehicles()) {
+            emu::game::VehicleState state;
+            if (game.GetVehicleState(vehicle, state) && !state.scriptOwned) ++ambient;
+        }
+    } else {
+        for (int ped : game.Peds()) {
+            emu::game::PedState state;
+            if (ped != game.PlayerPed() && game.GetPedState(ped, state) && !state.scriptOwned) ++ambient;
+        }
+    }
+    return {ambient >= condition.number,
+            "the game's own population holds " + std::to_string(ambient) + (condition.vehicles ? " vehicles" : " peds")};
+}
+
+CheckOutcome ConditionChecker::CheckPedOfModelAt(const Condition& condition) const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    const emu::game::Vec3 wanted{condition.x, condition.y, condition.z};
+    const float within = condition.within.value_or(kDefaultModelWithin);
+    std::string seen;
+    for (int ped : game.Peds()) {
+        emu::game::PedState state;
+        if (!game.GetPedState(ped, state) || state.model != condition.number) continue;
+        const float distance = Distance(state.position, wanted);
+        const bool playing = condition.animation.empty() || game.IsPedPlayingAnimation(ped, condition.animation);
+        if (!state.dead && distance <= within && playing) return {true, "ped " + std::to_string(ped) + " is at " + Point(state.position)};
+        seen += (seen.empty() ? "" : "; ") + std::to_string(ped) + (state.dead ? " (dead)" : "") + " at " + Point(state.position) +
+                (state.animation.empty() ? "" : " playing " + Quoted(state.animation));
+    }
+    return {false, seen.empty() ? "no ped of model " + std::to_string(condition.number) + " exists"
+                                : "peds of model " + std::to_string(condition.number) + ": " + seen};
 }
 
 }  // namespace emu::sim

@@ -5,9 +5,16 @@
 #include <string>
 
 #include "command_recorder.h"
+#include "frame_commands.h"
 #include "scenario.h"
 
 namespace emu::sim {
+
+// The peds and vehicles a scenario spawned, by the names it gave them.
+struct SceneNames {
+    std::map<std::string, int> peds;
+    std::map<std::string, int> vehicles;
+};
 
 struct CheckOutcome {
     bool holds = false;
@@ -16,8 +23,8 @@ struct CheckOutcome {
 
 class ConditionChecker {
 public:
-    ConditionChecker(const CommandRecorder& commands, const std::map<std::string, int>& namedVehicles)
-        : m_commands(commands), m_namedVehicles(namedVehicles) {}
+    ConditionChecker(const CommandRecorder& commands, const SceneNames& names, const FrameCommands& frameCommands)
+        : m_commands(commands), m_names(names), m_frameCommands(frameCommands) {}
 
     // Applies the condition's "no" as well.
     CheckOutcome Check(const Condition& condition) const;
@@ -36,9 +43,23 @@ private:
     CheckOutcome CheckVoice(const Condition& condition) const;
     CheckOutcome CheckWindow(const Condition& condition) const;
     CheckOutcome CheckNotification(const Condition& condition) const;
+    CheckOutcome CheckButtonOver(const Condition& condition) const;
+    CheckOutcome CheckMarkerOver(const Condition& condition) const;
+    CheckOutcome CheckInSeat(const Condition& condition) const;
+    CheckOutcome CheckEntityState(const Condition& condition) const;
+    CheckOutcome CheckEntityAt(const Condition& condition) const;
+    CheckOutcome CheckEntityPlaying(const Condition& condition) const;
+    CheckOutcome CheckEntityTracked(const Condition& condition) const;
+    CheckOutcome CheckTrackedCount(const Condition& condition) const;
+    CheckOutcome CheckAmbientCount(const Condition& condition) const;
+    CheckOutcome CheckPedOfModelAt(const Condition& condition) const;
+
+    // The handle a name stands for now; false when nothing was spawned under it.
+    bool Resolve(const std::string& name, int& handle, bool& isVehicle) const;
 
     const CommandRecorder& m_commands;
-    const std::map<std::string, int>& m_namedVehicles;
+    const SceneNames& m_names;
+    const FrameCommands& m_frameCommands;
 };
 
 // True when a widget's texture path is meant by a name: its file name with or without the

@@ -17,8 +17,22 @@ expect player has weapon 31 ammo 800
 expect player has weapon 22 ammo 200
 wait 4s
 expect bottom line ""
-# On patrol.
-wait 10s
+# On patrol: the streets are peopled and the mod keeps a record of everyone it is told about.
+expect tracked peds >= 12
+expect tracked vehicles >= 6
+spawn ped 7 at 2497 -1668 13 as passer_by
+passer_by walks to 2503 -1668 13
+wait 2s
+# Its tap button floats over it as it walks (hidden: nobody has been stopped).
+expect button over passer_by hidden
+player walks to 2500 -1672 13
+wait 4s
+expect button over passer_by hidden
+# Further down the road the old faces are gone and new ones are tracked.
+player at 2500 -1200 13
+wait 3s
+expect tracked peds >= 12
+expect tracked vehicles >= 6
 )";
 
 const char* const kInertDemo = R"(# The bundled demo without the menu library: the mod has nothing to drive and stays inert.

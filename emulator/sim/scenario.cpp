@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -55,9 +56,16 @@ public:
 
     bool AtEnd() const { return m_next >= m_tokens.size(); }
 
-    bool PeekWord(const char* word) const {
-        return !AtEnd() && !m_tokens[m_next].quoted && m_tokens[m_next].text == word;
+    bool PeekWord(const char* word, size_t ahead = 0) const {
+        const size_t at = m_next + ahead;
+        return at < m_tokens.size() && !m_tokens[at].quoted && m_tokens[at].text == word;
     }
+
+    // The next word as it is, without taking it; empty at the end.
+    std::string PeekText() const { return AtEnd() || m_tokens[m_next].quoted ? std::string() : m_tokens[m_next].text; }
+
+    // The word taken last.
+    const std::string& Previous() const { return m_tokens[m_next - 1].text; }
 
     bool TakeWord(const char* word) {
         if (!PeekWord(word)) return false;
@@ -132,6 +140,39 @@ private:
     size_t m_next = 0;
 };
 
+// The peds and vehicles spawned by earlier lines, so that a line naming one can be checked at once.
+struct Declared {
+    std::set<std::string> peds;
+    std::set<std::string> vehicles;
+};
+
+const char* const kReservedNames[] = {"player", "no",     "bottom",       "top",    "widget", "log",     "commands", "command",
+                                      "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped"};
+
+std::string NewName(LineReader& reader, const char* what) {
+    std::string name = reader.Word(what);
+    for (const char* reserved : kReservedNames)
+        if (name == reserved) throw std::runtime_error("\"" + name + "\" is a word of the scenario language and cannot name a ped or vehicle");
+    if (name.find('"') != std::string::npos) throw std::runtime_error("a name cannot hold quotes");
+    return name;
+}
+
+void RequirePed(const Declared& declared, const std::string& name) {
+    if (name != "player" && !declared.peds.count(name))
+        throw std::runtime_error("no ped was spawned as " + name + " before this line");
+}
+
+void RequireEntity(const Declared& declared, const std::string& name) {
+    if (name != "player" && !declared.peds.count(name) && !declared.vehicles.count(name))
+        throw std::runtime_error("no ped or vehicle was spawned as " + name + " before this line");
+}
+
+void ParsePosition(LineReader& reader, float& x, float& y, float& z) {
+    x = reader.Float("the x coordinate");
+    y = reader.Float("the y coordinate");
+    z = reader.Float("the z coordinate");
+}
+
 int ParseOpcode(const std::string& text) {
     if (text.size() < 3 || text.size() > 6 || (text.compare(0, 2, "0x") != 0 && text.compare(0, 2, "0X") != 0)) return -1;
     int value = 0;
@@ -170,7 +211,68 @@ void ParseWidgetCondition(LineReader& reader, Condition& condition) {
     else throw std::runtime_error("expected \"at X Y\", \"visible\", \"hidden\" or \"absent\" after the widget" + reader.Found());
 }
 
-void ParsePlayerCondition(LineReader& reader, Condition& condition) {
+// Conditions about one ped or vehicle, after its name.
+void ParseEntityCondition(LineReader& reader, Condition& condition, const Declared& declared) {
+    RequireEntity(declared, condition.name);
+    if (reader.TakeWord("in")) {
+        reader.RequireWord("seat");
+        condition.kind = ConditionKind::InSeat;
+        RequirePed(declared, condition.name);
+        condition.number = reader.Int("the seat");
+        if (condition.number < 0) throw std::runtime_error("the seat is 0 (driver) or a passenger seat from 1");
+        reader.RequireWord("of");
+        condition.otherName = reader.Word("a vehicle name");
+        if (!declared.vehicles.count(condition.otherName))
+            throw std::runtime_error("no vehicle was spawned as " + condition.otherName + " before this line");
+    } else if (reader.TakeWord("dead") || reader.TakeWord("alive") || reader.TakeWord("gone")) {
+        condition.kind = ConditionKind::EntityState;
+        const std::string& word = reader.Previous();
+        condition.entityState = word == "dead" ? EntityStateKind::Dead : word == "alive" ? EntityStateKind::Alive : EntityStateKind::Gone;
+        if (condition.entityState != EntityStateKind::Gone) RequirePed(declared, condition.name);
+    } else if (reader.TakeWord("at")) {
+        condition.kind = ConditionKind::EntityAt;
+        ParsePosition(reader, condition.x, condition.y, condition.z);
+        if (reader.TakeWord("within")) condition.within = reader.Float("the distance");
+    } else if (reader.TakeWord("playing")) {
+        condition.kind = ConditionKind::EntityPlaying;
+        RequirePed(declared, condition.name);
+        condition.animation = reader.QuotedText("the animation's name");
+    } else if (reader.TakeWord("tracked")) {
+        condition.kind = ConditionKind::EntityTracked;
+    } else {
+        throw std::runtime_error("expected \"in seat\", \"dead\", \"alive\", \"gone\", \"at\", \"playing\" or \"tracked\" after " +
+                                 condition.name + reader.Found());
+    }
+}
+
+void ParseOverCondition(LineReader& reader, Condition& condition, const Declared& declared, ConditionKind kind) {
+    reader.RequireWord("over");
+    condition.kind = kind;
+    condition.name = reader.Word("a ped or vehicle name");
+    RequireEntity(declared, condition.name);
+    if (kind != ConditionKind::ButtonOver) return;
+    if (reader.TakeWord("visible")) condition.visible = true;
+    else if (reader.TakeWord("hidden")) condition.visible = false;
+}
+
+void ParseCountCondition(LineReader& reader, Condition& condition, ConditionKind kind) {
+    condition.kind = kind;
+    if (reader.TakeWord("vehicles")) condition.vehicles = true;
+    else reader.RequireWord("peds");
+    reader.RequireWord(">=");
+    condition.number = reader.Int("the number");
+}
+
+void ParsePedOfModel(LineReader& reader, Condition& condition) {
+    condition.kind = ConditionKind::PedOfModelAt;
+    condition.number = reader.Int("the ped model id");
+    reader.RequireWord("at");
+    ParsePosition(reader, condition.x, condition.y, condition.z);
+    if (reader.TakeWord("within")) condition.within = reader.Float("the distance");
+    if (reader.TakeWord("playing")) condition.animation = reader.QuotedText("the animation's name");
+}
+
+void ParsePlayerCondition(LineReader& reader, Condition& condition, const Declared& declared) {
     if (reader.TakeWord("has")) {
         reader.RequireWord("weapon");
         condition.kind = ConditionKind::PlayerWeapon;
@@ -179,17 +281,22 @@ void ParsePlayerCondition(LineReader& reader, Condition& condition) {
     } else if (reader.TakeWord("model")) {
         condition.kind = ConditionKind::PlayerModel;
         condition.number = reader.Int("the model id");
-    } else if (reader.TakeWord("in")) {
+    } else if (reader.PeekWord("in") && reader.PeekWord("vehicle", 1)) {
+        reader.RequireWord("in");
         reader.RequireWord("vehicle");
         condition.kind = ConditionKind::PlayerInVehicle;
         if (!reader.AtEnd() && !reader.PeekWord("within")) condition.text = reader.Word("a vehicle name");
+    } else if (reader.PeekWord("in") || reader.PeekWord("dead") || reader.PeekWord("alive") || reader.PeekWord("at") ||
+               reader.PeekWord("playing") || reader.PeekWord("tracked")) {
+        condition.name = "player";
+        ParseEntityCondition(reader, condition, declared);
     } else {
-        throw std::runtime_error("expected \"has weapon\", \"model\" or \"in vehicle\" after \"player\"" + reader.Found());
+        throw std::runtime_error("expected \"has weapon\", \"model\", \"in vehicle\", \"in seat\", \"at\", \"dead\", \"alive\" or \"playing\" after \"player\"" + reader.Found());
     }
 }
 
 // The condition forms shared by expect and wait until.
-Condition ParseCondition(LineReader& reader) {
+Condition ParseCondition(LineReader& reader, const Declared& declared) {
     Condition condition;
     condition.negated = reader.TakeWord("no");
     if (reader.TakeWord("bottom")) {
@@ -216,7 +323,7 @@ Condition ParseCondition(LineReader& reader) {
             condition.after = ParseCommandPattern(reader);
         }
     } else if (reader.TakeWord("player")) {
-        ParsePlayerCondition(reader, condition);
+        ParsePlayerCondition(reader, condition, declared);
     } else if (reader.TakeWord("voice")) {
         condition.kind = ConditionKind::VoicePlayed;
         condition.text = reader.Word("the clip name");
@@ -228,9 +335,23 @@ Condition ParseCondition(LineReader& reader) {
     } else if (reader.TakeWord("notification")) {
         condition.kind = ConditionKind::Notification;
         condition.text = reader.QuotedText("the notification text");
+    } else if (reader.TakeWord("button")) {
+        ParseOverCondition(reader, condition, declared, ConditionKind::ButtonOver);
+    } else if (reader.TakeWord("marker")) {
+        ParseOverCondition(reader, condition, declared, ConditionKind::MarkerOver);
+    } else if (reader.TakeWord("tracked")) {
+        ParseCountCondition(reader, condition, ConditionKind::TrackedCount);
+    } else if (reader.TakeWord("ambient")) {
+        ParseCountCondition(reader, condition, ConditionKind::AmbientCount);
+    } else if (reader.TakeWord("ped")) {
+        ParsePedOfModel(reader, condition);
+    } else if (!reader.AtEnd() && (declared.peds.count(reader.PeekText()) || declared.vehicles.count(reader.PeekText()))) {
+        condition.name = reader.Word("a name");
+        ParseEntityCondition(reader, condition, declared);
     } else {
         throw std::runtime_error("unknown condition" + reader.Found() +
-                                 " (bottom line, top line, widget, log, command, commands, player, voice, window, notification)");
+                                 " (bottom line, top line, widget, log, command, commands, player, voice, window, notification,"
+                                 " button over, marker over, tracked, ambient, ped, or the name of a spawned ped or vehicle)");
     }
     return condition;
 }
@@ -242,10 +363,10 @@ std::string ConditionSource(const std::string& line, const char* keyword) {
     return rest;
 }
 
-void ParseWait(LineReader& reader, Step& step) {
+void ParseWait(LineReader& reader, Step& step, const Declared& declared) {
     if (reader.TakeWord("until")) {
         step.kind = StepKind::WaitUntil;
-        step.condition = ParseCondition(reader);
+        step.condition = ParseCondition(reader, declared);
         reader.RequireWord("within");
         step.durationMs = reader.Duration();
         std::string source = ConditionSource(step.source, "until");
@@ -266,13 +387,35 @@ void ParseWait(LineReader& reader, Step& step) {
     step.durationMs = durationReader.Duration();
 }
 
-void ParsePlayerStep(LineReader& reader, Step& step) {
+void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
     if (reader.TakeWord("at")) {
         step.kind = StepKind::PlayerAt;
         step.x = reader.Float("the x coordinate");
         step.y = reader.Float("the y coordinate");
         step.z = reader.Float("the z coordinate");
         if (reader.TakeWord("heading")) step.heading = reader.Float("the heading");
+        return;
+    }
+    if (reader.PeekWord("walks") || reader.PeekWord("runs")) {
+        step.kind = StepKind::WalkTo;
+        step.text = "player";
+        step.run = reader.TakeWord("runs");
+        if (!step.run) reader.RequireWord("walks");
+        reader.RequireWord("to");
+        ParsePosition(reader, step.x, step.y, step.z);
+        return;
+    }
+    if (reader.TakeWord("aims")) {
+        reader.RequireWord("at");
+        step.kind = StepKind::AimAt;
+        step.text = reader.Word("a ped name");
+        RequirePed(declared, step.text);
+        if (step.text == "player") throw std::runtime_error("the player cannot aim at himself");
+        return;
+    }
+    if (reader.TakeWord("stops")) {
+        reader.RequireWord("aiming");
+        step.kind = StepKind::AimAt;
         return;
     }
     if (reader.TakeWord("gets")) {
@@ -284,7 +427,8 @@ void ParsePlayerStep(LineReader& reader, Step& step) {
         return;
     }
     if (!reader.TakeWord("enters"))
-        throw std::runtime_error("expected \"at\", \"gets weapon\" or \"enters\" after \"player\"" + reader.Found());
+        throw std::runtime_error("expected \"at\", \"walks to\", \"runs to\", \"aims at\", \"stops aiming\", \"gets weapon\" or"
+                                 " \"enters\" after \"player\"" + reader.Found());
     step.kind = StepKind::PlayerIntoVehicle;
     step.text = reader.Word("a vehicle name");
     if (reader.TakeWord("seat")) {
@@ -293,23 +437,47 @@ void ParsePlayerStep(LineReader& reader, Step& step) {
     }
 }
 
-void ParseSpawn(LineReader& reader, Step& step) {
-    reader.RequireWord("vehicle");
-    step.kind = StepKind::SpawnVehicle;
-    step.number = reader.Int("the vehicle model id");
+std::vector<int> ParseModelList(const std::string& text) {
+    std::vector<int> models;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int model = 0;
+        if (!ParseInt(part, model)) throw std::runtime_error("passengers are model ids separated by commas, got \"" + text + "\"");
+        models.push_back(model);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return models;
+}
+
+void ParseSpawn(LineReader& reader, Step& step, Declared& declared) {
+    const bool ped = reader.TakeWord("ped");
+    if (!ped && !reader.TakeWord("vehicle")) throw std::runtime_error("expected \"ped\" or \"vehicle\" after \"spawn\"" + reader.Found());
+    step.kind = ped ? StepKind::SpawnPed : StepKind::SpawnVehicle;
+    step.number = reader.Int(ped ? "the ped model id" : "the vehicle model id");
     reader.RequireWord("at");
-    step.x = reader.Float("the x coordinate");
-    step.y = reader.Float("the y coordinate");
-    step.z = reader.Float("the z coordinate");
+    ParsePosition(reader, step.x, step.y, step.z);
     if (reader.TakeWord("heading")) step.heading = reader.Float("the heading");
-    step.text = "vehicle";
-    if (reader.TakeWord("as")) step.text = reader.Word("a name for the vehicle");
+    if (!ped && reader.TakeWord("driver")) step.driverModel = reader.Int("the driver's model id");
+    if (!ped && reader.TakeWord("passengers")) step.passengerModels = ParseModelList(reader.Word("the passengers' model ids"));
+    step.text = ped ? "pedestrian" : "vehicle";
+    if (reader.TakeWord("as")) step.text = NewName(reader, ped ? "a name for the ped" : "a name for the vehicle");
+    if (ped) {
+        declared.peds.insert(step.text);
+        return;
+    }
+    declared.vehicles.insert(step.text);
+    if (step.driverModel) declared.peds.insert(step.text + ".driver");
+    for (size_t seat = 1; seat <= step.passengerModels.size(); ++seat)
+        declared.peds.insert(step.text + ".passenger" + std::to_string(seat));
 }
 
 enum class LineKind { Setup, Step };
 
 // Parses one meaningful line into either a set-up directive of the scenario or a step.
-LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineNumber) {
+LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineNumber, Declared& declared) {
     std::string keyword = reader.Word("a keyword");
     if (keyword == "seed") {
         scenario.seed = reader.Unsigned("the seed");
@@ -335,14 +503,32 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         return LineKind::Setup;
     }
     if (keyword == "player") {
-        ParsePlayerStep(reader, step);
+        ParsePlayerStep(reader, step, declared);
     } else if (keyword == "spawn") {
-        ParseSpawn(reader, step);
+        ParseSpawn(reader, step, declared);
+    } else if (keyword == "population") {
+        step.kind = StepKind::Population;
+        step.on = reader.TakeWord("on");
+        if (!step.on && !reader.TakeWord("off"))
+            throw std::runtime_error("expected \"on\" or \"off\" after \"population\"" + reader.Found());
+    } else if (keyword == "kill") {
+        step.kind = StepKind::Kill;
+        step.text = reader.Word("a ped name");
+        if (step.text == "player") throw std::runtime_error("the player cannot be killed by the scenario");
+        RequirePed(declared, step.text);
+    } else if (reader.PeekWord("walks") || reader.PeekWord("runs")) {
+        step.kind = StepKind::WalkTo;
+        step.text = keyword;
+        RequirePed(declared, step.text);
+        step.run = reader.TakeWord("runs");
+        if (!step.run) reader.RequireWord("walks");
+        reader.RequireWord("to");
+        ParsePosition(reader, step.x, step.y, step.z);
     } else if (keyword == "model-latency") {
         step.kind = StepKind::ModelLatency;
         step.frames = reader.Unsigned("the number of frames");
     } else if (keyword == "wait") {
-        ParseWait(reader, step);
+        ParseWait(reader, step, declared);
     } else if (keyword == "tap") {
         reader.RequireWord("widget");
         step.kind = StepKind::TapWidget;
@@ -360,7 +546,7 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         step.text = reader.Word("an element name");
     } else if (keyword == "expect") {
         step.kind = StepKind::Expect;
-        step.condition = ParseCondition(reader);
+        step.condition = ParseCondition(reader, declared);
         step.condition.source = ConditionSource(step.source, "expect");
     } else {
         throw std::runtime_error("unknown step \"" + keyword + "\"");
@@ -378,6 +564,7 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
     std::string line;
     int lineNumber = 0;
     bool stepsStarted = false;
+    Declared declared;
     while (std::getline(lines, line)) {
         ++lineNumber;
         std::string trimmed = Trim(line);
@@ -387,7 +574,7 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
             step.line = lineNumber;
             step.source = trimmed;
             LineReader reader(Tokenize(trimmed));
-            LineKind kind = ParseLine(reader, result.scenario, step, lineNumber);
+            LineKind kind = ParseLine(reader, result.scenario, step, lineNumber, declared);
             if (kind == LineKind::Setup && stepsStarted)
                 throw std::runtime_error("seed, setting and no-menu set the run up and must come before the first step");
             if (kind == LineKind::Step) {

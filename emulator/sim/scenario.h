@@ -23,7 +23,19 @@ enum class ConditionKind {
     VoicePlayed,    // voice NAME played
     WindowOpen,     // window "TITLE OR NAME" open
     Notification,   // notification "TEXT"
+    ButtonOver,     // button over NAME [visible|hidden]
+    MarkerOver,     // marker over NAME
+    InSeat,         // NAME in seat N of NAME2
+    EntityState,    // NAME dead|alive|gone
+    EntityAt,       // NAME at X Y Z [within D]
+    EntityPlaying,  // NAME playing "ANIM"
+    EntityTracked,  // NAME tracked
+    TrackedCount,   // tracked peds|vehicles >= N
+    AmbientCount,   // ambient peds|vehicles >= N
+    PedOfModelAt,   // ped MODEL at X Y Z [within D] [playing "ANIM"]
 };
+
+enum class EntityStateKind { Dead, Alive, Gone };
 
 enum class WidgetState { Visible, Hidden, Absent };
 
@@ -47,6 +59,14 @@ struct Condition {
     WidgetState widgetState = WidgetState::Visible;
     int number = 0;                // weapon type, model id
     std::optional<int> ammo;
+    std::string name;              // the ped or vehicle it is about ("player" for the player)
+    std::string otherName;         // the vehicle of "in seat N of NAME2"
+    float z = 0.0f;
+    std::optional<float> within;   // distance allowed from X Y Z
+    std::optional<bool> visible;   // button over NAME visible|hidden
+    EntityStateKind entityState = EntityStateKind::Alive;
+    bool vehicles = false;         // tracked / ambient vehicles rather than peds
+    std::string animation;
     std::string source;            // the condition as written, for reports
 };
 
@@ -64,6 +84,11 @@ enum class StepKind {
     CloseWindow,
     ClickElement,
     Expect,
+    Population,
+    SpawnPed,
+    WalkTo,
+    Kill,
+    AimAt,          // text: the ped, empty to stop aiming
 };
 
 struct Step {
@@ -77,7 +102,11 @@ struct Step {
     std::optional<float> heading;
     int number = 0;                // vehicle model, seat, weapon type
     int amount = 0;                // ammunition
-    std::string text;              // texture, button, window, element, vehicle name
+    std::string text;              // texture, button, window, element, ped or vehicle name
+    std::optional<int> driverModel;   // spawn vehicle ... driver MODEL
+    std::vector<int> passengerModels; // spawn vehicle ... passengers MODEL,MODEL
+    bool on = true;                // population on|off
+    bool run = false;              // runs to rather than walks to
 };
 
 struct SettingOverride {

@@ -96,7 +96,10 @@ void ScreenWatcher::PollWindows() {
     }
 }
 
+// A hidden widget is not on the screen, so its comings and goings are traced only; a visible one
+// that follows something in the world has its moves printed at most once a second.
 void ScreenWatcher::PollWidgets() {
+    const uint64_t now = m_timeline.TimeMs();
     for (const emu::menu::WidgetView& widget : emu::menu::Instance().Widgets()) {
         std::string texture = FileName(widget.texturePath);
         std::string where = FormatNumber(widget.x) + "," + FormatNumber(widget.y) + " size " + FormatNumber(widget.size);
@@ -107,20 +110,35 @@ void ScreenWatcher::PollWidgets() {
         if (seen == m_widgets.end()) {
             if (widget.removed) continue;   // created and removed between two polls
             m_widgets[widget.id] = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
-            m_timeline.Event("widget", "created " + texture + " at " + where + (widget.visible ? "" : " (hidden)"), fields);
+            if (widget.visible) m_timeline.Event("widget", "created " + texture + " at " + where, fields);
+            else m_timeline.Detail("widget", "created " + texture + " at " + where + " (hidden)", fields);
             continue;
         }
         WidgetSeen& last = seen->second;
         if (widget.removed) {
-            m_timeline.Event("widget", "removed " + texture, fields);
+            if (last.visible) m_timeline.Event("widget", "removed " + texture, fields);
+            else m_timeline.Detail("widget", "removed " + texture + " (hidden)", fields);
             m_widgets.erase(seen);
             continue;
         }
-        if (widget.x != last.x || widget.y != last.y || widget.size != last.size)
+        bool moved = widget.x != last.x || widget.y != last.y || widget.size != last.size;
+        bool shownNow = widget.visible && !last.visible;
+        if (widget.visible != last.visible) {
+            m_timeline.Event("widget", (widget.visible ? "shown " : "hidden ") + texture + (widget.visible ? " at " + where : ""), fields);
+        } else if (moved && widget.visible && (!last.movePrinted || now >= last.movePrintedMs + 1000)) {
             m_timeline.Event("widget", "moved " + texture + " to " + where, fields);
-        if (widget.visible != last.visible)
-            m_timeline.Event("widget", (widget.visible ? "shown " : "hidden ") + texture, fields);
-        last = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
+            last.movePrinted = true;
+            last.movePrintedMs = now;
+        }
+        if (shownNow) {
+            last.movePrinted = true;
+            last.movePrintedMs = now;
+        }
+        last.texture = texture;
+        last.x = widget.x;
+        last.y = widget.y;
+        last.size = widget.size;
+        last.visible = widget.visible;
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -26,6 +27,8 @@ private:
         std::string texture;
         float x = 0.0f, y = 0.0f, size = 0.0f;
         bool visible = true;
+        uint64_t movePrintedMs = 0;   // when its last move was printed
+        bool movePrinted = false;
     };
     struct WindowSeen {
         std::string heading;   // "title" (name)

@@ -46,6 +46,7 @@ Simulation::~Simulation() {
     // The platform outlives this object (it is process-wide); nothing may call back into it.
     emu::log::SetListener(nullptr);
     emu::game::Game::Instance().SetCommandListener(nullptr);
+    emu::game::Game::Instance().SetWorldEventListener(nullptr);
 }
 
 int Simulation::Run() {
@@ -60,6 +61,7 @@ int Simulation::Run() {
         emu::menu::Instance().EndFrame();
     }
     AfterChange();
+    m_worldWatcher.Flush();
     int status = PrintSummary();
     SetCrashPhaseEnding();
     return status;
@@ -99,8 +101,10 @@ void Simulation::WatchPlatform() {
         m_timeline.Event(LogEventName(line.priority), line.text,
                          {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)});
     });
-    emu::game::Game::Instance().SetCommandListener(
-        [this](const emu::game::CommandRecord& command) { m_commands.Record(command); });
+    emu::game::Game::Instance().SetCommandListener([this](const emu::game::CommandRecord& command) {
+        m_commands.Record(command);
+        m_frameCommands.Record(command);
+    });
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
 }
 
@@ -116,6 +120,10 @@ bool Simulation::Boot(std::string& error) {
     // initialisers run makes the whole run repeatable.
     std::srand(m_seed);
     emu::game::Game::Instance().Reset(m_seed);
+    // The streets are peopled unless the scenario clears them (population off).
+    emu::game::Game::Instance().SetPopulation(true);
+    emu::game::Game::Instance().SetWorldEventListener(
+        [this](const emu::game::WorldEvent& event) { m_worldWatcher.OnEvent(event); });
     if (m_withMenu) {
         emu::menu::Install();
         if (!m_options.language.empty()) emu::menu::SetLanguage(m_options.language);
@@ -143,6 +151,8 @@ bool Simulation::Boot(std::string& error) {
 void Simulation::RunFrame() {
     emu::game::Game& game = emu::game::Game::Instance();
     if (m_withMenu) emu::menu::BeginFrame();
+    // What the world raises while it advances belongs to the new frame.
+    m_timeline.SetPosition(game.Frame() + 1, game.TimeMs() + m_options.frameMs);
     game.AdvanceFrame(m_options.frameMs);
     m_timeline.SetPosition(game.Frame(), game.TimeMs());
     SetCrashPosition(game.Frame(), game.TimeMs(), m_currentLine);
@@ -159,6 +169,7 @@ void Simulation::RunFrame() {
 
 void Simulation::AfterChange() {
     if (m_watcher) m_watcher->Poll();
+    m_worldWatcher.Poll();
 }
 
 void Simulation::RunSteps() {
@@ -193,6 +204,19 @@ bool Simulation::RunStep(const Step& step) {
             Act(step, true, "");
             return true;
         case StepKind::SpawnVehicle: SpawnVehicle(step); return true;
+        case StepKind::SpawnPed: SpawnPed(step); return true;
+        case StepKind::WalkTo: WalkTo(step); return true;
+        case StepKind::Kill: Kill(step); return true;
+        case StepKind::AimAt: {
+            int ped = step.text.empty() ? 0 : NamedPed(step.text);
+            game.SetPlayerTarget(ped);
+            Act(step, step.text.empty() || game.PedExists(ped), step.text + " no longer exists");
+            return true;
+        }
+        case StepKind::Population:
+            game.SetPopulation(step.on);
+            Act(step, true, "");
+            return true;
         case StepKind::PlayerIntoVehicle: PutPlayerIntoVehicle(step); return true;
         case StepKind::PlayerGetsWeapon:
             game.GivePedWeapon(game.PlayerPed(), step.number, step.amount);
@@ -227,7 +251,7 @@ void Simulation::RunFramesFor(uint32_t durationMs) {
 }
 
 bool Simulation::WaitUntil(const Step& step) {
-    ConditionChecker checker(m_commands, m_namedVehicles);
+    ConditionChecker checker(m_commands, m_names, m_frameCommands);
     uint64_t started = emu::game::Game::Instance().TimeMs();
     uint32_t limit = FramesFor(step.durationMs, m_options.frameMs);
     CheckOutcome outcome = checker.Check(step.condition);
@@ -246,7 +270,7 @@ bool Simulation::WaitUntil(const Step& step) {
 }
 
 void Simulation::Expect(const Step& step) {
-    ConditionChecker checker(m_commands, m_namedVehicles);
+    ConditionChecker checker(m_commands, m_names, m_frameCommands);
     CheckOutcome outcome = checker.Check(step.condition);
     if (!outcome.holds) {
         Fail(step, "expected " + step.condition.source + "; " + outcome.found);
@@ -271,14 +295,85 @@ void Simulation::SpawnVehicle(const Step& step) {
         Fail(step, step.source + ": the game could not create the vehicle");
         return;
     }
-    m_namedVehicles[step.text] = vehicle;
+    m_names.vehicles[step.text] = vehicle;
+    SeatPassengers(step, vehicle);
     Act(step, true, "");
+}
+
+// The driver and passengers a spawned vehicle comes with; one that cannot be seated is a failure.
+void Simulation::SeatPassengers(const Step& step, int vehicle) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    emu::game::VehicleState state;
+    game.GetVehicleState(vehicle, state);
+    if (step.passengerModels.size() > state.passengers.size()) {
+        Fail(step, step.source + ": vehicle " + std::to_string(step.number) + " has " + std::to_string(state.passengers.size()) +
+                       " passenger seats");
+        return;
+    }
+    auto seat = [&](int model, int seatIndex, const std::string& name) {
+        int ped = game.CreatePed(4, model, game.VehiclePosition(vehicle), step.heading.value_or(0.0f), true);
+        if (ped <= 0) {
+            Fail(step, step.source + ": " + std::to_string(model) + " is not a ped model the game knows");
+            return false;
+        }
+        game.PutPedInVehicle(ped, vehicle, seatIndex);
+        m_names.peds[name] = ped;
+        return true;
+    };
+    if (step.driverModel && !seat(*step.driverModel, 0, step.text + ".driver")) return;
+    for (size_t i = 0; i < step.passengerModels.size(); ++i)
+        if (!seat(step.passengerModels[i], int(i) + 1, step.text + ".passenger" + std::to_string(i + 1))) return;
+}
+
+void Simulation::SpawnPed(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    // The scenario owns what it spawns, as a script would: the population never takes it away.
+    int ped = game.CreatePed(4, step.number, {step.x, step.y, step.z}, step.heading.value_or(0.0f), true);
+    if (ped <= 0) {
+        Fail(step, step.source + ": " + std::to_string(step.number) + " is not a ped model the game knows");
+        return;
+    }
+    m_names.peds[step.text] = ped;
+    Act(step, true, "");
+}
+
+int Simulation::NamedPed(const std::string& name) const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (name == "player") return game.PlayerPed();
+    auto named = m_names.peds.find(name);
+    return named == m_names.peds.end() ? 0 : named->second;
+}
+
+void Simulation::WalkTo(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    int ped = NamedPed(step.text);
+    if (ped == 0 || !game.PedExists(ped) || game.IsPedDead(ped)) {
+        Fail(step, step.source + ": " + step.text + " is not a living ped");
+        return;
+    }
+    if (game.VehicleOfPed(ped) != 0) {
+        Fail(step, step.source + ": " + step.text + " sits in a vehicle");
+        return;
+    }
+    game.PedGoTo(ped, {step.x, step.y, step.z}, step.run);
+    Act(step, true, "");
+}
+
+void Simulation::Kill(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    int ped = NamedPed(step.text);
+    if (ped == 0 || !game.PedExists(ped)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    game.SetPedHealth(ped, 0);
+    Act(step, game.IsPedDead(ped), "");
 }
 
 void Simulation::PutPlayerIntoVehicle(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();
-    auto named = m_namedVehicles.find(step.text);
-    if (named == m_namedVehicles.end() || !game.VehicleExists(named->second)) {
+    auto named = m_names.vehicles.find(step.text);
+    if (named == m_names.vehicles.end() || !game.VehicleExists(named->second)) {
         Fail(step, step.source + ": no vehicle " + step.text + " exists (spawn it first)");
         return;
     }

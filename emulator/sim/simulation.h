@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "command_recorder.h"
+#include "condition_checker.h"
 #include "data_root.h"
+#include "frame_commands.h"
 #include "mod_library.h"
 #include "options.h"
 #include "scenario.h"
 #include "screen_watcher.h"
 #include "timeline.h"
+#include "world_watcher.h"
 
 namespace emu::sim {
 
@@ -47,6 +50,11 @@ private:
     void Expect(const Step& step);
     void Act(const Step& step, bool done, const std::string& failure);
     void SpawnVehicle(const Step& step);
+    void SpawnPed(const Step& step);
+    void SeatPassengers(const Step& step, int vehicle);
+    void WalkTo(const Step& step);
+    void Kill(const Step& step);
+    int NamedPed(const std::string& name) const;   // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);
 
@@ -58,10 +66,12 @@ private:
     uint32_t m_seed = 1;
     Timeline m_timeline;
     CommandRecorder m_commands;
+    FrameCommands m_frameCommands;
+    WorldWatcher m_worldWatcher{m_timeline};
     DataRoot m_dataRoot;
     ModLibrary m_mod;
     std::unique_ptr<ScreenWatcher> m_watcher;
-    std::map<std::string, int> m_namedVehicles;
+    SceneNames m_names;
     std::vector<std::string> m_failures;
     uint64_t m_framesRun = 0;
     int m_currentLine = 0;   // the scenario line being run, for the crash report

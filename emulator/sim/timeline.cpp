@@ -55,6 +55,10 @@ void Timeline::Event(const std::string& event, const std::string& text, const st
     Write(false, event, text, fields);
 }
 
+void Timeline::Detail(const std::string& event, const std::string& text, const std::vector<TraceField>& fields) {
+    Trace(event, text, fields);
+}
+
 void Timeline::Problem(const std::string& event, const std::string& text, const std::vector<TraceField>& fields) {
     Write(true, event, text, fields);
 }
@@ -72,6 +76,10 @@ void Timeline::Write(bool always, const std::string& event, const std::string& t
         // Flushed line by line so that the timeline is complete up to a crash of the mod.
         std::fflush(stdout);
     }
+    Trace(event, text, fields);
+}
+
+void Timeline::Trace(const std::string& event, const std::string& text, const std::vector<TraceField>& fields) {
     if (!m_trace) return;
     std::string line = "{\"time_ms\":" + std::to_string(m_timeMs) + ",\"frame\":" + std::to_string(m_frame) +
                        ",\"event\":\"" + JsonEscape(event) + "\",\"text\":\"" + JsonEscape(text) + "\"";

@@ -40,12 +40,15 @@ public:
 
     // An event: printed unless quiet, and traced. `event` is a short kind such as "log" or "widget".
     void Event(const std::string& event, const std::string& text, const std::vector<TraceField>& fields = {});
+    // Traced only: detail that would flood the printed timeline.
+    void Detail(const std::string& event, const std::string& text, const std::vector<TraceField>& fields = {});
     // Failures and errors are printed even when quiet.
     void Problem(const std::string& event, const std::string& text, const std::vector<TraceField>& fields = {});
     // Plain text for the header and the summary (not traced, always printed).
     void Plain(const std::string& text);
 
 private:
+    void Trace(const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
     void Write(bool always, const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
 
     bool m_quiet = false;

@@ -1,8 +1,17 @@
-// The police radio as a sound source. Filled in with the radio work.
+// The police radio as a sound source. The chatter and the announcements come with the radio work;
+// what exists now is the dispatcher's answer played over the radio wherever the player is.
 #pragma once
+
+class IAudio;
+
+// The clip the radio is playing or last played; at most one radio clip is current.
+extern IAudio* g_currentAudio;
 
 class RadioSounds {
 public:
     static void Initialize();
     static void Update();
+    // Stops the current radio clip and plays this one at full volume, not placed on any car, so
+    // the player hears the answer even away from the patrol car.
+    static void PlayAudioNowDontAttach(IAudio* audio);
 };

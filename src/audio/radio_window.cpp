@@ -2,6 +2,8 @@
 
 bool g_canShowCarWidgetAnyTime = false;
 
+bool RadioWindow::m_cancelServices = false;
+
 void RadioWindow::Initialize() {}
 
 void RadioWindow::Toggle() {}

@@ -8,4 +8,7 @@ class RadioWindow {
 public:
     static void Initialize();
     static void Toggle();
+
+    // Set for a moment by the radio's cancel of services; a tow truck on its way gives up.
+    static bool m_cancelServices;
 };

@@ -1,9 +1,287 @@
 #include "stops/escort.h"
 
-void Escort::Update() {}
+#include <string>
+#include <vector>
 
-bool Escort::IsCarryingSomeone() { return false; }
+#include "bridge/cleo_functions.h"
+#include "bridge/opcode_caller.h"
+#include "bridge/script_commands.h"
+#include "bridge/script_task.h"
+#include "host/corvane_globals.h"
+#include "host/logger.h"
+#include "host/pm_window.h"
+#include "hud/bottom_message.h"
+#include "hud/top_message.h"
+#include "stops/trunk.h"
+#include "support/checkpoints.h"
+#include "world/peds.h"
+#include "world/vehicles.h"
 
-bool Escort::IsPedBeeingCarried(Ped*) { return false; }
+Ped* g_escortingPed = nullptr;
+Ped* g_carryingPed = nullptr;
+bool g_pedWasInAVehicle = false;
 
-void Escort::OpenCarryingPedOptions(Ped*) {}
+namespace {
+
+const int FOLLOW_REFRESH_MS = 3000;
+// The follow task gives up once it has run longer than this without the suspect boarding.
+const int32_t FOLLOW_TIME_LIMIT_MS = 70000;
+const float CARRY_DISTANCE_AHEAD = 1.1f;
+const float TRUNK_SEARCH_RADIUS = 10.0f;
+const float ESCORT_WINDOW_WIDTH = 800.0f;
+
+std::string Translate(const char* key) { return menuTrell != nullptr ? menuTrell->Translate(key) : key; }
+
+int PlayerPed() {
+    int ped = 0;
+    CommandByID(0x01F5, 0, &ped);
+    return ped;
+}
+
+CVector OffsetFromPed(int ped, float dx, float dy, float dz) {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    CommandByID(0x04C4, ped, dx, dy, dz, &x, &y, &z);
+    return CVector(x, y, z);
+}
+
+// Buttons hold handles, not records: a record may be gone by the time the button is pressed.
+Ped* LiveRecord(int pedHandle) {
+    Ped* ped = Peds::GetPed(pedHandle);
+    return Peds::IsValid(ped) ? ped : nullptr;
+}
+
+void AddCloseButton(IWindow* window) {
+    window->AddButton(("~r~" + Translate("close")).c_str(), [window]() { window->Close(); });
+}
+
+void StartCarrying(int pedHandle) {
+    if (g_carryingPed != nullptr) {
+        BottomMessage::SetMessage(Translate("error_already_escorting"), 3000);
+        return;
+    }
+    Ped* ped = LiveRecord(pedHandle);
+    if (ped == nullptr) return;
+    g_carryingPed = ped;
+    BottomMessage::SetMessage("Carregando o suspeito", 3000);
+}
+
+void StartFollowing(int pedHandle) {
+    if (g_escortingPed != nullptr) {
+        BottomMessage::SetMessage(Translate("error_already_escorting"), 3000);
+        return;
+    }
+    Ped* ped = LiveRecord(pedHandle);
+    if (ped == nullptr) return;
+    ped->canInteract = false;
+    Escort::EscortPed(ped);
+}
+
+void PutCarriedPedInTrunk() {
+    if (g_carryingPed == nullptr) return;
+    Vehicle* vehicle = Escort::GetClosestOpenTrunk();
+    if (vehicle == nullptr) {
+        BottomMessage::SetMessage("~r~O suspeito nao esta perto de um porta malas", 3000);
+        return;
+    }
+    vehicle->trunk->AddPedToTrunk(g_carryingPed->ref);
+    g_carryingPed = nullptr;
+}
+
+void OnEscortedPedBoarded(int pedHandle) {
+    Ped* ped = LiveRecord(pedHandle);
+    if (ped == nullptr) {
+        logger->Info("Escort: the escorted ped is gone");
+        return;
+    }
+    CommandByID(0x0526, pedHandle, 1);
+    if (g_escortingPed == ped) g_escortingPed = nullptr;
+    ped->arrested = true;
+    TopMessage::ClearMessage();
+    BottomMessage::SetMessage(Translate("escort_to_police_base"), 5000);
+}
+
+// The back seats come last among the passenger seats, so the highest free one is taken.
+int HighestFreePassengerSeat(int vehicleRef) {
+    int seats = 0;
+    CommandByID(0x01EA, vehicleRef, &seats);
+    int chosen = -1;
+    for (int seat = 0; seat < seats; ++seat) {
+        if (CommandByID(0x0431, vehicleRef, seat)) chosen = seat;
+    }
+    return chosen;
+}
+
+void BoardBackSeat(int vehicleRef, int pedHandle) {
+    if (!CommandByID(0x056E, vehicleRef)) {
+        logger->Info("Escort: the vehicle is gone");
+        return;
+    }
+    Ped* ped = LiveRecord(pedHandle);
+    if (ped == nullptr) {
+        logger->Info("Escort: the escorted ped is gone");
+        return;
+    }
+    const int seat = HighestFreePassengerSeat(vehicleRef);
+    if (seat < 0) {
+        BottomMessage::SetMessage("~r~Nenhum assento livre", 3000);
+        return;
+    }
+    ped->EnterVehicle(vehicleRef, seat + 1);
+    CleoFunctions::AddWaitForFunction(
+        "escort_wait_to_enter",
+        [pedHandle]() {
+            Ped* boarding = LiveRecord(pedHandle);
+            return boarding == nullptr || boarding->IsInAnyCar();
+        },
+        [pedHandle]() { OnEscortedPedBoarded(pedHandle); });
+}
+
+void StartFollowTask(int pedHandle) {
+    ScriptTask* task = new ScriptTask("enter");
+    task->SetStartAgainIfTimeout(FOLLOW_REFRESH_MS);
+    task->onStart = [pedHandle]() {
+        Ped* ped = LiveRecord(pedHandle);
+        if (ped == nullptr || ped->waitingToEnterVehicle) return;
+        CommandByID(0x0687, pedHandle);
+        TASK_FOLLOW_FOOTSTEPS(pedHandle, PlayerPed());
+    };
+    task->condition = [task, pedHandle]() {
+        Ped* ped = LiveRecord(pedHandle);
+        if (ped == nullptr) return 2;
+        if (ped->IsInAnyCar()) return 1;
+        return task->totalTime <= FOLLOW_TIME_LIMIT_MS ? 0 : 2;
+    };
+    task->onFailure = [pedHandle]() {
+        TopMessage::ClearMessage();
+        // Another suspect may be escorted by now; only this one's escort is over.
+        if (g_escortingPed != nullptr && g_escortingPed->ref == pedHandle) g_escortingPed = nullptr;
+    };
+    task->Start();
+}
+
+}  // namespace
+
+void Escort::Update() {
+    const bool inVehicle = IS_CHAR_IN_ANY_CAR(PlayerPed());
+    if (inVehicle != g_pedWasInAVehicle) {
+        g_pedWasInAVehicle = inVehicle;
+        if (inVehicle) OnPlayerEnterVehicle();
+    }
+
+    if (g_carryingPed == nullptr) return;
+    if (!Peds::IsValid(g_carryingPed)) {
+        // The game let go of the ped: there is nobody left to carry.
+        g_carryingPed = nullptr;
+        return;
+    }
+    g_carryingPed->SetPosition(OffsetFromPed(PlayerPed(), 0.0f, CARRY_DISTANCE_AHEAD, 0.0f));
+}
+
+void Escort::OnPlayerEnterVehicle() {
+    Vehicle* vehicle = Vehicles::GetVehicle(GetVehiclePedIsUsing(PlayerPed()));
+    if (vehicle == nullptr || g_escortingPed == nullptr) return;
+
+    TopMessage::ClearMessage();
+    const int vehicleRef = vehicle->ref;
+    const int pedHandle = g_escortingPed->ref;
+    IWindow* window = CreatePM_Window(Translate("window_escort_to_seat"), "Escort", ESCORT_WINDOW_WIDTH);
+    if (window == nullptr) return;
+    window->AddButton("Banco de tras", [window, vehicleRef, pedHandle]() {
+        // Closing may free this action, so what it needs is copied first.
+        const int car = vehicleRef;
+        const int ped = pedHandle;
+        window->Close();
+        BoardBackSeat(car, ped);
+    });
+}
+
+void Escort::OpenEscortWindow(Ped* ped) {
+    if (ped == nullptr) return;
+    const int pedHandle = ped->ref;
+    IWindow* window = CreatePM_Window(Translate("window_escort"), "Escort", ESCORT_WINDOW_WIDTH);
+    if (window == nullptr) return;
+    window->AddButton(Translate("escort_carry").c_str(), [window, pedHandle]() {
+        const int handle = pedHandle;
+        window->Close();
+        StartCarrying(handle);
+    });
+    window->AddButton(Translate("escort_follow").c_str(), [window, pedHandle]() {
+        const int handle = pedHandle;
+        window->Close();
+        StartFollowing(handle);
+    });
+    AddCloseButton(window);
+}
+
+void Escort::OpenCarryingPedOptions(Ped* ped) {
+    if (ped == nullptr) return;
+    IWindow* window = CreatePM_Window(Translate("window_escort"), "Escort", ESCORT_WINDOW_WIDTH);
+    if (window == nullptr) return;
+    window->AddButton(Translate("stop_carry").c_str(), [window]() {
+        window->Close();
+        g_carryingPed = nullptr;
+    });
+    window->AddButton(Translate("put_ped_in_trunk").c_str(), [window]() {
+        window->Close();
+        PutCarriedPedInTrunk();
+    });
+    AddCloseButton(window);
+}
+
+void Escort::EscortPed(Ped* ped) {
+    if (!Peds::IsValid(ped)) return;
+    const int oldHandle = ped->ref;
+    int model = 0;
+    CommandByID(0x0665, oldHandle, &model);
+
+    // Lifted out of the way first, so that the two peds never stand in each other.
+    const CVector position = ped->GetPosition();
+    ped->SetPosition(CVector(position.x, position.y, position.z + 10.0f));
+    int newHandle = -1;
+    CommandByID(0x009A, static_cast<int>(PEDTYPE_SPECIAL), model, position.x, position.y, position.z - 0.8f,
+                &newHandle);
+    Ped* escorted = newHandle > 0 ? Peds::RegisterPed(newHandle) : nullptr;
+    // The game may already have reported the new ped.
+    if (escorted == nullptr && newHandle > 0) escorted = Peds::GetPed(newHandle);
+    if (escorted == nullptr) {
+        logger->Error("Escort: no ped could replace ped %d", oldHandle);
+        ped->SetPosition(position);
+        ped->canInteract = true;
+        return;
+    }
+
+    logger->Info("1 copy");
+    escorted->CopyFrom(*ped);
+    logger->Info("2 clear");
+    escorted->ClearAnim();
+    logger->Info("3 remove ref");
+    CommandByID(0x01C2, newHandle);
+    logger->Info("4 queue destroy");
+    ped->QueueDestroy();
+    logger->Info("5 ok");
+
+    g_escortingPed = escorted;
+    TopMessage::SetMessage(Translate("escort_to_cop_vehicle"));
+    StartFollowTask(newHandle);
+}
+
+bool Escort::IsEscortingSomeone() { return g_escortingPed != nullptr; }
+
+bool Escort::IsCarryingSomeone() { return g_carryingPed != nullptr; }
+
+bool Escort::IsPedBeeingCarried(Ped* ped) { return ped != nullptr && ped == g_carryingPed; }
+
+Vehicle* Escort::GetClosestOpenTrunk() {
+    if (!Peds::IsValid(g_carryingPed)) return nullptr;
+    const CVector at = g_carryingPed->GetPosition();
+    for (Vehicle* vehicle : Vehicles::GetAllCarsInSphere(at, TRUNK_SEARCH_RADIUS)) {
+        if (vehicle->escortCheckpoint != nullptr && vehicle->escortCheckpoint->IsInRange(at)) return vehicle;
+    }
+    return nullptr;
+}
+
+void Escort::OnPedDestroyed(Ped* ped) {
+    if (ped == nullptr) return;
+    if (g_escortingPed == ped) g_escortingPed = nullptr;
+    if (g_carryingPed == ped) g_carryingPed = nullptr;
+}

@@ -1,4 +1,5 @@
-// Item definitions for frisks. Loading them from the data folder comes with the frisk work.
+// The item definitions a ped's inventory is drawn from, one INI file per item in the mod's
+// "data/items" folder.
 #pragma once
 
 #include <memory>
@@ -13,4 +14,7 @@ public:
     static std::unordered_map<std::string, std::shared_ptr<ItemDefinition>> itemDefinitions;
 
     static void Initialize();
+    // Reads every ".ini" file directly inside the items folder; a file that cannot be read and an
+    // item that could never be handed out are left out, a later file replaces an earlier key.
+    static void LoadItems();
 };

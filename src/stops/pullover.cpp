@@ -1,13 +1,245 @@
 #include "stops/pullover.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/audio_collection.h"
+#include "bridge/cleo_functions.h"
+#include "bridge/model_loader.h"
+#include "bridge/opcode_caller.h"
+#include "bridge/script_commands.h"
+#include "host/corvane_globals.h"
+#include "host/logger.h"
+#include "hud/bottom_message.h"
+#include "support/chase.h"
+#include "support/criminals.h"
+#include "world/peds.h"
+#include "world/vehicles.h"
+
 bool g_blockInteractions = false;
 
-void Pullover::Update() {}
+namespace {
 
-void Pullover::OnClickWidget() {}
+const int32_t AIMING_REFRESH_MS = 300;
+// Handles are slot << 8 | generation over a pool of 140 peds, so none reaches this.
+const int LAST_PED_HANDLE = 35583;
 
-int Pullover::FindAimingPed() { return -1; }
+const float SEARCH_AHEAD_IN_VEHICLE = 7.0f;
+const float SEARCH_AHEAD_ON_FOOT = 4.0f;
+const float SEARCH_RADIUS = 5.0f;
 
-void Pullover::OpenPedMenu(Ped*) {}
+const int MESSAGE_TIME_MS = 3000;
+const int ENGINE_OFF_DELAY_MS = 1000;
+const int GET_CLOSE_DELAY_MS = 2500;
 
-void Pullover::OpenVehicleMenu(Vehicle*) {}
+const int ATTACK_WEAPON_MODEL = 346;
+const int ATTACK_WEAPON_TYPE = 22;
+const int ATTACK_WEAPON_AMMO = 500;
+
+const CRGBA SUSPECT_BLIP_COLOR = CRGBA(255, 0, 0, 255);
+
+int32_t s_aimingRefreshTimer = 0;
+
+std::string Translate(const char* key) {
+    return menuTrell != nullptr ? menuTrell->Translate(key) : std::string(key);
+}
+
+void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(Translate(key), timeMs); }
+
+int PlayerPed() {
+    int ped = 0;
+    CommandByID(0x01F5, 0, &ped);
+    return ped;
+}
+
+bool IsPlayerInAnyCar() { return IS_CHAR_IN_ANY_CAR(PlayerPed()); }
+
+// The record registered under the handle is still this very one and its game vehicle exists;
+// a freed record whose address was reused by another vehicle does not pass.
+bool IsStillVehicle(Vehicle* vehicle, int handle) {
+    return Vehicles::GetVehicle(handle) == vehicle && Vehicles::IsValid(vehicle);
+}
+
+void ReleaseOwner(int handle) {
+    Ped* owner = Peds::GetPed(handle);
+    if (owner == nullptr) return;
+    Criminals::RemoveCriminal(owner);
+    owner->HideBlip();
+    owner->surrendered = false;
+    owner->canInteract = false;
+}
+
+void DriveOffOnceOwnersAreIn(Vehicle* vehicle) {
+    const int handle = vehicle->ref;
+    CleoFunctions::AddWaitForFunction(
+        "passengers_enter_vehicle_to_free",
+        [vehicle, handle]() {
+            if (!IsStillVehicle(vehicle, handle)) return true;
+            return vehicle->GetCurrentOccupants().size() >= vehicle->GetOwners().size();
+        },
+        [vehicle, handle]() {
+            if (!IsStillVehicle(vehicle, handle)) return;
+            const int driver = vehicle->GetCurrentDriver();
+            if (!CommandByID(0x056D, driver)) return;
+            Ped* driverPed = Peds::GetPed(driver);
+            if (driverPed != nullptr) driverPed->StartDrivingRandomly();
+        });
+}
+
+void StopDrivenVehicleLater(Vehicle* vehicle) {
+    const int handle = vehicle->ref;
+    CleoFunctions::AddWaitFunction(ENGINE_OFF_DELAY_MS, [vehicle, handle]() {
+        if (IsStillVehicle(vehicle, handle)) CommandByID(0x02D4, handle);
+    });
+    CleoFunctions::AddWaitFunction(GET_CLOSE_DELAY_MS,
+                                   []() { ShowTranslated("pullover_get_close_to_vehicle", MESSAGE_TIME_MS); });
+}
+
+void ArmAndAttack(Ped* ped) {
+    const int handle = ped->ref;
+    ModelLoader::AddModelToLoad(ATTACK_WEAPON_MODEL);
+    ModelLoader::LoadAll([handle]() {
+        // The ped may be gone by the time the weapon model is in.
+        if (!CommandByID(0x056D, handle)) return;
+        CommandByID(0x01B2, handle, ATTACK_WEAPON_TYPE, ATTACK_WEAPON_AMMO);
+    });
+    CommandByID(0x05E2, handle, PlayerPed());
+}
+
+}  // namespace
+
+void Pullover::Update() {
+    s_aimingRefreshTimer += static_cast<int32_t>(g_deltaTime);
+    if (s_aimingRefreshTimer < AIMING_REFRESH_MS) return;
+    s_aimingRefreshTimer = 0;
+    aimingPed = FindAimingPed();
+}
+
+int Pullover::FindAimingPed() {
+    for (int handle = 1; handle <= LAST_PED_HANDLE; ++handle) {
+        if (CommandByID(0x0457, 0, handle)) {
+            aimingPed = handle;
+            return handle;
+        }
+    }
+    return -1;
+}
+
+void Pullover::OnClickWidget() {
+    logger->Info("Clicked pullover widget");
+    if (IsPlayerInAnyCar()) {
+        logger->Info("TryPulloverFromVehicle");
+        TryPulloverClosestVehicle();
+        return;
+    }
+    logger->Info("TryPulloverOnFoot");
+    TryPulloverOnFoot();
+}
+
+void Pullover::TryPulloverFromVehicle() { TryPulloverClosestVehicle(); }
+
+void Pullover::TryPulloverOnFoot() {
+    logger->Info("try pullover on foot");
+    if (aimingPed == -1) {
+        TryPulloverClosestVehicle();
+        return;
+    }
+    Ped* ped = Peds::GetPed(aimingPed);
+    if (ped != nullptr) {
+        PulloverPed(ped);
+    } else {
+        logger->Error("Pullover: the targeted ped %d has no record", aimingPed);
+    }
+    aimingPed = -1;
+}
+
+void Pullover::TryPulloverClosestVehicle() {
+    logger->Info("TryPulloverClosestVehicle");
+    const int playerPed = PlayerPed();
+    const float ahead = IS_CHAR_IN_ANY_CAR(playerPed) ? SEARCH_AHEAD_IN_VEHICLE : SEARCH_AHEAD_ON_FOOT;
+    CVector point(0.0f, 0.0f, 0.0f);
+    CommandByID(0x04C4, playerPed, 0.0f, ahead, 0.0f, &point.x, &point.y, &point.z);
+
+    Vehicle* vehicle = Vehicles::GetClosestVehicleNotPlayer(point, point, SEARCH_RADIUS);
+    if (vehicle != nullptr) {
+        PulloverVehicle(vehicle);
+        return;
+    }
+    if (IS_CHAR_IN_ANY_CAR(playerPed)) {
+        ShowTranslated("pullover_from_vehicle_fail", MESSAGE_TIME_MS);
+    } else {
+        ShowTranslated("pullover_on_foot_fail", MESSAGE_TIME_MS);
+    }
+}
+
+void Pullover::PulloverPed(Ped* ped) {
+    if (ped == nullptr) return;
+    if (ped->isInjured) {
+        ped->canInteract = true;
+        return;
+    }
+    AudioCollection::PlayAsVoice(audioPulloverPed);
+
+    if (ped->willSurrender || !ped->willKillCops) {
+        ped->surrendered = true;
+        ped->canInteract = true;
+        ped->SetCanDoHandsup();
+        ped->ShowBlip(SUSPECT_BLIP_COLOR);
+        Criminals::AddCriminal(ped);
+        return;
+    }
+    ped->ShowBlip(SUSPECT_BLIP_COLOR);
+    Criminals::AddCriminal(ped);
+    ArmAndAttack(ped);
+}
+
+void Pullover::PulloverVehicle(Vehicle* vehicle) {
+    if (vehicle == nullptr) return;
+    const int driverHandle = vehicle->GetCurrentDriver();
+    const bool hasDriver = driverHandle > 0;
+    Ped* driver = hasDriver ? Peds::GetPed(driverHandle) : nullptr;
+    if (hasDriver && driver == nullptr) {
+        logger->Error("Pullover: the driver %d of vehicle %d has no record", driverHandle, vehicle->ref);
+        return;
+    }
+
+    if (hasDriver) {
+        ShowTranslated("officer_pullover_vehicle", MESSAGE_TIME_MS);
+        AudioCollection::PlayAsVoice(audioPulloverCar);
+        if (!driver->willSurrender) {
+            ShowTranslated("suspect_ran_away", MESSAGE_TIME_MS);
+            Chase::StartChaseWithVehicle(vehicle);
+            return;
+        }
+    }
+
+    vehicle->ShowBlip(SUSPECT_BLIP_COLOR);
+    vehicle->pulledOver = true;
+    if (hasDriver) {
+        StopDrivenVehicleLater(vehicle);
+    } else {
+        ShowTranslated("pullover_get_close_to_vehicle", MESSAGE_TIME_MS);
+    }
+}
+
+void Pullover::FreePed(Ped* ped) {
+    if (ped == nullptr) return;
+    AudioCollection::PlayAsVoice(audioFreePed);
+    ped->canInteract = false;
+    ped->surrendered = false;
+    ped->ClearAnim();
+    ped->HideBlip();
+    Criminals::RemoveCriminal(ped);
+}
+
+void Pullover::FreeVehicle(Vehicle* vehicle) {
+    if (vehicle == nullptr) return;
+    vehicle->HideBlip();
+    vehicle->pulledOver = false;
+    vehicle->ValidateOwners();
+    vehicle->MakeOwnersEnter();
+    for (int owner : vehicle->GetOwners()) ReleaseOwner(owner);
+    AudioCollection::PlayAsVoice(audioFreePed);
+    DriveOffOnceOwnersAreIn(vehicle);
+}

@@ -1,7 +1,29 @@
-// Per-ped behaviours. Filled in with the AI work.
+// Per-entity behaviours: the controller owns them, keyed by the entity's record, and updates each
+// once per frame while its entity is valid.
 #pragma once
+
+#include <map>
+
+#include "support/ai_ped.h"
+#include "support/ai_vehicle.h"
+
+class Ped;
+class Vehicle;
 
 class AIController {
 public:
+    // Never destroyed, like the registries the keys come from.
+    static std::map<Ped*, AIPed*>& pedsAI;
+    static std::map<Vehicle*, AIVehicle*>& vehicleAIs;
+
+    // Fills in the behaviour's handle and stores it for the entity; a behaviour the entity already
+    // had is destroyed. The caller starts the behaviour. Null arguments are ignored.
+    static void AddAIToPed(Ped* ped, AIPed* ai);
+    static void AddAIToVehicle(Vehicle* vehicle, AIVehicle* ai);
+    static void RemoveAIsFromPed(Ped* ped);
+    static void RemoveAIsFromVehicle(Vehicle* vehicle);
+
+    // Vehicle behaviours first, then ped behaviours. Each pass walks a copy and looks at the live
+    // map before every call, so a behaviour may attach or remove behaviours (its own included).
     static void Update();
 };

@@ -1,5 +1,7 @@
 #include "support/backup_units.h"
 
+std::vector<Vehicle*> BackupUnits::backupVehicles;
+
 void BackupUnits::Initialize() {}
 
 void BackupUnits::CheckIfVehiclesAreValid() {}

@@ -1,9 +1,17 @@
-// Police bases on the map and their delivery points. Filled in with the police-base work.
+// The police bases of the mod folder's "data/bases", one INI file each, read once at start-up.
 #pragma once
+
+#include <vector>
+
+class PoliceBase;
 
 class PoliceBases {
 public:
+    // In the order the directory listing gave the files; the bases live until unload.
+    static std::vector<PoliceBase*> Bases;
+
     static void Initialize();
+    static void LoadBases();
     static void Update();
     static void OnDraw();
     static void OnPostDrawRadar();

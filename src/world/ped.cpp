@@ -169,7 +169,11 @@ Ped::Ped(int handle, void* gamePedObject) : ref(handle), gamePed(gamePedObject) 
     UpdateSeatPosition();
 }
 
-Ped::~Ped() { DestroyOwnedObjects(); }
+Ped::~Ped() {
+    DestroyOwnedObjects();
+    // The escort keeps plain pointers to the suspects it handles.
+    Escort::OnPedDestroyed(this);
+}
 
 // The checkpoint's action points at this record, so it must not outlive it.
 void Ped::DestroyOwnedObjects() {

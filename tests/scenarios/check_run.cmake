@@ -3,12 +3,14 @@
 # simulator's own outputs.
 #
 #   -DSIM=<corvane-sim>  -DARGS=<arguments separated by |>  -DEXIT=<expected exit status>
+#   -DEMULATOR=<the program, and its arguments separated by |, that runs SIM in a cross build>
 #   -DOUTPUT_HAS=<texts separated by |>  -DFILE_MATCHES=<file=regex pairs separated by |>
 #   -DSCENARIO=<a .scn file whose "# run exits with N" and "# run prints: TEXT" lines add to EXIT
 #               and OUTPUT_HAS>
 cmake_minimum_required(VERSION 3.24)
 
 string(REPLACE "|" ";" arguments "${ARGS}")
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" wanted_texts "${OUTPUT_HAS}")
 string(REPLACE "|" ";" file_checks "${FILE_MATCHES}")
 
@@ -27,7 +29,7 @@ if(NOT DEFINED EXIT)
     message(FATAL_ERROR "no expected exit status given")
 endif()
 
-execute_process(COMMAND "${SIM}" ${arguments}
+execute_process(COMMAND ${emulator} "${SIM}" ${arguments}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 120)
 set(everything "${output}${errors}")
 

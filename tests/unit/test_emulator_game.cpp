@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -270,22 +271,23 @@ TEST_F(GameTest, ConditionByteFollowsTheTestAndItsNegation) {
 }
 
 TEST_F(GameTest, CommandsWithoutEffectValidateAnswerNothingAndAreCounted) {
-    const int car = CreateCar(596, {0, 0, 13});
+    const int player = game().PlayerPed();
+    const int ped = CreatePed(80, {0, 0, 13});
     SetLocal(0, 7);
-    EXPECT_EQ(Run(Bytes(0x02E3).Int(car).Result(0)), 0);
+    EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
     EXPECT_EQ(Local(0), 0);
     record[kConditionOffset] = 1;
-    EXPECT_FALSE(RunForCondition(Bytes(0x0431).Int(car).Int(0)));
-    EXPECT_EQ(Run(Bytes(0x02E3).Int(car).Result(0)), 0);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0850).Int(ped).Int(player)));
+    EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
 
     const auto& withoutEffect = game().CommandsWithoutEffect();
-    ASSERT_EQ(withoutEffect.count("GET_CAR_SPEED"), 1u);
-    EXPECT_EQ(withoutEffect.at("GET_CAR_SPEED"), 2u);
-    EXPECT_EQ(withoutEffect.at("IS_CAR_PASSENGER_SEAT_FREE"), 1u);
-    EXPECT_EQ(withoutEffect.count("CREATE_CAR"), 0u);
+    ASSERT_EQ(withoutEffect.count("GET_PLAYER_GROUP"), 1u);
+    EXPECT_EQ(withoutEffect.at("GET_PLAYER_GROUP"), 2u);
+    EXPECT_EQ(withoutEffect.at("TASK_FOLLOW_FOOTSTEPS"), 1u);
+    EXPECT_EQ(withoutEffect.count("CREATE_CHAR"), 0u);
     EXPECT_FALSE(commands.back().hadEffect);
     // They are still checked like every other command.
-    EXPECT_EQ(Run(Bytes(0x02E3).Int(car).Int(0)), -1);
+    EXPECT_EQ(Run(Bytes(0x07AF).Int(player).Int(0)), -1);
     EXPECT_EQ(game().ProtocolErrors().size(), 1u);
 }
 
@@ -675,6 +677,589 @@ TEST_F(GameTest, ExportedSymbolsCarryTheGamesMangledNames) {
           "_ZN6CPools10GetVehicleEi"}) {
         EXPECT_NE(dlsym(library, symbol), nullptr) << symbol;
     }
+}
+
+// ---- tasks, seats, death, population ----
+
+constexpr uint32_t kStepMs = 10;
+
+class WorldTest : public GameTest {
+protected:
+    void RunFor(uint32_t ms) {
+        for (uint32_t elapsed = 0; elapsed < ms; elapsed += kStepMs) game().AdvanceFrame(kStepMs);
+    }
+    bool InCar(int ped) { return RunForCondition(Bytes(0x00DF).Int(ped)); }
+    int DriverOf(int car) { return RunForResult(Bytes(0x046C).Int(car).Result(0)); }
+    int PassengerIn(int car, int index) { return RunForResult(Bytes(0x0432).Int(car).Int(index).Result(0)); }
+    bool Playing(int ped, const std::string& animation) {
+        return RunForCondition(Bytes(0x0611).Int(ped).Text(animation));
+    }
+    void PlayAnimation(int ped, const std::string& animation, int loop, int lockFinal, int time) {
+        EXPECT_EQ(Run(Bytes(0x0812).Int(ped).Text(animation).Text("PED").Float(4.0f).Int(loop).Int(0).Int(0)
+                          .Int(lockFinal).Int(time)),
+                  0);
+    }
+    // A car with a driver, engine running, told to wander at the given speed.
+    int WanderingCar(Vec3 at, float heading, float cruiseSpeed, int style = 0) {
+        const int car = CreateCar(596, at);
+        game().SetVehicleHeading(car, heading);
+        const int driver = CreatePed(80, at);
+        game().PutPedInVehicle(driver, car, 0);
+        Run(Bytes(0x0918).Int(car).Int(1));
+        Run(Bytes(0x00AE).Int(car).Int(style));
+        Run(Bytes(0x00A8).Int(car));
+        Run(Bytes(0x00AD).Int(car).Float(cruiseSpeed));
+        return car;
+    }
+    float SpeedOf(int car) {
+        EXPECT_EQ(Run(Bytes(0x02E3).Int(car).Result(0)), 0);
+        return LocalFloat(0);
+    }
+    static float Distance2D(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+};
+
+struct GoToCase {
+    int moveMode;
+    float metres;
+    uint32_t notYetMs;   // still on the way
+    uint32_t thereMs;    // arrived
+};
+
+TEST_F(WorldTest, GoingStraightToAPointTakesTheTimeOfItsPace) {
+    const std::vector<GoToCase> cases = {
+        {4, 14.0f, 9800, 10200},   // walking, 1.4 m/s
+        {6, 20.0f, 4900, 5100},    // running, 4 m/s
+        {7, 30.0f, 4900, 5100},    // sprinting, 6 m/s
+    };
+    for (const GoToCase& c : cases) {
+        SCOPED_TRACE(c.moveMode);
+        game().Reset(7);
+        const int ped = CreatePed(80, {0, 0, 13});
+        ASSERT_EQ(Run(Bytes(0x05D3).Int(ped).Float(0).Float(c.metres).Float(13).Int(c.moveMode).Int(-1)), 0);
+        RunFor(c.notYetMs);
+        const Vec3 underway = game().PedPosition(ped);
+        EXPECT_LT(underway.y, c.metres - 0.1f);
+        EXPECT_GT(underway.y, c.metres * 0.9f);
+        EXPECT_NEAR(game().PedHeading(ped), 0.0f, 0.01f) << "faces where it goes";
+        RunFor(c.thereMs - c.notYetMs);
+        EXPECT_FLOAT_EQ(game().PedPosition(ped).y, c.metres);
+        emu::game::PedState state;
+        ASSERT_TRUE(game().GetPedState(ped, state));
+        EXPECT_EQ(state.task, "none");
+    }
+
+    // A time limit ends the walk where the ped is; a frozen ped does not move at all.
+    game().Reset(7);
+    const int late = CreatePed(80, {0, 0, 13});
+    Run(Bytes(0x05D3).Int(late).Float(0).Float(100).Float(13).Int(4).Int(1000));
+    RunFor(3000);
+    EXPECT_NEAR(game().PedPosition(late).y, 1.4f, 0.05f);
+    const int frozen = CreatePed(80, {10, 0, 13});
+    Run(Bytes(0x04D7).Int(frozen).Int(1));
+    Run(Bytes(0x05D3).Int(frozen).Float(10).Float(10).Float(13).Int(4).Int(-1));
+    RunFor(2000);
+    EXPECT_FLOAT_EQ(game().PedPosition(frozen).y, 0.0f);
+    Run(Bytes(0x04D7).Int(frozen).Int(0));
+    RunFor(1000);
+    EXPECT_NEAR(game().PedPosition(frozen).y, 1.4f, 0.05f);
+}
+
+TEST_F(WorldTest, EnteringTakesTwoSecondsAtTheDoorAndLeavingOneAndAHalf) {
+    const int car = CreateCar(596, {0, 0, 13});   // facing north: the driver's door is on the west side
+    const int driver = CreatePed(80, {-1.6f, -2.8f, 13});   // 2 s from the driver's door
+    const int passenger = CreatePed(193, {1.6f, -2.8f, 13});
+    Run(Bytes(0x05CB).Int(driver).Int(car).Int(10000));
+    Run(Bytes(0x05CA).Int(passenger).Int(car).Int(10000).Int(0));
+    RunFor(2100);
+    EXPECT_NEAR(game().PedPosition(driver).x, -1.6f, 0.01f);
+    EXPECT_NEAR(game().PedPosition(driver).y, 0.0f, 0.01f);
+    RunFor(1700);   // 3.8 s: getting in
+    EXPECT_FALSE(InCar(driver));
+    EXPECT_EQ(DriverOf(car), -1);
+    RunFor(400);    // 4.2 s
+    EXPECT_TRUE(InCar(driver));
+    EXPECT_EQ(DriverOf(car), driver);
+    EXPECT_EQ(PassengerIn(car, 0), passenger);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0431).Int(car).Int(0)));
+    EXPECT_TRUE(RunForCondition(Bytes(0x0431).Int(car).Int(1)));
+    emu::game::VehicleState vehicle;
+    ASSERT_TRUE(game().GetVehicleState(car, vehicle));
+    EXPECT_TRUE(vehicle.engineOn) << "a driver getting in starts the engine";
+
+    Run(Bytes(0x0633).Int(driver));
+    RunFor(1400);
+    EXPECT_TRUE(InCar(driver));
+    RunFor(200);
+    EXPECT_FALSE(InCar(driver));
+    EXPECT_EQ(DriverOf(car), -1);
+    EXPECT_NEAR(game().PedPosition(driver).x, -1.6f, 0.01f) << "out by the driver's door";
+    EXPECT_TRUE(InCar(passenger));
+
+    // Clearing the tasks stops a ped half-way out: it stays seated.
+    Run(Bytes(0x0633).Int(passenger));
+    RunFor(1000);
+    Run(Bytes(0x0687).Int(passenger));
+    RunFor(2000);
+    EXPECT_TRUE(InCar(passenger));
+    EXPECT_TRUE(game().ProtocolErrors().empty());
+}
+
+TEST_F(WorldTest, TakenSeatsAreJackedOnlyAtTheWheelAndNotFromAPedWhoHoldsOn) {
+    const int car = CreateCar(596, {0, 0, 13});
+    const int sitting = CreatePed(80, {0, 0, 13});
+    const int rider = CreatePed(80, {0, 0, 13});
+    game().PutPedInVehicle(sitting, car, 0);
+    game().PutPedInVehicle(rider, car, 1);
+
+    const int holdsOnCarjacker = CreatePed(80, {-1.6f, 0, 13});
+    Run(Bytes(0x0526).Int(sitting).Int(1));
+    Run(Bytes(0x05CB).Int(holdsOnCarjacker).Int(car).Int(10000));
+    const int passengerHopeful = CreatePed(80, {1.6f, 0, 13});
+    Run(Bytes(0x05CA).Int(passengerHopeful).Int(car).Int(10000).Int(0));
+    RunFor(2500);
+    EXPECT_EQ(DriverOf(car), sitting);
+    EXPECT_EQ(PassengerIn(car, 0), rider);
+    EXPECT_FALSE(InCar(holdsOnCarjacker));
+    EXPECT_FALSE(InCar(passengerHopeful));
+
+    Run(Bytes(0x0526).Int(sitting).Int(0));
+    Run(Bytes(0x05CB).Int(holdsOnCarjacker).Int(car).Int(10000));
+    RunFor(2500);
+    EXPECT_EQ(DriverOf(car), holdsOnCarjacker);
+    EXPECT_FALSE(InCar(sitting)) << "pulled out";
+
+    // A seat the car does not have gives no task; the time limit puts a slow ped straight in.
+    const int far = CreatePed(80, {-1.6f, -60.0f, 13});
+    Run(Bytes(0x05CA).Int(far).Int(car).Int(10000).Int(7));
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(far, state));
+    EXPECT_EQ(state.task, "none");
+    Run(Bytes(0x05CA).Int(far).Int(car).Int(3000).Int(2));
+    RunFor(2900);
+    EXPECT_FALSE(InCar(far));
+    RunFor(200);
+    EXPECT_EQ(PassengerIn(car, 2), far);
+    EXPECT_TRUE(game().ProtocolErrors().empty());
+}
+
+struct AnimationCase {
+    const char* label;
+    int loop, lockFinal, time;
+    bool at500, at2000, at20000;
+};
+
+TEST_F(WorldTest, AnimationsPlayUntilTheyEndAndTheTestSeesThem) {
+    const std::vector<AnimationCase> cases = {
+        {"held without a time limit", 0, 0, -1, true, true, true},
+        {"looped", 1, 0, -1, true, true, true},
+        {"a time limit", 0, 0, 1000, true, false, false},
+        {"its own length", 0, 0, 0, true, false, false},
+        {"its own length, last frame kept", 0, 1, 0, true, true, true},
+        {"a time limit of one millisecond", 0, 0, 1, false, false, false},
+    };
+    for (const AnimationCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        game().Reset(7);
+        const int ped = CreatePed(80, {0, 0, 13});
+        PlayAnimation(ped, "handsup", c.loop, c.lockFinal, c.time);
+        RunFor(500);
+        EXPECT_EQ(Playing(ped, "handsup"), c.at500);
+        RunFor(1500);
+        EXPECT_EQ(Playing(ped, "handsup"), c.at2000);
+        RunFor(18000);
+        EXPECT_EQ(Playing(ped, "HANDSUP"), c.at20000) << "names match whatever their case";
+        EXPECT_FALSE(Playing(ped, "hands"));
+    }
+    const int ped = CreatePed(80, {0, 0, 13});
+    PlayAnimation(ped, "crckdeth2", 0, 1, -1);
+    Run(Bytes(0x0687).Int(ped));
+    EXPECT_FALSE(Playing(ped, "crckdeth2")) << "clearing the tasks ends it";
+    PlayAnimation(ped, "crckdeth2", 0, 1, -1);
+    Run(Bytes(0x05D3).Int(ped).Float(0).Float(5).Float(13).Int(4).Int(-1));
+    EXPECT_FALSE(Playing(ped, "crckdeth2")) << "walking off ends it";
+    emu::game::PedState state;
+    PlayAnimation(ped, "handsup", 0, 0, -1);
+    ASSERT_TRUE(game().GetPedState(ped, state));
+    EXPECT_EQ(state.animation, "handsup");
+}
+
+class WorldEvents {
+public:
+    void Listen() {
+        Game::Instance().SetWorldEventListener([this](const emu::game::WorldEvent& event) { events.push_back(event); });
+    }
+    ~WorldEvents() { Game::Instance().SetWorldEventListener(nullptr); }
+    int Count(emu::game::WorldEventKind kind) const {
+        int count = 0;
+        for (const auto& event : events) count += event.kind == kind ? 1 : 0;
+        return count;
+    }
+    std::vector<emu::game::WorldEvent> events;
+};
+
+TEST_F(WorldTest, APedAtHealthZeroIsDeadOnceAndTakesNoMoreTasks) {
+    WorldEvents world;
+    world.Listen();
+    const int ped = CreatePed(80, {0, 0, 13});
+    Run(Bytes(0x05D3).Int(ped).Float(0).Float(50).Float(13).Int(4).Int(-1));
+    RunFor(1000);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0118).Int(ped)));
+    game().SetPedHealth(ped, 0);
+    EXPECT_TRUE(RunForCondition(Bytes(0x0118).Int(ped)));
+    EXPECT_EQ(RunForResult(Bytes(0x0226).Int(ped).Result(0)), 0);
+    const Vec3 fallen = game().PedPosition(ped);
+    RunFor(2000);
+    EXPECT_FLOAT_EQ(game().PedPosition(ped).y, fallen.y) << "the dead do not walk on";
+    Run(Bytes(0x0223).Int(ped).Int(100));
+    Run(Bytes(0x05D3).Int(ped).Float(0).Float(50).Float(13).Int(4).Int(-1));
+    PlayAnimation(ped, "handsup", 0, 0, -1);
+    RunFor(1000);
+    EXPECT_TRUE(RunForCondition(Bytes(0x0118).Int(ped)));
+    EXPECT_FLOAT_EQ(game().PedPosition(ped).y, fallen.y);
+    EXPECT_FALSE(Playing(ped, "handsup"));
+    game().SetPedHealth(ped, 0);
+    ASSERT_EQ(world.Count(emu::game::WorldEventKind::PedDied), 1);
+    for (const auto& event : world.events) {
+        if (event.kind != emu::game::WorldEventKind::PedDied) continue;
+        EXPECT_EQ(event.handle, ped);
+        EXPECT_EQ(event.model, 80);
+        EXPECT_TRUE(event.scriptOwned);
+    }
+}
+
+TEST_F(WorldTest, SeatQueriesAndPedsCreatedInSeats) {
+    struct SeatsCase {
+        int model;
+        int passengerSeats;
+    };
+    for (const SeatsCase& c : {SeatsCase{596, 3}, SeatsCase{411, 1}, SeatsCase{407, 0}, SeatsCase{431, 8}}) {
+        SCOPED_TRACE(c.model);
+        const int car = CreateCar(c.model, {0, 0, 13});
+        EXPECT_EQ(RunForResult(Bytes(0x01EA).Int(car).Result(0)), c.passengerSeats);
+        for (int index = 0; index < c.passengerSeats; ++index) EXPECT_TRUE(RunForCondition(Bytes(0x0431).Int(car).Int(index)));
+        // Seats beyond the car's are never free and hold nobody.
+        EXPECT_FALSE(RunForCondition(Bytes(0x0431).Int(car).Int(c.passengerSeats)));
+        EXPECT_EQ(PassengerIn(car, c.passengerSeats), -1);
+    }
+
+    Run(Bytes(0x0247).Int(80));
+    Run(Bytes(0x03AC));
+    const int car = CreateCar(596, {0, 0, 13});
+    const int driver = RunForResult(Bytes(0x0129).Int(car).Int(4).Int(80).Result(0));
+    const int back = RunForResult(Bytes(0x01C8).Int(car).Int(4).Int(80).Int(2).Result(0));
+    const int anyFree = RunForResult(Bytes(0x01C8).Int(car).Int(4).Int(80).Int(-1).Result(0));
+    EXPECT_EQ(DriverOf(car), driver);
+    EXPECT_EQ(PassengerIn(car, 2), back);
+    EXPECT_EQ(PassengerIn(car, 0), anyFree);
+    EXPECT_EQ(PassengerIn(car, 1), -1);
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(back, state));
+    EXPECT_EQ(state.seat, 3);
+    EXPECT_TRUE(state.scriptOwned);
+
+
+    // Out of the car where it sits.
+    game().SetVehiclePosition(car, {30, 40, 13});
+    Run(Bytes(0x09C9).Int(back).Int(car));
+    EXPECT_EQ(PassengerIn(car, 2), -1);
+    EXPECT_FLOAT_EQ(game().PedPosition(back).x, 30.0f);
+    EXPECT_FLOAT_EQ(game().PedPosition(back).y, 40.0f);
+
+    const size_t pedsBefore = game().Peds().size();
+    EXPECT_EQ(Run(Bytes(0x0129).Int(car).Int(4).Int(80).Result(0)), -1);
+    EXPECT_EQ(game().ProtocolErrors().back().reason, "the driver's seat is taken");
+    EXPECT_EQ(Run(Bytes(0x01C8).Int(car).Int(4).Int(80).Int(0).Result(0)), -1);
+    EXPECT_EQ(game().ProtocolErrors().back().reason, "the passenger seat is taken");
+    EXPECT_EQ(Run(Bytes(0x01C8).Int(car).Int(4).Int(80).Int(3).Result(0)), -1);
+    EXPECT_EQ(game().Peds().size(), pedsBefore);
+}
+
+TEST_F(WorldTest, WanderingCarsKeepToTheirLaneAtTheirCruiseSpeed) {
+    const int car = WanderingCar({2500, -1650, 13}, 0.0f, 10.0f);
+    RunFor(1000);
+    EXPECT_NEAR(SpeedOf(car), 4.0f, 0.1f)
+        << "picks up speed at 4 m/s each second";
+    RunFor(2000);
+    EXPECT_FLOAT_EQ(SpeedOf(car), 10.0f);
+
+    // For a minute of driving it stays in the right-hand lane of a road, facing along it.
+    int turns = 0;
+    float lastHeading = game().VehicleHeading(car);
+    for (int second = 0; second < 60; ++second) {
+        RunFor(1000);
+        const Vec3 at = game().VehiclePosition(car);
+        const float heading = game().VehicleHeading(car);
+        const float offRoadX = at.x - std::round(at.x / 100.0f) * 100.0f;
+        const float offRoadY = at.y - std::round(at.y / 100.0f) * 100.0f;
+        if (heading == 0.0f) EXPECT_NEAR(offRoadX, 2.5f, 0.01f);
+        else if (heading == 180.0f) EXPECT_NEAR(offRoadX, -2.5f, 0.01f);
+        else if (heading == 90.0f) EXPECT_NEAR(offRoadY, 2.5f, 0.01f);
+        else if (heading == 270.0f) EXPECT_NEAR(offRoadY, -2.5f, 0.01f);
+        else ADD_FAILURE() << "heading " << heading;
+        turns += heading != lastHeading ? 1 : 0;
+        lastHeading = heading;
+        // The driver rides along.
+        const int driver = DriverOf(car);
+        EXPECT_FLOAT_EQ(game().PedPosition(driver).x, at.x);
+    }
+    EXPECT_GT(turns, 0) << "600 m of road cross six roads";
+
+    // Without its engine, or without a living driver, it comes to a stop.
+    Run(Bytes(0x0918).Int(car).Int(0));
+    RunFor(1500);
+    EXPECT_FLOAT_EQ(SpeedOf(car), 0.0f);
+    Run(Bytes(0x0918).Int(car).Int(1));
+    RunFor(3000);
+    EXPECT_GT(SpeedOf(car), 9.0f);
+    game().SetPedHealth(DriverOf(car), 0);
+    RunFor(1500);
+    EXPECT_FLOAT_EQ(SpeedOf(car), 0.0f);
+    EXPECT_TRUE(game().ProtocolErrors().empty());
+}
+
+TEST_F(WorldTest, CarsThatKeepTheirDistanceStopBehindWhatIsAhead) {
+    struct StyleCase {
+        int style;
+        bool stops;
+    };
+    for (const StyleCase& c : {StyleCase{0, true}, StyleCase{4, true}, StyleCase{2, false}, StyleCase{3, false}}) {
+        SCOPED_TRACE(c.style);
+        game().Reset(7);
+        const int parked = CreateCar(596, {2502.5f, -1640, 13});   // in the northbound lane, ahead
+        const int car = WanderingCar({2502.5f, -1680, 13}, 0.0f, 8.0f, c.style);
+        RunFor(8000);
+        const float gap = game().VehiclePosition(parked).y - game().VehiclePosition(car).y;
+        if (c.stops) {
+            EXPECT_GT(gap, 0.5f);
+            EXPECT_LT(gap, 9.5f);
+            EXPECT_FLOAT_EQ(SpeedOf(car), 0.0f);
+        } else {
+            EXPECT_LT(gap, 0.0f) << "drove on past it";
+        }
+    }
+}
+
+TEST_F(WorldTest, AFleeingPedRunsUntilItIsFarEnoughFromTheThreat) {
+    const int threat = CreatePed(80, {0, 0, 13});
+    const int runner = CreatePed(80, {0, 5, 13});
+    Run(Bytes(0x05DD).Int(runner).Int(threat).Float(30.0f).Int(-1));
+    RunFor(2000);
+    EXPECT_NEAR(game().PedPosition(runner).y, 13.0f, 0.1f) << "runs at 4 m/s straight away";
+    RunFor(10000);
+    EXPECT_NEAR(game().PedPosition(runner).y, 30.0f, 0.1f) << "and stops once 30 m away";
+    // The threat comes closer: it runs again.
+    game().SetPedPosition(threat, {0, 20, 13});
+    RunFor(1000);
+    EXPECT_NEAR(game().PedPosition(runner).y, 34.0f, 0.1f);
+    // A time limit ends the flight.
+    const int brief = CreatePed(80, {5, 0, 13});
+    Run(Bytes(0x05DD).Int(brief).Int(threat).Float(100.0f).Int(500));
+    RunFor(2000);
+    EXPECT_NEAR(Distance2D(game().PedPosition(brief), game().PedPosition(threat)), std::hypot(5.0f, 20.0f) + 2.0f, 0.2f)
+        << "half a second at 4 m/s, then it stops";
+    EXPECT_EQ(Run(Bytes(0x05DD).Int(brief).Int(threat + 1).Float(10.0f).Int(-1)), -1);
+}
+
+TEST_F(WorldTest, AKillerShootsFromItsRangeOrClosesInToFight) {
+    const int victim = CreatePed(80, {0, 0, 13});
+    const int gunman = CreatePed(80, {0, 10, 13});
+    game().GivePedWeapon(gunman, 22, 2);
+    Run(Bytes(0x05E2).Int(gunman).Int(victim));
+    RunFor(1000);
+    EXPECT_EQ(game().PedHealth(victim), 100 - 8) << "a shot every 600 ms";
+    EXPECT_FLOAT_EQ(game().PedPosition(gunman).y, 10.0f) << "within range it stands and shoots";
+    RunFor(1000);
+    EXPECT_EQ(game().PedHealth(victim), 100 - 24);
+    int ammo = 0;
+    EXPECT_TRUE(game().PedHasWeapon(gunman, 22, &ammo));
+    EXPECT_EQ(ammo, 2) << "the game's peds keep their rounds";
+    RunFor(6000);
+    EXPECT_TRUE(game().IsPedDead(victim));
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(gunman, state));
+    EXPECT_EQ(state.task, "none") << "the victim is dead";
+
+    // Without a gun it closes in first: 8.8 m at 4 m/s, then a blow a second.
+    const int second = CreatePed(80, {50, 0, 13});
+    const int brawler = CreatePed(80, {50, 10, 13});
+    Run(Bytes(0x05E2).Int(brawler).Int(second));
+    RunFor(2000);
+    EXPECT_NEAR(game().PedPosition(brawler).y, 2.0f, 0.05f);
+    EXPECT_EQ(game().PedHealth(second), 100);
+    RunFor(1500);
+    EXPECT_NEAR(game().PedPosition(brawler).y, 1.2f, 0.01f);
+    EXPECT_EQ(game().PedHealth(second), 100 - 5);
+}
+
+TEST_F(WorldTest, ThePlayerTargetsOnlyThePedHeAimsAt) {
+    const int aimedAt = CreatePed(80, {0, 5, 13});
+    const int other = CreatePed(80, {0, 6, 13});
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(aimedAt)));
+    game().SetPlayerTarget(aimedAt);
+    EXPECT_TRUE(RunForCondition(Bytes(0x0457).Int(0).Int(aimedAt)));
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(other)));
+    // Handles of no ped at all are asked about too; they are simply not the target.
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(35000)));
+    Run(Bytes(0x009B).Int(aimedAt));
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(aimedAt))) << "a deleted ped is no target";
+    EXPECT_EQ(Run(Bytes(0x0457).Int(1).Int(other)), -1);
+    EXPECT_EQ(game().ProtocolErrors().back().reason, "no such player");
+}
+
+TEST_F(WorldTest, SpheresAreKeptWithTheirPositionAndRadius) {
+    const int first = RunForResult(Bytes(0x03BC).Float(1).Float(2).Float(3).Float(2.0f).Result(0));
+    const int second = RunForResult(Bytes(0x03BC).Float(4).Float(5).Float(6).Float(1.0f).Result(0));
+    EXPECT_GT(first, 0);
+    EXPECT_NE(first, second);
+    ASSERT_EQ(game().Spheres().size(), 2u);
+    EXPECT_FLOAT_EQ(game().Spheres()[0].position.y, 2.0f);
+    EXPECT_FLOAT_EQ(game().Spheres()[0].radius, 2.0f);
+    EXPECT_FLOAT_EQ(game().Spheres()[1].radius, 1.0f);
+    Run(Bytes(0x03BD).Int(first));
+    ASSERT_EQ(game().Spheres().size(), 1u);
+    EXPECT_EQ(game().Spheres()[0].handle, second);
+    EXPECT_EQ(Run(Bytes(0x03BD).Int(first)), 0) << "removing a sphere twice is harmless";
+    const int third = RunForResult(Bytes(0x03BC).Float(0).Float(0).Float(0).Float(2.0f).Result(0));
+    EXPECT_NE(third, first) << "a removed sphere's handle is not handed out again";
+}
+
+// Handles, models and positions of what the population made, in order.
+std::string PopulationTrace(const std::vector<emu::game::WorldEvent>& events) {
+    std::string trace;
+    for (const auto& event : events) {
+        trace += std::to_string(static_cast<int>(event.kind)) + ":" + std::to_string(event.handle) + ":" +
+                 std::to_string(event.model) + "@" + std::to_string(static_cast<int>(event.position.x)) + "," +
+                 std::to_string(static_cast<int>(event.position.y)) + " ";
+    }
+    return trace;
+}
+
+TEST_F(WorldTest, ThePopulationFillsTheStreetsAroundThePlayerAndTellsTheObserver) {
+    RecordingObserver observer;
+    game().SetEntityObserver(&observer);
+    EXPECT_FALSE(game().PopulationEnabled()) << "a fresh world is empty";
+    RunFor(500);
+    EXPECT_EQ(game().Peds().size(), 1u);
+
+    game().SetPopulation(true);
+    RunFor(3000);
+    const Vec3 player = game().PedPosition(game().PlayerPed());
+    int onFoot = 0, drivers = 0, men = 0, women = 0;
+    for (int ped : game().Peds()) {
+        if (ped == game().PlayerPed()) continue;
+        emu::game::PedState state;
+        ASSERT_TRUE(game().GetPedState(ped, state));
+        EXPECT_FALSE(state.scriptOwned);
+        (state.male ? men : women) += 1;
+        if (state.vehicle == 0) {
+            // Those who walked out of the radius have been made up for.
+            onFoot += Distance2D(state.position, player) <= 100.0f ? 1 : 0;
+            EXPECT_EQ(state.task, "wander");
+        } else {
+            drivers += state.seat == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(onFoot, 12);
+    int carsAround = 0;
+    for (int car : game().Vehicles()) carsAround += Distance2D(game().VehiclePosition(car), player) <= 100.0f ? 1 : 0;
+    EXPECT_EQ(carsAround, 6);
+    EXPECT_EQ(drivers, static_cast<int>(game().Vehicles().size())) << "every car has a driver";
+    EXPECT_GT(men, 0);
+    EXPECT_GT(women, 0);
+    for (int car : game().Vehicles()) {
+        emu::game::VehicleState state;
+        ASSERT_TRUE(game().GetVehicleState(car, state));
+        EXPECT_TRUE(state.wandering);
+        EXPECT_TRUE(state.engineOn);
+        EXPECT_GT(state.speed, 0.0f);
+    }
+    // Some cars carry passengers; a few fresh neighbourhoods are enough to meet some.
+    int carried = 0;
+    for (int place = 0; place < 4 && carried == 0; ++place) {
+        for (int car : game().Vehicles()) {
+            emu::game::VehicleState state;
+            ASSERT_TRUE(game().GetVehicleState(car, state));
+            for (int passenger : state.passengers) carried += passenger != 0 ? 1 : 0;
+        }
+        game().SetPedPosition(game().PlayerPed(), {400.0f * static_cast<float>(place + 1), 0, 13});
+        RunFor(3000);
+    }
+    EXPECT_GT(carried, 0);
+    game().SetPedPosition(game().PlayerPed(), player);
+    RunFor(3000);
+
+    int pedsAdded = 0, pedsRemoved = 0, carsAdded = 0, carsRemoved = 0;
+    for (const std::string& event : observer.events) {
+        pedsAdded += event.rfind("ped+", 0) == 0 ? 1 : 0;
+        pedsRemoved += event.rfind("ped-", 0) == 0 ? 1 : 0;
+        carsAdded += event.rfind("car+", 0) == 0 ? 1 : 0;
+        carsRemoved += event.rfind("car-", 0) == 0 ? 1 : 0;
+    }
+    // Every ped and car there is was announced, and every one gone was too.
+    EXPECT_EQ(pedsAdded - pedsRemoved, static_cast<int>(game().Peds().size()) - 1);
+    EXPECT_EQ(carsAdded - carsRemoved, static_cast<int>(game().Vehicles().size()));
+    EXPECT_GT(pedsRemoved, 0);
+    game().SetEntityObserver(nullptr);
+}
+
+TEST_F(WorldTest, ThePopulationLeavesWhatScriptsOwnAndRemovesItsOwnFarAway) {
+    RecordingObserver observer;
+    game().SetEntityObserver(&observer);
+    game().SetPopulation(true);
+    const int kept = CreatePed(80, {2500, -1700, 13});
+    const int released = CreatePed(80, {2500, -1700, 13});
+    RunFor(3000);
+    std::vector<int> ambient;
+    for (int ped : game().Peds()) {
+        emu::game::PedState state;
+        game().GetPedState(ped, state);
+        if (!state.scriptOwned && ped != game().PlayerPed()) ambient.push_back(ped);
+    }
+    const std::vector<int> cars = game().Vehicles();
+    ASSERT_FALSE(ambient.empty());
+    Run(Bytes(0x01C2).Int(released));
+
+    observer.events.clear();
+    game().SetPedPosition(game().PlayerPed(), {0, 0, 13});
+    RunFor(3000);
+    for (int ped : ambient) EXPECT_FALSE(game().PedExists(ped));
+    for (int car : cars) EXPECT_FALSE(game().VehicleExists(car));
+    EXPECT_TRUE(game().PedExists(kept));
+    EXPECT_FALSE(game().PedExists(released)) << "handed back to the game, it goes with the rest";
+    for (int ped : ambient) {
+        EXPECT_NE(std::find(observer.events.begin(), observer.events.end(), "ped-" + std::to_string(ped)),
+                  observer.events.end());
+    }
+    EXPECT_GE(game().Vehicles().size(), 6u) << "new ones around the new place";
+
+    // Switched off, it neither adds nor removes.
+    game().SetPopulation(false);
+    const size_t peds = game().Peds().size();
+    game().SetPedPosition(game().PlayerPed(), {1000, 1000, 13});
+    RunFor(2000);
+    EXPECT_EQ(game().Peds().size(), peds);
+    game().SetEntityObserver(nullptr);
+}
+
+TEST_F(WorldTest, TheSameSeedMakesTheSameWorld) {
+    auto run = [&](uint32_t seed) {
+        game().Reset(seed);
+        WorldEvents world;
+        world.Listen();
+        game().SetPopulation(true);
+        RunFor(20000);
+        game().SetPedPosition(game().PlayerPed(), {0, 0, 13});
+        RunFor(3000);
+        std::string trace = PopulationTrace(world.events);
+        for (int car : game().Vehicles()) {
+            const Vec3 at = game().VehiclePosition(car);
+            trace += "car " + std::to_string(at.x) + "," + std::to_string(at.y) + " ";
+        }
+        return trace;
+    };
+    const std::string first = run(11);
+    EXPECT_EQ(run(11), first);
+    EXPECT_NE(run(12), first);
 }
 
 }  // namespace

@@ -21,8 +21,12 @@
 #include "bridge_fixture.h"
 #include "emulator/game/model_catalogue.h"
 #include "host/corvane_globals.h"
+#include "host/mod_folder.h"
 #include "settings/ini_reader_writer.h"
 #include "settings/mod_data.h"
+#include "stops/inventory_item_manager.h"
+#include "support/police_base.h"
+#include "support/police_bases.h"
 #include "support/police_vehicles.h"
 #include "world/names.h"
 
@@ -278,31 +282,48 @@ TEST_F(ModFolderTest, NameListsHoldAtLeast150DistinctFullNamesEach) {
 
 // ---- items ----
 
+// The definitions the mod itself makes of the shipped item files, one per file under its key.
+void LoadShippedItems() {
+    InventoryItemManager::itemDefinitions.clear();
+    InventoryItemManager::LoadItems();
+}
+
 TEST_F(ModFolderTest, EveryItemFileIsCompleteAndWellTyped) {
+    LoadShippedItems();
     const std::vector<fs::path> files = FilesWithExtension(Data("items"), ".ini");
     EXPECT_GE(files.size(), 8u);
+    EXPECT_EQ(InventoryItemManager::itemDefinitions.size(), files.size()) << "every file makes one item";
+    EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
     const std::set<std::string> knownFlags = {"can_spawn_on_any_ped", "used_by_drug_dealer"};
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
+        // The loader falls back to a default for a key it cannot read, so the raw texts are
+        // checked as well: a misspelt key or a badly written value would go unnoticed otherwise.
         const IniReaderWriter ini = LoadIni(file);
         EXPECT_EQ(ini.Sections().size(), 1u) << "keys outside the item section are never read";
         EXPECT_EQ(KeysOf(ini, "item"),
                   (std::set<std::string>{"name", "description", "max_amount", "is_illegal", "chance", "flags",
                                          "is_stolen", "amount_format"}));
-        EXPECT_FALSE(ini.Get("item", "name", "").empty());
-        EXPECT_FALSE(ini.Get("item", "description", "").empty());
-        ASSERT_TRUE(IsIntegerKey(ini, "item", "max_amount"));
-        EXPECT_GE(ini.GetInt("item", "max_amount", 0), 1) << "an amount is drawn from 1 to max_amount";
-        ASSERT_TRUE(IsDecimalKey(ini, "item", "chance"));
-        const double chance = ini.GetDouble("item", "chance", -1.0);
-        EXPECT_GT(chance, 0.0);
-        EXPECT_LE(chance, 1.0);
+        EXPECT_TRUE(IsIntegerKey(ini, "item", "max_amount"));
+        EXPECT_TRUE(IsDecimalKey(ini, "item", "chance"));
         EXPECT_TRUE(IsBooleanKey(ini, "item", "is_illegal"));
         EXPECT_TRUE(IsBooleanKey(ini, "item", "is_stolen"));
-        if (ini.GetBool("item", "is_stolen", false)) {
-            EXPECT_TRUE(ini.GetBool("item", "is_illegal", false)) << "stolen goods are illegal to carry";
+
+        const auto found = InventoryItemManager::itemDefinitions.find(file.stem().string());
+        ASSERT_NE(found, InventoryItemManager::itemDefinitions.end());
+        ASSERT_NE(found->second, nullptr);
+        const ItemDefinition& item = *found->second;
+        EXPECT_NE(item.name, file.stem().string()) << "the item has a name of its own";
+        EXPECT_FALSE(item.name.empty());
+        EXPECT_NE(item.description, "No description");
+        EXPECT_FALSE(item.description.empty());
+        EXPECT_GE(item.maxAmount, 1) << "an amount is drawn from 1 to max_amount";
+        EXPECT_GT(item.chance, 0.0);
+        EXPECT_LE(item.chance, 1.0);
+        if (item.isStolen) {
+            EXPECT_TRUE(item.isIllegal) << "stolen goods are illegal to carry";
         }
-        std::stringstream flags(ini.Get("item", "flags", ""));
+        std::stringstream flags(item.flags);
         std::string flag;
         int flagCount = 0;
         while (std::getline(flags, flag, ',')) {
@@ -310,30 +331,29 @@ TEST_F(ModFolderTest, EveryItemFileIsCompleteAndWellTyped) {
             ++flagCount;
         }
         EXPECT_GE(flagCount, 1) << "an item without a flag is never handed out";
-        const std::string format = ini.Get("item", "amount_format", "");
-        if (!format.empty()) {
-            EXPECT_NE(format.find("~1~"), std::string::npos) << format;
+        if (!item.amountFormat.empty()) {
+            EXPECT_NE(item.amountFormat.find("~1~"), std::string::npos) << item.amountFormat;
         }
     }
 }
 
 TEST_F(ModFolderTest, ItemsCoverEverydayGoodsContrabandAndTheDealersStock) {
+    LoadShippedItems();
+    ASSERT_FALSE(InventoryItemManager::itemDefinitions.empty());
     int everyday = 0, dealer = 0, illegal = 0, stolen = 0, illegalEveryday = 0;
     bool moneyInReais = false;
-    for (const fs::path& file : FilesWithExtension(Data("items"), ".ini")) {
-        const IniReaderWriter ini = LoadIni(file);
-        const std::string flags = ini.Get("item", "flags", "");
-        const bool isIllegal = ini.GetBool("item", "is_illegal", false);
-        const bool onAnyPed = flags.find("can_spawn_on_any_ped") != std::string::npos;
-        everyday += onAnyPed && !isIllegal;
-        illegalEveryday += onAnyPed && isIllegal;
-        dealer += flags.find("used_by_drug_dealer") != std::string::npos;
-        illegal += isIllegal;
-        stolen += ini.GetBool("item", "is_stolen", false);
-        moneyInReais |= ini.Get("item", "amount_format", "").rfind("R$ ~1~", 0) == 0;
+    for (const auto& entry : InventoryItemManager::itemDefinitions) {
+        const ItemDefinition& item = *entry.second;
+        const bool onAnyPed = item.flags.find("can_spawn_on_any_ped") != std::string::npos;
+        everyday += onAnyPed && !item.isIllegal;
+        illegalEveryday += onAnyPed && item.isIllegal;
+        dealer += item.flags.find("used_by_drug_dealer") != std::string::npos;
+        illegal += item.isIllegal;
+        stolen += item.isStolen;
+        moneyInReais |= item.amountFormat.rfind("R$ ~1~", 0) == 0;
         // Contraband on an ordinary ped stays rare; the everyday things are common.
-        if (onAnyPed && isIllegal) {
-            EXPECT_LE(ini.GetDouble("item", "chance", 1.0), 0.1) << file.filename();
+        if (onAnyPed && item.isIllegal) {
+            EXPECT_LE(item.chance, 0.1) << entry.first;
         }
     }
     EXPECT_GE(everyday, 4);
@@ -365,7 +385,7 @@ double Distance(const CVector& a, const CVector& b) {
 TEST_F(ModFolderTest, EveryPoliceBaseHasItsThreePointsCloseTogetherOnTheMap) {
     const std::vector<fs::path> files = FilesWithExtension(Data("bases"), ".ini");
     ASSERT_GE(files.size(), 3u);
-    std::set<std::string> citiesWithBase;
+    // Every point is written as a plain decimal number.
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         const IniReaderWriter ini = LoadIni(file);
@@ -374,10 +394,20 @@ TEST_F(ModFolderTest, EveryPoliceBaseHasItsThreePointsCloseTogetherOnTheMap) {
                 EXPECT_TRUE(IsDecimalKey(ini, "base", std::string(point) + axis)) << point << axis;
             }
         }
-        const CVector unset(-99999.0f, -99999.0f, -99999.0f);
-        const CVector base = ini.GetCVector("base", "base_position", unset);
-        const CVector delivery = ini.GetCVector("base", "leave_criminal_position", unset);
-        const CVector partner = ini.GetCVector("base", "get_partner_position", unset);
+    }
+
+    // The bases as the mod loads them: one per file, each with its icon on the radar.
+    texturePoliceDP = menuTrell->LoadTexture(GetModAssetPath("map/police_dep.png").c_str());
+    PoliceBases::LoadBases();
+    ASSERT_EQ(PoliceBases::Bases.size(), files.size());
+    EXPECT_EQ(emu::menu::Instance().RadarIcons().size(), files.size());
+    EXPECT_TRUE(emu::menu::Instance().MissingAssets().empty()) << "the base picture ships with the mod";
+    std::set<std::string> citiesWithBase;
+    for (const PoliceBase* loaded : PoliceBases::Bases) {
+        const CVector& base = loaded->position;
+        const CVector& delivery = loaded->leaveCriminalPosition;
+        const CVector& partner = loaded->getPartnerPosition;
+        SCOPED_TRACE(std::to_string(base.x) + ", " + std::to_string(base.y));
         for (const CVector& point : {base, delivery, partner}) {
             EXPECT_LE(std::fabs(point.x), kMapExtent);
             EXPECT_LE(std::fabs(point.y), kMapExtent);

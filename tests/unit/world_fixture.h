@@ -30,7 +30,11 @@ protected:
         emu::menu::Install();
         menu().Reset();
         emu::log::ClearLines();
-        game().SetCommandListener([this](const emu::game::CommandRecord& record) { commands.push_back(record); });
+        // The targeted-ped refresh probes every ped handle three times a second; keeping those
+        // would swamp the record of what the test is about.
+        game().SetCommandListener([this](const emu::game::CommandRecord& record) {
+            if (record.opcode != 0x0457) commands.push_back(record);
+        });
         srand(4242);
     }
 

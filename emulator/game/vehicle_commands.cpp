@@ -1,0 +1,128 @@
+// The vehicle commands: driving about, speed, engine and siren, seats and the peds created in
+// them, and the sphere markers.
+#include <cmath>
+
+#include "emulator/game/command_handlers.h"
+#include "emulator/game/command_support.h"
+#include "emulator/game/vehicle_driving.h"
+
+namespace emu::game {
+namespace {
+
+// The passenger seat a command names (0 = the first passenger seat) as the world counts it
+// (1 = the first); -1 when the vehicle has no such seat.
+int SeatOfIndex(const VehicleRecord& vehicle, int index) {
+    return index >= 0 && index < vehicle.passengerSeats ? index + 1 : -1;
+}
+
+int FirstFreePassengerSeat(const VehicleRecord& vehicle) {
+    for (int seat = 1; seat <= vehicle.passengerSeats; ++seat) {
+        if (vehicle.passengers[static_cast<std::size_t>(seat - 1)] == 0) return seat;
+    }
+    return -1;
+}
+
+int PassengerIn(const VehicleRecord& vehicle, int seat) { return vehicle.passengers[static_cast<std::size_t>(seat - 1)]; }
+
+// Creates a script's ped straight into a free seat.
+void CreateSeated(World& world, CommandCall& call, int vehicleHandle, int pedType, int model, int seat) {
+    if (!NeedLoadedModel(world, call, model, ModelCatalogue::IsPed, "not a ped model")) return;
+    const VehicleRecord* vehicle = world.Vehicle(vehicleHandle);
+    const int ped = world.CreatePed(pedType, model, world.VehiclePosition(*vehicle), vehicle->headingDegrees, true);
+    if (ped < 0) {
+        call.Fail("ped pool full");
+        return;
+    }
+    world.PutPedInVehicle(ped, vehicleHandle, seat);
+    call.SetInt(0, ped);
+}
+
+}  // namespace
+
+void CarWanderRandomly(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) VehicleDriving::Wander(*vehicle);
+}
+
+void SetCarCruiseSpeed(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) {
+        const float speed = call.Float(1);
+        vehicle->cruiseSpeed = std::isfinite(speed) && speed > 0.0f ? speed : 0.0f;
+    }
+}
+
+void SetCarDrivingStyle(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) vehicle->drivingStyle = call.Int(1);
+}
+
+void CreateCharInsideCar(World& world, CommandCall& call) {
+    const VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
+    if (!vehicle) return;
+    if (vehicle->driver != 0) {
+        call.Fail("the driver's seat is taken");
+        return;
+    }
+    CreateSeated(world, call, call.Int(0), call.Int(1), call.Int(2), 0);
+}
+
+void MarkCarAsNoLongerNeeded(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = world.Vehicle(call.Int(0))) vehicle->scriptOwned = false;
+}
+
+void CreateCharAsPassenger(World& world, CommandCall& call) {
+    const VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
+    if (!vehicle) return;
+    const int seat = call.Int(3) < 0 ? FirstFreePassengerSeat(*vehicle) : SeatOfIndex(*vehicle, call.Int(3));
+    if (seat < 0) {
+        call.Fail(call.Int(3) < 0 ? "no passenger seat is free" : "the vehicle has no such passenger seat");
+        return;
+    }
+    if (PassengerIn(*vehicle, seat) != 0) {
+        call.Fail("the passenger seat is taken");
+        return;
+    }
+    CreateSeated(world, call, call.Int(0), call.Int(1), call.Int(2), seat);
+}
+
+void GetMaximumNumberOfPassengers(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) call.SetInt(0, vehicle->passengerSeats);
+}
+
+void SwitchCarEngineOff(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) vehicle->engineOn = false;
+}
+
+void GetCarSpeed(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) call.SetFloat(0, std::fabs(vehicle->speed));
+}
+
+void SwitchCarSiren(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) vehicle->sirenOn = call.Int(1) != 0;
+}
+
+void AddSphere(World& world, CommandCall& call) {
+    const Vec3 position{call.Float(0), call.Float(1), call.Float(2)};
+    call.SetInt(0, world.AddSphere(position, call.Float(3)));
+}
+
+void RemoveSphere(World& world, CommandCall& call) { world.RemoveSphere(call.Int(0)); }
+
+void IsCarPassengerSeatFree(World& world, CommandCall& call) {
+    const VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
+    if (!vehicle) return;
+    const int seat = SeatOfIndex(*vehicle, call.Int(1));
+    call.SetCondition(seat > 0 && PassengerIn(*vehicle, seat) == 0);
+}
+
+void GetCharInCarPassengerSeat(World& world, CommandCall& call) {
+    const VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
+    if (!vehicle) return;
+    const int seat = SeatOfIndex(*vehicle, call.Int(1));
+    const int ped = seat > 0 ? PassengerIn(*vehicle, seat) : 0;
+    call.SetInt(0, ped != 0 ? ped : -1);
+}
+
+void SetCarEngineOn(World& world, CommandCall& call) {
+    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) vehicle->engineOn = call.Int(1) != 0;
+}
+
+}  // namespace emu::game

@@ -1,0 +1,94 @@
+#include "emulator/game/vehicle_driving.h"
+
+#include <cmath>
+
+#include "emulator/game/path_network.h"
+#include "emulator/game/world.h"
+
+namespace emu::game {
+namespace {
+
+// Sideways distance within which something counts as in the car's lane.
+constexpr float kLaneHalfWidth = 2.0f;
+constexpr float kNotBehind = 0.5f;
+
+struct Ahead {
+    float forward;
+    float sideways;
+};
+
+Ahead Relative(Vec3 from, float headingDegrees, Vec3 point) {
+    const Vec3 forward = OffsetInWorld({}, headingDegrees, {0.0f, 1.0f, 0.0f});
+    const Vec3 right = OffsetInWorld({}, headingDegrees, {1.0f, 0.0f, 0.0f});
+    const float dx = point.x - from.x;
+    const float dy = point.y - from.y;
+    return {dx * forward.x + dy * forward.y, std::fabs(dx * right.x + dy * right.y)};
+}
+
+bool InLaneWithin(Ahead ahead, float distance) {
+    return ahead.forward > kNotBehind && ahead.forward < distance && ahead.sideways < kLaneHalfWidth;
+}
+
+}  // namespace
+
+bool VehicleDriving::StopsForTraffic(int drivingStyle) {
+    // 0 stops for cars, 1 slows down for them, 4 stops for them ignoring lights; 2, 3 and 5 go
+    // around or through.
+    return drivingStyle == 0 || drivingStyle == 1 || drivingStyle == 4;
+}
+
+void VehicleDriving::Wander(VehicleRecord& vehicle) {
+    vehicle.driving = DrivingTask::Wander;
+    vehicle.onRoute = false;
+}
+
+bool VehicleDriving::HasLivingDriver(const World& world, const VehicleRecord& vehicle) {
+    const PedRecord* driver = world.Ped(vehicle.driver);
+    return driver && !driver->dead;
+}
+
+bool VehicleDriving::SomethingAhead(World& world, int handle, const VehicleRecord& vehicle) {
+    const Vec3 position = world.VehiclePosition(vehicle);
+    bool blocked = false;
+    world.VehiclePool().ForEach([&](int other, const VehicleRecord& record) {
+        if (blocked || other == handle) return;
+        blocked = InLaneWithin(Relative(position, vehicle.headingDegrees, world.VehiclePosition(record)), kKeepDistance);
+    });
+    world.PedPool().ForEach([&](int, const PedRecord& ped) {
+        if (blocked || ped.vehicle != 0 || ped.dead) return;
+        blocked = InLaneWithin(Relative(position, vehicle.headingDegrees, world.PedPosition(ped)), kPedestrianDistance);
+    });
+    return blocked;
+}
+
+float VehicleDriving::Approach(float speed, float target, float seconds) {
+    if (speed < target) return std::fmin(target, speed + kAcceleration * seconds);
+    return std::fmax(target, speed - kBraking * seconds);
+}
+
+void VehicleDriving::Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random) {
+    if (vehicle.driving != DrivingTask::Wander) {
+        if (vehicle.speed != 0.0f) {
+            PlaceObject(vehicle.object, OffsetInWorld(world.VehiclePosition(vehicle), vehicle.headingDegrees,
+                                                      {0.0f, vehicle.speed * seconds, 0.0f}));
+        }
+        return;
+    }
+    float target = vehicle.engineOn && HasLivingDriver(world, vehicle) ? vehicle.cruiseSpeed : 0.0f;
+    if (target > 0.0f && StopsForTraffic(vehicle.drivingStyle) && SomethingAhead(world, handle, vehicle)) target = 0.0f;
+    vehicle.speed = Approach(vehicle.speed, std::fmax(0.0f, target), seconds);
+    if (vehicle.speed <= 0.0f) return;
+
+    const GridRoute roads = PathNetwork::Roads();
+    const Vec3 position = world.VehiclePosition(vehicle);
+    if (!vehicle.onRoute) {
+        vehicle.route = roads.Join(position, vehicle.headingDegrees);
+        vehicle.onRoute = true;
+    }
+    roads.Advance(vehicle.route, vehicle.speed * seconds, random);
+    PlaceObject(vehicle.object, roads.Position(vehicle.route, position.z));
+    vehicle.headingDegrees = NormalizeHeading(HeadingOf(vehicle.route.direction));
+    TurnObject(vehicle.object, vehicle.headingDegrees);
+}
+
+}  // namespace emu::game

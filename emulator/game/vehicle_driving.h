@@ -1,0 +1,33 @@
+// How cars move: a car told to wander follows the roads in its lane at its cruise speed, turning
+// at random at the crossings, as long as its engine runs and a living driver sits at the wheel.
+// Cars that keep their distance stop behind a car or a pedestrian ahead. Any other car rolls on
+// along its heading at the speed it was given.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+namespace emu::game {
+
+class World;
+struct VehicleRecord;
+
+constexpr float kAcceleration = 4.0f;    // metres per second, each second
+constexpr float kBraking = 8.0f;
+constexpr float kKeepDistance = 9.0f;    // from the car ahead, centre to centre
+constexpr float kPedestrianDistance = 6.0f;
+
+class VehicleDriving {
+public:
+    // Driving styles that stop for what is ahead rather than going around or through it.
+    static bool StopsForTraffic(int drivingStyle);
+    static void Wander(VehicleRecord& vehicle);
+    static void Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random);
+
+private:
+    static bool HasLivingDriver(const World& world, const VehicleRecord& vehicle);
+    static bool SomethingAhead(World& world, int handle, const VehicleRecord& vehicle);
+    static float Approach(float speed, float target, float seconds);
+};
+
+}  // namespace emu::game

@@ -1,0 +1,195 @@
+#include "support/ai_criminal.h"
+
+#include <cstdlib>
+
+#include "bridge/opcode_caller.h"
+#include "bridge/script_commands.h"
+#include "host/corvane_globals.h"
+#include "host/logger.h"
+#include "hud/bottom_message.h"
+#include "settings/mod_data.h"
+#include "support/backup_units.h"
+#include "world/peds.h"
+#include "world/vehicles.h"
+
+namespace {
+
+const double TARGET_DISTANCE = 30.0;
+const float FLEE_FROM_PLAYER_RADIUS = 30.0f;
+const float FLEE_FROM_TARGET_RADIUS = 200.0f;
+const int FLEE_WITHOUT_END = -1;
+const int FIND_TARGET_INTERVAL_MS = 3000;
+const float STOPPED_SPEED = 2.0f;
+const double BAIL_OUT_PLAYER_DISTANCE = 40.0;
+const int BAIL_OUT_CHANCE_LAST_ROLL = 19;   // rolls 0..19 of 0..99: one in five
+const double SURRENDER_COP_DISTANCE = 9.0;
+const int INVALID_VEHICLE_MESSAGE_MS = 5000;
+
+int PlayerPed() {
+    int ped = 0;
+    CommandByID(0x01F5, 0, &ped);
+    return ped;
+}
+
+CVector PositionOf(int ped) {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    CommandByID(0x04C4, ped, 0.0f, 0.0f, 0.0f, &x, &y, &z);
+    return CVector(x, y, z);
+}
+
+// Uniform in 0..99 from the platform's rand(), drawing again at the top of the range that would
+// favour the low values.
+int RandomPercent() {
+    int value = rand();
+    while (value > 2147483599) value = rand();
+    return value % 100;
+}
+
+// An officer who can act: not dead and not lying injured.
+bool IsUsablePolice(Ped* ped) {
+    if (ped == nullptr) return false;
+    if (CommandByID(0x0118, ped->ref)) return false;
+    return !ped->isInjured;
+}
+
+int32_t FrameTime() { return static_cast<int32_t>(g_deltaTime); }
+
+}  // namespace
+
+AICriminal::~AICriminal() {
+    if (m_leaveVehicleListener != 0) g_onPedLeaveVehicle.Remove(m_leaveVehicleListener);
+}
+
+void AICriminal::Start() {
+    logger->Info("AICriminal: Start");
+    logger->Info("adding event");
+    if (m_leaveVehicleListener == 0) {
+        m_leaveVehicleListener = g_onPedLeaveVehicle.Add([this](int handle) { OnPedLeftVehicle(handle); });
+    }
+    logger->Info("event added");
+}
+
+void AICriminal::OnPedLeftVehicle(int handle) {
+    logger->Info("Ped left vehicle");
+    if (handle == pedRef) DoAction();
+}
+
+void AICriminal::Update() {
+    if (!CommandByID(0x056D, pedRef)) return;
+
+    chaseTime += FrameTime();
+    findTargetTimer += FrameTime();
+    if (findTargetTimer >= FIND_TARGET_INTERVAL_MS) {
+        findTargetTimer = 0;
+        FindTarget();
+    }
+
+    const CVector suspectPosition = PositionOf(pedRef);
+    ForgetTargetOutOfReach(suspectPosition);
+    if (targetRef != lastTargetRef) {
+        lastTargetRef = targetRef;
+        DoAction();
+    }
+
+    Ped* suspect = Peds::GetPed(pedRef);
+    if (suspect == nullptr) return;
+    const bool inCar = suspect->IsInAnyCar();
+    if (inCar && suspect->IsDriver()) CheckCarStop(suspect, suspectPosition);
+
+    // Only a suspect on foot who neither gives up at once nor fights can be worn down.
+    if (inCar || suspect->canInteract || suspect->willSurrender || suspect->willKillCops) return;
+    CheckSurrender(suspect);
+}
+
+// An existing target is dropped only when strictly farther than the reach.
+void AICriminal::ForgetTargetOutOfReach(CVector suspectPosition) {
+    if (!CommandByID(0x056D, targetRef)) {
+        targetRef = -1;
+        return;
+    }
+    if (targetRef != -1 && DistanceFromPed(targetRef, suspectPosition) > TARGET_DISTANCE) targetRef = -1;
+}
+
+// Each halt of the car is one chance to give up; a car that stays halted gives no more.
+void AICriminal::CheckCarStop(Ped* suspect, CVector suspectPosition) {
+    const int car = suspect->GetCurrentCar();
+    float speed = 0.0f;
+    CommandByID(0x02E3, car, &speed);
+    const double playerDistance = DistanceFromPed(PlayerPed(), suspectPosition);
+    const bool stopped = speed < STOPPED_SPEED;
+    if (stopped == carStopped) return;
+    carStopped = stopped;
+    if (!stopped || playerDistance >= BAIL_OUT_PLAYER_DISTANCE || chaseTime < CHASE_MIN_TIME_TO_SURRENDER) return;
+    if (RandomPercent() > BAIL_OUT_CHANCE_LAST_ROLL) return;
+    Vehicle* vehicle = Vehicles::GetVehicle(car);
+    if (vehicle != nullptr) vehicle->MakeOccupantsLeave();
+}
+
+void AICriminal::CheckSurrender(Ped* suspect) {
+    if (GetClosestCop(static_cast<float>(SURRENDER_COP_DISTANCE)) < 1) return;
+    nearCopTime += FrameTime();
+    if (nearCopTime < surrenderDelay) return;
+    // A suspect standing with raised hands is one the player may now deal with, as after a stop.
+    suspect->canInteract = true;
+    suspect->surrendered = true;
+    suspect->SetCanDoHandsup();
+}
+
+void AICriminal::FindTarget() {
+    logger->Info("AICriminal: FindTarget");
+    findTargetTimer = 0;
+    targetRef = -1;
+    Ped* suspect = Peds::GetPed(pedRef);
+    if (suspect == nullptr) return;
+    targetRef = ClosestPoliceWithin(suspect, TARGET_DISTANCE, false);
+}
+
+int AICriminal::GetClosestCop(float maxDistance) {
+    Ped* suspect = Peds::GetPed(pedRef);
+    if (suspect == nullptr) return -1;
+    return ClosestPoliceWithin(suspect, maxDistance, true);
+}
+
+// The player first, then the crews of the backup cars; a later officer wins only when strictly
+// nearer. A backup car whose record is gone is skipped: its owners cannot be read any more.
+int AICriminal::ClosestPoliceWithin(Ped* suspect, double maxDistance, bool reportInvalidVehicles) {
+    const CVector suspectPosition = suspect->GetPosition();
+    int closest = -1;
+    double closestDistance = 0.0;
+    auto consider = [&](Ped* police) {
+        if (!IsUsablePolice(police)) return;
+        const double distance = DistanceFromPed(police->ref, suspectPosition);
+        if (distance > maxDistance) return;
+        if (closest != -1 && distance >= closestDistance) return;
+        closest = police->ref;
+        closestDistance = distance;
+    };
+
+    consider(Peds::GetPed(PlayerPed()));
+    for (Vehicle* vehicle : BackupUnits::backupVehicles) {
+        if (!Vehicles::IsValid(vehicle)) {
+            if (reportInvalidVehicles) BottomMessage::AddMessage("~r~Invalid vehicle 1", INVALID_VEHICLE_MESSAGE_MS);
+            continue;
+        }
+        for (int owner : vehicle->GetOwners()) consider(Peds::GetPed(owner));
+    }
+    return closest;
+}
+
+void AICriminal::DoAction() {
+    logger->Info("AICriminal: DoAction");
+    Ped* suspect = Peds::GetPed(pedRef);
+    if (suspect == nullptr || suspect->IsDeadOrInconcious() || suspect->canInteract) return;
+
+    const bool onFoot = !suspect->IsInAnyCar();
+    if (targetRef == -1 && onFoot) {
+        FLEE_FROM_ACTOR(pedRef, PlayerPed(), FLEE_FROM_PLAYER_RADIUS, FLEE_WITHOUT_END);
+    } else if (targetRef != -1 && onFoot && !suspect->willSurrender) {
+        if (suspect->willKillCops) {
+            KILL_ACTOR(pedRef, targetRef);
+        } else {
+            FLEE_FROM_ACTOR(pedRef, targetRef, FLEE_FROM_TARGET_RADIUS, FLEE_WITHOUT_END);
+        }
+    }
+    logger->Info("AICriminal: DoAction DONE");
+}

@@ -1,0 +1,458 @@
+// Stopping suspects: the targeted-ped refresh, the tap on the pullover widget (the targeted ped
+// first, else the nearest vehicle ahead), what a stopped ped or vehicle does by its dispositions,
+// and releasing them again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bridge/cleo_functions.h"
+#include "bridge/model_loader.h"
+#include "bridge/opcode_caller.h"
+#include "pullover_fixture.h"
+#include "support/chase.h"
+
+namespace {
+
+using emu::game::Vec3;
+
+bool IsRed(CRGBA color) { return color.ToInt() == CRGBA(255, 0, 0, 255).ToInt(); }
+
+bool HasWait(const std::string& name) {
+    return std::any_of(waitFunctions.begin(), waitFunctions.end(),
+                       [&](const WaitFunction* wait) { return wait->name == name; });
+}
+
+// ---- targeted ped ----
+
+TEST_F(PulloverTest, TheTargetedPedIsLookedForEvery300MsOverEveryPedHandle) {
+    Boot();
+    // Line up with a refresh, so the next one is due exactly 300 ms later.
+    for (int i = 0; i < 20 && probes == 0; ++i) Frame(33);
+    ASSERT_GT(probes, 0u) << "no refresh within 660 ms";
+    aimingPed = 1234;   // whatever was stored before, the next refresh replaces it
+    probes = 0;
+
+    for (int i = 0; i < 9; ++i) Frame(33);   // 297 ms
+    EXPECT_EQ(probes, 0u);
+    EXPECT_EQ(aimingPed, 1234);
+
+    Frame(33);
+    EXPECT_EQ(probes, 35583u);
+    EXPECT_EQ(firstProbe, "player=0 ped=1 cond=0");
+    EXPECT_EQ(lastProbe, "player=0 ped=35583 cond=0");
+    EXPECT_EQ(aimingPed, -1) << "nobody is targeted";
+
+    probes = 0;
+    Frame(299);   // the accumulator started again from zero
+    EXPECT_EQ(probes, 0u);
+    Frame(1);
+    EXPECT_EQ(probes, 35583u);
+}
+
+TEST_F(PulloverTest, TheRefreshStoresTheTargetedPedAndTheTapStopsIt) {
+    Boot();
+    Ped* ped = PedWithRecord(Ahead(3.0f), true, false);
+    ASSERT_NE(ped, nullptr);
+    game().SetPlayerTarget(ped->ref);
+    probes = 0;
+
+    Step(330);
+
+    EXPECT_EQ(aimingPed, ped->ref);
+    EXPECT_EQ(probes, uint64_t(ped->ref)) << "the search stops at the targeted handle";
+    Pullover::OnClickWidget();
+    EXPECT_TRUE(ped->surrendered);
+    EXPECT_EQ(aimingPed, -1) << "until the next refresh";
+    game().SetPlayerTarget(0);
+    Step(330);
+    EXPECT_EQ(aimingPed, -1);
+}
+
+// ---- the tap ----
+
+TEST_F(PulloverTest, OnFootTheTargetedPedIsStoppedEvenWithACarAhead) {
+    Boot();
+    GiveVoice(audioPulloverPed, "pull_over_ped", 400);
+    Vehicle* car = CarWithRecords(Ahead(4.0f), 1);
+    Ped* ped = PedWithRecord(Ahead(2.0f, 2.0f), true, false);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(ped, nullptr);
+    aimingPed = ped->ref;
+    emu::log::ClearLines();
+
+    Pullover::OnClickWidget();
+
+    const auto logs = LogTexts();
+    ASSERT_GE(logs.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(logs.begin(), logs.begin() + 3),
+              (std::vector<std::string>{"Clicked pullover widget", "TryPulloverOnFoot", "try pullover on foot"}));
+    EXPECT_FALSE(Logged("TryPulloverClosestVehicle"));
+    EXPECT_TRUE(ped->surrendered);
+    EXPECT_TRUE(ped->canInteract);
+    EXPECT_EQ(ped->animName, "handsup");
+    EXPECT_EQ(ped->animBlock, "PED");
+    EXPECT_TRUE(ped->blipVisible);
+    EXPECT_TRUE(IsRed(ped->blipColor));
+    EXPECT_TRUE(Criminals::IsCriminal(ped));
+    EXPECT_EQ(TimesPlayed("pull_over_ped.wav"), 1);
+    EXPECT_EQ(aimingPed, -1);
+    EXPECT_FALSE(car->pulledOver);
+}
+
+TEST_F(PulloverTest, ATargetedHandleWithoutRecordStopsNobody) {
+    Boot();
+    Vehicle* car = CarWithRecords(Ahead(4.0f), 0);
+    const int untracked = game().CreatePed(4, kMalePedModel, Ahead(2.0f));
+    aimingPed = untracked;   // not reported to the mod yet: no record
+
+    Pullover::OnClickWidget();
+
+    EXPECT_EQ(aimingPed, -1);
+    EXPECT_FALSE(car->pulledOver);
+    EXPECT_TRUE(Criminals::GetCriminals().empty());
+}
+
+struct SearchCase {
+    const char* name;
+    bool playerInCar;
+    float carAhead;   // metres from the player
+    bool stopped;
+};
+
+class PulloverSearchTest : public PulloverTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(PulloverSearchTest, TheNearestVehicleIsLookedForAheadWithinFiveMetres) {
+    const SearchCase& c = GetParam();
+    Boot();
+    if (c.playerInCar) {
+        const int own = game().CreateVehicle(kFourSeatCar, Ahead(0.0f), 0.0f);
+        game().PutPedInVehicle(game().PlayerPed(), own, 0);
+        Frame();
+    }
+    Vehicle* car = CarWithRecords(Ahead(c.carAhead), 0);
+    ASSERT_NE(car, nullptr);
+    emu::log::ClearLines();
+
+    Pullover::OnClickWidget();
+
+    EXPECT_TRUE(Logged(c.playerInCar ? "TryPulloverFromVehicle" : "TryPulloverOnFoot"));
+    EXPECT_TRUE(Logged("TryPulloverClosestVehicle"));
+    EXPECT_EQ(car->pulledOver, c.stopped);
+    if (c.stopped) {
+        EXPECT_EQ(BottomText(), Text("pullover_get_close_to_vehicle"));
+    } else {
+        EXPECT_EQ(BottomText(), Text(c.playerInCar ? "pullover_from_vehicle_fail" : "pullover_on_foot_fail"));
+        ASSERT_EQ(BottomMessage::Messages.size(), 1u);
+        EXPECT_EQ(BottomMessage::Messages[0].time, 3000);
+        EXPECT_FALSE(car->blipVisible);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, PulloverSearchTest,
+                         ::testing::Values(SearchCase{"OnFootAtTheEdge", false, 9.0f, true},
+                                           SearchCase{"OnFootJustOutside", false, 9.5f, false},
+                                           SearchCase{"OnFootNearThePlayer", false, 1.0f, true},
+                                           SearchCase{"InCarAtTheEdge", true, 12.0f, true},
+                                           SearchCase{"InCarJustOutside", true, 12.5f, false},
+                                           SearchCase{"InCarTooClose", true, 1.5f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- stopping a ped ----
+
+struct PedCase {
+    const char* name;
+    bool injured;
+    bool willSurrender;
+    bool willKillCops;
+    enum { OnlyInteract, Surrender, Attack } outcome;
+};
+
+class PulloverPedTest : public PulloverTest, public ::testing::WithParamInterface<PedCase> {};
+
+TEST_P(PulloverPedTest, TheOutcomeFollowsTheDispositions) {
+    const PedCase& c = GetParam();
+    Boot();
+    GiveVoice(audioPulloverPed, "pull_over_ped", 400);
+    Ped* ped = PedWithRecord(Ahead(3.0f), c.willSurrender, c.willKillCops);
+    ASSERT_NE(ped, nullptr);
+    ped->isInjured = c.injured;
+    commands.clear();
+
+    Pullover::PulloverPed(ped);
+
+    EXPECT_TRUE(ped->canInteract || c.outcome == PedCase::Attack);
+    switch (c.outcome) {
+        case PedCase::OnlyInteract:
+            EXPECT_TRUE(ped->canInteract);
+            EXPECT_FALSE(ped->surrendered);
+            EXPECT_FALSE(ped->blipVisible);
+            EXPECT_FALSE(Criminals::IsCriminal(ped));
+            EXPECT_EQ(TimesPlayed("pull_over_ped.wav"), 0);
+            EXPECT_TRUE(ped->animName.empty());
+            break;
+        case PedCase::Surrender:
+            EXPECT_TRUE(ped->surrendered);
+            EXPECT_EQ(ped->animName, "handsup");
+            EXPECT_TRUE(ped->blipVisible);
+            EXPECT_TRUE(IsRed(ped->blipColor));
+            EXPECT_TRUE(Criminals::IsCriminal(ped));
+            EXPECT_EQ(TimesPlayed("pull_over_ped.wav"), 1);
+            EXPECT_EQ(CountOpcode(0x05E2), 0u);
+            break;
+        case PedCase::Attack: {
+            EXPECT_FALSE(ped->surrendered);
+            EXPECT_FALSE(ped->canInteract);
+            EXPECT_TRUE(ped->blipVisible);
+            EXPECT_TRUE(IsRed(ped->blipColor));
+            EXPECT_TRUE(Criminals::IsCriminal(ped));
+            EXPECT_EQ(TimesPlayed("pull_over_ped.wav"), 1);
+            // The attack starts at once; the pistol comes when its model is in.
+            const auto kills = ArgumentsOf(0x05E2);
+            ASSERT_FALSE(kills.empty());
+            EXPECT_EQ(kills.front(),
+                      "ped=" + std::to_string(ped->ref) + " target=" + std::to_string(game().PlayerPed()));
+            const int handle = ped->ref;
+            Step(1000);
+            int ammo = 0;
+            EXPECT_TRUE(game().PedHasWeapon(handle, 22, &ammo));
+            EXPECT_EQ(ammo, 500);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispositions, PulloverPedTest,
+    ::testing::Values(PedCase{"Injured", true, true, false, PedCase::OnlyInteract},
+                      PedCase{"InjuredWhoWouldAttack", true, false, true, PedCase::OnlyInteract},
+                      PedCase{"GivesUp", false, true, false, PedCase::Surrender},
+                      PedCase{"WantedButHarmless", false, false, false, PedCase::Surrender},
+                      PedCase{"GivingUpWins", false, true, true, PedCase::Surrender},
+                      PedCase{"Attacks", false, false, true, PedCase::Attack}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- stopping a vehicle ----
+
+TEST_F(PulloverTest, AnEmptyVehicleIsMarkedAtOnceWithoutVoiceOrEngineCommand) {
+    Boot();
+    GiveVoice(audioPulloverCar, "pull_over_vehicle", 400);
+    Vehicle* car = CarWithRecords(Ahead(6.0f), 0);
+    ASSERT_NE(car, nullptr);
+
+    Pullover::PulloverVehicle(car);
+
+    EXPECT_TRUE(car->pulledOver);
+    EXPECT_TRUE(car->blipVisible);
+    EXPECT_TRUE(IsRed(car->blipColor));
+    EXPECT_EQ(BottomText(), Text("pullover_get_close_to_vehicle"));
+    Step(3000);
+    EXPECT_EQ(TimesPlayed("pull_over_vehicle.wav"), 0);
+    EXPECT_EQ(CountOpcode(0x02D4), 0u);
+}
+
+TEST_F(PulloverTest, ADriverWhoGivesUpStopsAndTheEngineGoesOffASecondLater) {
+    Boot();
+    GiveVoice(audioPulloverCar, "pull_over_vehicle", 400);
+    Vehicle* car = CarWithRecords(Ahead(6.0f), 2, true, true);   // willKillCops plays no part here
+    ASSERT_NE(car, nullptr);
+    const int handle = car->ref;
+    CommandByID(0x0918, handle, 1);
+    commands.clear();
+
+    Pullover::PulloverVehicle(car);
+
+    EXPECT_EQ(BottomText(), Text("officer_pullover_vehicle"));
+    EXPECT_EQ(TimesPlayed("pull_over_vehicle.wav"), 1);
+    EXPECT_TRUE(car->pulledOver);
+    EXPECT_TRUE(IsRed(car->blipColor));
+    EXPECT_FALSE(Chase::IsVehicleRunningFromCops(car));
+
+    Step(900);
+    EXPECT_EQ(CountOpcode(0x02D4), 0u);
+    Step(200);
+    EXPECT_EQ(ArgumentsOf(0x02D4), (std::vector<std::string>{"car=" + std::to_string(handle)}));
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(handle, state));
+    EXPECT_FALSE(state.engineOn);
+    EXPECT_EQ(state.driver, car->GetCurrentDriver()) << "the occupants stay inside";
+
+    Step(1300);   // 2400 ms
+    EXPECT_EQ(BottomText(), Text("officer_pullover_vehicle"));
+    Step(200);
+    EXPECT_EQ(BottomText(), Text("pullover_get_close_to_vehicle"));
+    ASSERT_EQ(BottomMessage::Messages.size(), 1u);
+    EXPECT_EQ(BottomMessage::Messages[0].time, 3000);
+}
+
+TEST_F(PulloverTest, ADriverWhoWillNotGiveUpFleesAndTheVehicleStaysUnmarked) {
+    Boot();
+    GiveVoice(audioPulloverCar, "pull_over_vehicle", 400);
+    Vehicle* car = CarWithRecords(Ahead(6.0f), 1, false, false);
+    ASSERT_NE(car, nullptr);
+    emu::log::ClearLines();
+
+    Pullover::PulloverVehicle(car);
+
+    EXPECT_EQ(TimesPlayed("pull_over_vehicle.wav"), 1);
+    // "officer_pullover_vehicle" came first and was replaced at once.
+    ASSERT_EQ(BottomMessage::Messages.size(), 1u);
+    EXPECT_EQ(BottomMessage::Messages[0].text, Text("suspect_ran_away"));
+    EXPECT_EQ(BottomText(), Text("suspect_ran_away"));
+    EXPECT_EQ(CountLogged("BottomMessage.SetMessage"), 2u);
+    EXPECT_TRUE(Logged("Chase: StartChaseWithVehicle"));
+    EXPECT_TRUE(Chase::IsVehicleRunningFromCops(car));
+    EXPECT_FALSE(car->pulledOver);
+    Step(3000);
+    EXPECT_EQ(CountOpcode(0x02D4), 0u);
+}
+
+TEST_F(PulloverTest, ADriverWithoutRecordSkipsTheStop) {
+    Boot();
+    Vehicle* car = CarWithRecords(Ahead(6.0f), 1);
+    ASSERT_NE(car, nullptr);
+    const int driver = car->GetCurrentDriver();
+    Peds::RemovePed(driver);
+    ASSERT_TRUE(game().PedExists(driver));
+
+    Pullover::PulloverVehicle(car);
+
+    EXPECT_FALSE(car->pulledOver);
+    EXPECT_FALSE(car->blipVisible);
+    EXPECT_FALSE(Chase::IsVehicleRunningFromCops(car));
+    Step(3000);
+    EXPECT_EQ(CountOpcode(0x02D4), 0u);
+}
+
+TEST_F(PulloverTest, AVehicleGoneBeforeItsEngineWouldBeTurnedOffGetsNoCommand) {
+    Boot();
+    Vehicle* car = CarWithRecords(Ahead(6.0f), 1);
+    ASSERT_NE(car, nullptr);
+    const int handle = car->ref;
+    Pullover::PulloverVehicle(car);
+    car->QueueDestroy(true);
+
+    Step(3000);
+
+    EXPECT_FALSE(game().VehicleExists(handle));
+    EXPECT_EQ(CountOpcode(0x02D4), 0u);
+    EXPECT_EQ(BottomText(), Text("pullover_get_close_to_vehicle")) << "the message needs no vehicle";
+}
+
+// ---- releasing ----
+
+TEST_F(PulloverTest, FreePedUndoesTheStop) {
+    Boot();
+    GiveVoice(audioFreePed, "all_clear", 300);
+    Ped* ped = PedWithRecord(Ahead(3.0f), true, false);
+    ASSERT_NE(ped, nullptr);
+    Pullover::PulloverPed(ped);
+    ASSERT_TRUE(ped->surrendered);
+    commands.clear();
+
+    Pullover::FreePed(ped);
+
+    EXPECT_EQ(TimesPlayed("all_clear.wav"), 1);
+    EXPECT_FALSE(ped->surrendered);
+    EXPECT_FALSE(ped->canInteract);
+    EXPECT_FALSE(ped->blipVisible);
+    EXPECT_TRUE(ped->animName.empty());
+    EXPECT_FALSE(Criminals::IsCriminal(ped));
+    EXPECT_EQ(ArgumentsOf(0x0687), (std::vector<std::string>{"ped=" + std::to_string(ped->ref)}));
+}
+
+class PulloverFreeVehicleTest : public PulloverTest {
+protected:
+    // A stopped car whose two occupants were ordered out and gave up.
+    Vehicle* StoppedCarWithOwnersOutside() {
+        Vehicle* car = CarWithRecords(Ahead(8.0f), 2);
+        if (car == nullptr) return nullptr;
+        Pullover::PulloverVehicle(car);
+        car->SetOwners();
+        car->MakeOccupantsLeave();
+        for (int owner : car->GetOwners()) {
+            Ped* ped = Peds::GetPed(owner);
+            Criminals::AddCriminal(ped);
+            ped->ShowBlip(CRGBA(255, 0, 0, 255));
+            ped->surrendered = true;
+            ped->canInteract = true;
+        }
+        for (int i = 0; i < 300 && !car->GetCurrentOccupants().empty(); ++i) Step(33);
+        EXPECT_TRUE(car->GetCurrentOccupants().empty()) << "the occupants did not get out";
+        EXPECT_EQ(car->GetOwners().size(), 2u);
+        return car;
+    }
+
+    void RunUntilNoWait(int maxMs) {
+        for (int passed = 0; passed < maxMs && HasWait("passengers_enter_vehicle_to_free"); passed += 33) Step(33);
+    }
+};
+
+TEST_F(PulloverFreeVehicleTest, TheOwnersGetBackInAndTheDriverDrivesOff) {
+    Boot();
+    GiveVoice(audioFreePed, "all_clear", 300);
+    Vehicle* car = StoppedCarWithOwnersOutside();
+    ASSERT_NE(car, nullptr);
+    const std::vector<int> owners = car->GetOwners();
+    commands.clear();
+
+    Pullover::FreeVehicle(car);
+
+    EXPECT_FALSE(car->pulledOver);
+    EXPECT_FALSE(car->blipVisible);
+    EXPECT_EQ(TimesPlayed("all_clear.wav"), 1);
+    for (int owner : owners) {
+        Ped* ped = Peds::GetPed(owner);
+        ASSERT_NE(ped, nullptr);
+        EXPECT_FALSE(Criminals::IsCriminal(ped));
+        EXPECT_FALSE(ped->blipVisible);
+        EXPECT_FALSE(ped->surrendered);
+        EXPECT_FALSE(ped->canInteract);
+    }
+    EXPECT_TRUE(HasWait("passengers_enter_vehicle_to_free"));
+    EXPECT_EQ(CountOpcode(0x00A8), 0u);
+
+    RunUntilNoWait(20000);
+
+    EXPECT_FALSE(HasWait("passengers_enter_vehicle_to_free"));
+    EXPECT_EQ(car->GetCurrentOccupants().size(), 2u);
+    EXPECT_EQ(ArgumentsOf(0x00A8), (std::vector<std::string>{"car=" + std::to_string(car->ref)}));
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(car->ref, state));
+    EXPECT_TRUE(state.wandering);
+}
+
+TEST_F(PulloverFreeVehicleTest, AVehicleDestroyedBeforeTheOwnersAreBackEndsTheWaitAtItsNextTest) {
+    Boot();
+    Vehicle* car = StoppedCarWithOwnersOutside();
+    ASSERT_NE(car, nullptr);
+    const int handle = car->ref;
+    Pullover::FreeVehicle(car);
+    commands.clear();
+
+    game().DeleteVehicle(handle);
+    Step(66);
+
+    EXPECT_FALSE(HasWait("passengers_enter_vehicle_to_free"));
+    EXPECT_EQ(CountOpcode(0x00A8), 0u);
+}
+
+TEST_F(PulloverFreeVehicleTest, NothingDrivesOffWhenTheDriverIsGoneOnceTheOthersAreIn) {
+    Boot();
+    Vehicle* car = StoppedCarWithOwnersOutside();
+    ASSERT_NE(car, nullptr);
+    const int driver = car->driverOwner;
+    Pullover::FreeVehicle(car);
+    game().DeletePed(driver);
+    commands.clear();
+
+    RunUntilNoWait(20000);
+
+    EXPECT_FALSE(HasWait("passengers_enter_vehicle_to_free"));
+    EXPECT_EQ(car->GetCurrentOccupants().size(), 1u);
+    EXPECT_FALSE(car->HasDriver());
+    EXPECT_EQ(CountOpcode(0x00A8), 0u);
+}
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include "settings/mod_data.h"
 #include "support/police_base.h"
 
-std::vector<PoliceBase*> PoliceBases::Bases;
+std::vector<PoliceBase*>& PoliceBases::Bases = *new std::vector<PoliceBase*>();
 
 namespace {
 

@@ -7,8 +7,9 @@ class PoliceBase;
 
 class PoliceBases {
 public:
-    // In the order the directory listing gave the files; the bases live until unload.
-    static std::vector<PoliceBase*> Bases;
+    // In the order the directory listing gave the files. Never destroyed: the bases live until
+    // unload, also through the end of the process.
+    static std::vector<PoliceBase*>& Bases;
 
     static void Initialize();
     static void LoadBases();

@@ -22,6 +22,11 @@ protected:
     static constexpr int kPoliceCarModel = 596;
 
     void TearDown() override {
+        // Escort tasks still running end, and free themselves, once their suspect's record is gone.
+        // One frame first, so that no ped the mod just made is reported again afterwards.
+        Frame();
+        for (const auto& entry : Peds::GetPedsMap()) Peds::RemovePed(entry.first);
+        Frame();
         g_escortingPed = nullptr;
         g_carryingPed = nullptr;
         g_pedWasInAVehicle = false;

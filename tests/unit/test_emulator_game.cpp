@@ -433,9 +433,13 @@ TEST_F(GameTest, ObserverHearsOfEntitiesOnTheNextFrameAndNotOfShortLivedOnes) {
     const int car = CreateCar(596, {0, 0, 13});
     EXPECT_TRUE(observer.events.empty()) << "nothing is raised inside a command";
     game().AdvanceFrame(33);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"ped+" + std::to_string(ped), "car+" + std::to_string(car)}));
+    // The player's ped, there since the world began, is announced on the first frame like the rest.
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"ped+" + std::to_string(game().PlayerPed()),
+                                                         "ped+" + std::to_string(ped), "car+" + std::to_string(car)}));
 
     observer.events.clear();
+    game().AdvanceFrame(33);
+    EXPECT_TRUE(observer.events.empty()) << "each entity is announced once";
     const int brief = CreatePed(80, {0, 0, 13});
     Run(Bytes(0x009B).Int(brief));
     Run(Bytes(0x009B).Int(ped));
@@ -932,7 +936,7 @@ TEST_F(WorldTest, SeatQueriesAndPedsCreatedInSeats) {
         int model;
         int passengerSeats;
     };
-    for (const SeatsCase& c : {SeatsCase{596, 3}, SeatsCase{411, 1}, SeatsCase{407, 0}, SeatsCase{431, 8}}) {
+    for (const SeatsCase& c : {SeatsCase{596, 3}, SeatsCase{427, 3}, SeatsCase{411, 1}, SeatsCase{407, 0}, SeatsCase{431, 8}}) {
         SCOPED_TRACE(c.model);
         const int car = CreateCar(c.model, {0, 0, 13});
         EXPECT_EQ(RunForResult(Bytes(0x01EA).Int(car).Result(0)), c.passengerSeats);
@@ -1195,11 +1199,36 @@ TEST_F(WorldTest, ThePopulationFillsTheStreetsAroundThePlayerAndTellsTheObserver
         carsAdded += event.rfind("car+", 0) == 0 ? 1 : 0;
         carsRemoved += event.rfind("car-", 0) == 0 ? 1 : 0;
     }
-    // Every ped and car there is was announced, and every one gone was too.
-    EXPECT_EQ(pedsAdded - pedsRemoved, static_cast<int>(game().Peds().size()) - 1);
+    // Every ped (the player's too) and car there is was announced, and every one gone was too.
+    EXPECT_EQ(pedsAdded - pedsRemoved, static_cast<int>(game().Peds().size()));
     EXPECT_EQ(carsAdded - carsRemoved, static_cast<int>(game().Vehicles().size()));
     EXPECT_GT(pedsRemoved, 0);
     game().SetEntityObserver(nullptr);
+}
+
+TEST_F(WorldTest, AModelThatSomethingInTheWorldUsesIsInMemory) {
+    game().SetPopulation(true);
+    RunFor(3000);
+    int ambientPed = 0;
+    for (int ped : game().Peds()) {
+        if (ped != game().PlayerPed()) ambientPed = ped;
+    }
+    ASSERT_NE(ambientPed, 0);
+    ASSERT_FALSE(game().Vehicles().empty());
+    emu::game::PedState ped;
+    emu::game::VehicleState car;
+    ASSERT_TRUE(game().GetPedState(ambientPed, ped));
+    ASSERT_TRUE(game().GetVehicleState(game().Vehicles().front(), car));
+    EXPECT_TRUE(RunForCondition(Bytes(0x0248).Int(ped.model)));
+    EXPECT_TRUE(RunForCondition(Bytes(0x0248).Int(car.model)));
+
+    // Copies are made without asking the streaming for them.
+    const size_t errorsBefore = game().ProtocolErrors().size();
+    const int copy = RunForResult(Bytes(0x009A).Int(4).Int(ped.model).Float(2500).Float(-1700).Float(13).Result(0));
+    const int carCopy = RunForResult(Bytes(0x00A5).Int(car.model).Float(2500).Float(-1700).Float(13).Result(0));
+    EXPECT_EQ(game().ProtocolErrors().size(), errorsBefore);
+    EXPECT_TRUE(game().PedExists(copy));
+    EXPECT_TRUE(game().VehicleExists(carCopy));
 }
 
 TEST_F(WorldTest, ThePopulationLeavesWhatScriptsOwnAndRemovesItsOwnFarAway) {

@@ -288,8 +288,7 @@ TEST_F(EscortTest, TheBackSeatsArePreferredAndAFullCarOnlySaysSo) {
             EXPECT_EQ(escorted->seat, c.expectedSeat);
         }
         // The next case starts from nobody escorted, in a car of its own.
-        g_escortingPed = nullptr;
-        while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
+        Peds::RemovePed(escorted->ref);
         PlayerGetsOut();
         game().SetPedPosition(game().PlayerPed(), Vec3{PlayerAt().x + 40.0f, PlayerAt().y, PlayerAt().z});
         Frame();

@@ -166,7 +166,9 @@ TEST_F(PoliceBaseTest, WithoutTheFolderThereAreNoBases) {
     EXPECT_TRUE(menu().RadarIcons().empty());
     // Quietly: no error about the bases.
     for (const auto& line : emu::log::Lines()) {
-        if (line.priority == 6) EXPECT_EQ(line.text.find("base"), std::string::npos) << line.text;
+        if (line.priority == 6) {
+            EXPECT_EQ(line.text.find("base"), std::string::npos) << line.text;
+        }
     }
     RunFor(300);
 }

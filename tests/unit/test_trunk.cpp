@@ -35,7 +35,9 @@ protected:
         const int car = PoliceCarAt(InFrontOfPlayer(ahead), 0.0f, model);
         Vehicle* vehicle = Vehicles::GetVehicle(car);
         EXPECT_NE(vehicle, nullptr);
-        if (vehicle != nullptr) EXPECT_NE(vehicle->policeData, nullptr);
+        if (vehicle != nullptr) {
+            EXPECT_NE(vehicle->policeData, nullptr);
+        }
         return vehicle;
     }
 

@@ -32,11 +32,6 @@ double Distance(float x, float y, float z, const CVector& point) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
 }  // namespace
 
@@ -67,7 +62,7 @@ void FLEE_FROM_ACTOR(int ped, int threat, float radius, int time) {
 }
 
 CVector GetPlayerPosition() {
-    const int ped = PlayerPed();
+    const int ped = GetPlayerPed();
     float x = 0.0f, y = 0.0f, z = 0.0f;
     CommandByID(0x04C4, ped, 0.0f, 0.0f, 0.0f, &x, &y, &z);
     return CVector(x, y, z);
@@ -146,4 +141,10 @@ void LOGE(const char* fmt, ...) {
 
     logger->Error("%s", text);
     if (menuTrell) menuTrell->Notify(text, 2, 5000);
+}
+
+int GetPlayerPed() {
+    int ped = 0;
+    CommandByID(0x01F5, 0, &ped);
+    return ped;
 }

@@ -43,6 +43,8 @@ void KILL_ACTOR(int ped, int target);
 void FLEE_FROM_ACTOR(int ped, int threat, float radius, int time);
 
 CVector GetPlayerPosition();
+// The player's ped (player 0).
+int GetPlayerPed();
 int GetVehiclePedIsUsing(int ped);
 double DistanceFromPed(int ped, CVector point);
 double DistanceFromVehicle(int car, CVector point);

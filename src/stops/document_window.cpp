@@ -1,5 +1,6 @@
 #include "stops/document_window.h"
 
+#include "host/texts.h"
 #include "host/corvane_globals.h"
 #include "host/pm_window.h"
 #include "settings/mod_data.h"
@@ -44,6 +45,4 @@ IContainer* DocumentWindow::AddLabel(IContainer* card, const std::string& text, 
     return label;
 }
 
-std::string DocumentWindow::Translated(const char* key) {
-    return menuTrell != nullptr ? menuTrell->Translate(key) : key;
-}
+std::string DocumentWindow::Translated(const char* key) { return TranslateText(key); }

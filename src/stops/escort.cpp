@@ -1,5 +1,6 @@
 #include "stops/escort.h"
 
+#include "host/texts.h"
 #include <string>
 #include <vector>
 
@@ -30,13 +31,7 @@ const float CARRY_DISTANCE_AHEAD = 1.1f;
 const float TRUNK_SEARCH_RADIUS = 10.0f;
 const float ESCORT_WINDOW_WIDTH = 800.0f;
 
-std::string Translate(const char* key) { return menuTrell != nullptr ? menuTrell->Translate(key) : key; }
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
 CVector OffsetFromPed(int ped, float dx, float dy, float dz) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
@@ -51,12 +46,12 @@ Ped* LiveRecord(int pedHandle) {
 }
 
 void AddCloseButton(IWindow* window) {
-    window->AddButton(("~r~" + Translate("close")).c_str(), [window]() { window->Close(); });
+    window->AddButton(("~r~" + TranslateText("close")).c_str(), [window]() { window->Close(); });
 }
 
 void StartCarrying(int pedHandle) {
     if (g_carryingPed != nullptr) {
-        BottomMessage::SetMessage(Translate("error_already_escorting"), 3000);
+        BottomMessage::SetMessage(TranslateText("error_already_escorting"), 3000);
         return;
     }
     Ped* ped = LiveRecord(pedHandle);
@@ -67,7 +62,7 @@ void StartCarrying(int pedHandle) {
 
 void StartFollowing(int pedHandle) {
     if (g_escortingPed != nullptr) {
-        BottomMessage::SetMessage(Translate("error_already_escorting"), 3000);
+        BottomMessage::SetMessage(TranslateText("error_already_escorting"), 3000);
         return;
     }
     Ped* ped = LiveRecord(pedHandle);
@@ -97,7 +92,7 @@ void OnEscortedPedBoarded(int pedHandle) {
     if (g_escortingPed == ped) g_escortingPed = nullptr;
     ped->arrested = true;
     TopMessage::ClearMessage();
-    BottomMessage::SetMessage(Translate("escort_to_police_base"), 5000);
+    BottomMessage::SetMessage(TranslateText("escort_to_police_base"), 5000);
 }
 
 // The back seats come last among the passenger seats, so the highest free one is taken.
@@ -143,7 +138,7 @@ void StartFollowTask(int pedHandle) {
         Ped* ped = LiveRecord(pedHandle);
         if (ped == nullptr || ped->waitingToEnterVehicle) return;
         CommandByID(0x0687, pedHandle);
-        TASK_FOLLOW_FOOTSTEPS(pedHandle, PlayerPed());
+        TASK_FOLLOW_FOOTSTEPS(pedHandle, GetPlayerPed());
     };
     task->condition = [task, pedHandle]() {
         Ped* ped = LiveRecord(pedHandle);
@@ -162,7 +157,7 @@ void StartFollowTask(int pedHandle) {
 }  // namespace
 
 void Escort::Update() {
-    const bool inVehicle = IS_CHAR_IN_ANY_CAR(PlayerPed());
+    const bool inVehicle = IS_CHAR_IN_ANY_CAR(GetPlayerPed());
     if (inVehicle != g_pedWasInAVehicle) {
         g_pedWasInAVehicle = inVehicle;
         if (inVehicle) OnPlayerEnterVehicle();
@@ -174,17 +169,17 @@ void Escort::Update() {
         g_carryingPed = nullptr;
         return;
     }
-    g_carryingPed->SetPosition(OffsetFromPed(PlayerPed(), 0.0f, CARRY_DISTANCE_AHEAD, 0.0f));
+    g_carryingPed->SetPosition(OffsetFromPed(GetPlayerPed(), 0.0f, CARRY_DISTANCE_AHEAD, 0.0f));
 }
 
 void Escort::OnPlayerEnterVehicle() {
-    Vehicle* vehicle = Vehicles::GetVehicle(GetVehiclePedIsUsing(PlayerPed()));
+    Vehicle* vehicle = Vehicles::GetVehicle(GetVehiclePedIsUsing(GetPlayerPed()));
     if (vehicle == nullptr || g_escortingPed == nullptr) return;
 
     TopMessage::ClearMessage();
     const int vehicleRef = vehicle->ref;
     const int pedHandle = g_escortingPed->ref;
-    IWindow* window = CreatePM_Window(Translate("window_escort_to_seat"), "Escort", ESCORT_WINDOW_WIDTH);
+    IWindow* window = CreatePM_Window(TranslateText("window_escort_to_seat"), "Escort", ESCORT_WINDOW_WIDTH);
     if (window == nullptr) return;
     window->AddButton("Banco de tras", [window, vehicleRef, pedHandle]() {
         // Closing may free this action, so what it needs is copied first.
@@ -198,14 +193,14 @@ void Escort::OnPlayerEnterVehicle() {
 void Escort::OpenEscortWindow(Ped* ped) {
     if (ped == nullptr) return;
     const int pedHandle = ped->ref;
-    IWindow* window = CreatePM_Window(Translate("window_escort"), "Escort", ESCORT_WINDOW_WIDTH);
+    IWindow* window = CreatePM_Window(TranslateText("window_escort"), "Escort", ESCORT_WINDOW_WIDTH);
     if (window == nullptr) return;
-    window->AddButton(Translate("escort_carry").c_str(), [window, pedHandle]() {
+    window->AddButton(TranslateText("escort_carry").c_str(), [window, pedHandle]() {
         const int handle = pedHandle;
         window->Close();
         StartCarrying(handle);
     });
-    window->AddButton(Translate("escort_follow").c_str(), [window, pedHandle]() {
+    window->AddButton(TranslateText("escort_follow").c_str(), [window, pedHandle]() {
         const int handle = pedHandle;
         window->Close();
         StartFollowing(handle);
@@ -215,13 +210,13 @@ void Escort::OpenEscortWindow(Ped* ped) {
 
 void Escort::OpenCarryingPedOptions(Ped* ped) {
     if (ped == nullptr) return;
-    IWindow* window = CreatePM_Window(Translate("window_escort"), "Escort", ESCORT_WINDOW_WIDTH);
+    IWindow* window = CreatePM_Window(TranslateText("window_escort"), "Escort", ESCORT_WINDOW_WIDTH);
     if (window == nullptr) return;
-    window->AddButton(Translate("stop_carry").c_str(), [window]() {
+    window->AddButton(TranslateText("stop_carry").c_str(), [window]() {
         window->Close();
         g_carryingPed = nullptr;
     });
-    window->AddButton(Translate("put_ped_in_trunk").c_str(), [window]() {
+    window->AddButton(TranslateText("put_ped_in_trunk").c_str(), [window]() {
         window->Close();
         PutCarriedPedInTrunk();
     });
@@ -261,7 +256,7 @@ void Escort::EscortPed(Ped* ped) {
     logger->Info("5 ok");
 
     g_escortingPed = escorted;
-    TopMessage::SetMessage(Translate("escort_to_cop_vehicle"));
+    TopMessage::SetMessage(TranslateText("escort_to_cop_vehicle"));
     StartFollowTask(newHandle);
 }
 

@@ -1,5 +1,6 @@
 #include "stops/pullover.h"
 
+#include "host/texts.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,19 +42,11 @@ const CRGBA SUSPECT_BLIP_COLOR = CRGBA(255, 0, 0, 255);
 
 int32_t s_aimingRefreshTimer = 0;
 
-std::string Translate(const char* key) {
-    return menuTrell != nullptr ? menuTrell->Translate(key) : std::string(key);
-}
 
-void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(Translate(key), timeMs); }
+void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(TranslateText(key), timeMs); }
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
-bool IsPlayerInAnyCar() { return IS_CHAR_IN_ANY_CAR(PlayerPed()); }
+bool IsPlayerInAnyCar() { return IS_CHAR_IN_ANY_CAR(GetPlayerPed()); }
 
 // The record registered under the handle is still this very one and its game vehicle exists;
 // a freed record whose address was reused by another vehicle does not pass.
@@ -104,7 +97,7 @@ void ArmAndAttack(Ped* ped) {
         if (!CommandByID(0x056D, handle)) return;
         CommandByID(0x01B2, handle, ATTACK_WEAPON_TYPE, ATTACK_WEAPON_AMMO);
     });
-    CommandByID(0x05E2, handle, PlayerPed());
+    CommandByID(0x05E2, handle, GetPlayerPed());
 }
 
 }  // namespace
@@ -156,7 +149,7 @@ void Pullover::TryPulloverOnFoot() {
 
 void Pullover::TryPulloverClosestVehicle() {
     logger->Info("TryPulloverClosestVehicle");
-    const int playerPed = PlayerPed();
+    const int playerPed = GetPlayerPed();
     const float ahead = IS_CHAR_IN_ANY_CAR(playerPed) ? SEARCH_AHEAD_IN_VEHICLE : SEARCH_AHEAD_ON_FOOT;
     CVector point(0.0f, 0.0f, 0.0f);
     CommandByID(0x04C4, playerPed, 0.0f, ahead, 0.0f, &point.x, &point.y, &point.z);

@@ -1,5 +1,6 @@
 // The stop menus of a stopped ped and a stopped vehicle, what each of their buttons does, moving
 // the stopped car aside and the tow truck. Part of Pullover.
+#include "host/texts.h"
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -61,17 +62,9 @@ const int TASK_RUNNING = 0;
 const int TASK_DONE = 1;
 const int TASK_FAILED = 2;
 
-std::string Translate(const char* key) {
-    return menuTrell != nullptr ? menuTrell->Translate(key) : std::string(key);
-}
 
-void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(Translate(key), timeMs); }
+void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(TranslateText(key), timeMs); }
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
 // A record kept across frames is used only while the registry still holds this very record
 // under its handle and the game entity exists: a freed record whose address was reused by a
@@ -103,7 +96,7 @@ void AddButton(IWindow* window, const std::string& label, std::function<void()> 
 }
 
 void AddCloseButton(IWindow* window) {
-    AddButton(window, "~y~" + Translate("close"), []() {});
+    AddButton(window, "~y~" + TranslateText("close"), []() {});
 }
 
 // A button bound to a ped: its work runs only while the ped's record is still the same live one.
@@ -194,7 +187,7 @@ void FreeOwnedVehicle(Vehicle* vehicle, int vehicleHandle) {
 }
 
 void AddInjuredPedButtons(IWindow* window, Ped* ped) {
-    AddPedButton(window, Translate("reanimate_ped"), ped, [](Ped* p) { p->Reanimate(); });
+    AddPedButton(window, TranslateText("reanimate_ped"), ped, [](Ped* p) { p->Reanimate(); });
     AddPedButton(window, "Teleport to hospital", ped, RemoveFromStreet);
 }
 
@@ -202,26 +195,26 @@ void AddStoppedPedButtons(IWindow* window, Ped* ped) {
     const int vehicleHandle = ped->ownedVehicle;
     Vehicle* ownedVehicle = vehicleHandle > 0 ? Vehicles::GetVehicle(vehicleHandle) : nullptr;
 
-    AddPedButton(window, Translate("ask_for_rg"), ped, AskForRG);
-    AddPedButton(window, Translate("ask_for_cnh"), ped, AskForCNH);
+    AddPedButton(window, TranslateText("ask_for_rg"), ped, AskForRG);
+    AddPedButton(window, TranslateText("ask_for_cnh"), ped, AskForCNH);
     if (vehicleHandle > 0) {
-        AddPedButton(window, Translate("ask_for_crlv"), ped,
+        AddPedButton(window, TranslateText("ask_for_crlv"), ped,
                      [ownedVehicle, vehicleHandle](Ped* p) { AskForCRLV(p, ownedVehicle, vehicleHandle); });
     }
-    AddPedButton(window, Translate("frisk_ped"), ped, [](Ped* p) {
+    AddPedButton(window, TranslateText("frisk_ped"), ped, [](Ped* p) {
         p->backCheckpointEnabled = true;
         p->friskOnBackCheckpoint = true;
     });
-    AddPedButton(window, Translate("escort_ped"), ped, [](Ped* p) { Escort::OpenEscortWindow(p); });
+    AddPedButton(window, TranslateText("escort_ped"), ped, [](Ped* p) { Escort::OpenEscortWindow(p); });
     AddPedButton(window, "Teleport to prision", ped, RemoveFromStreet);
-    AddPedButton(window, Translate("hands_on_head"), ped,
+    AddPedButton(window, TranslateText("hands_on_head"), ped,
                  [](Ped* p) { OrderPose(p, audioPutHandsHead, "handscower"); });
-    AddPedButton(window, Translate("hands_behind"), ped,
+    AddPedButton(window, TranslateText("hands_behind"), ped,
                  [](Ped* p) { OrderPose(p, audioPutHandsBehind, "bomber"); });
     if (vehicleHandle < 1) {
-        AddPedButton(window, "~r~" + Translate("free_ped"), ped, [](Ped* p) { Pullover::FreePed(p); });
+        AddPedButton(window, "~r~" + TranslateText("free_ped"), ped, [](Ped* p) { Pullover::FreePed(p); });
     } else {
-        AddButton(window, "~r~" + Translate("free_vehicle"),
+        AddButton(window, "~r~" + TranslateText("free_vehicle"),
                   [ownedVehicle, vehicleHandle]() { FreeOwnedVehicle(ownedVehicle, vehicleHandle); });
     }
 }
@@ -300,7 +293,7 @@ void LeaveWithTowedVehicle(TowJob job) {
     task->onStart = [job]() { ScriptTask::MakeVehicleLeave(job.truckRef); };
     task->condition = [job]() {
         if (!IsStillVehicle(job.truck, job.truckRef)) return TASK_FAILED;
-        return DistanceFromPed(PlayerPed(), job.truck->GetPosition()) > TOW_TRUCK_GONE_DISTANCE ? TASK_DONE
+        return DistanceFromPed(GetPlayerPed(), job.truck->GetPosition()) > TOW_TRUCK_GONE_DISTANCE ? TASK_DONE
                                                                                                : TASK_RUNNING;
     };
     task->onSuccess = [job]() {
@@ -364,14 +357,14 @@ void SpawnTowTruck(Vehicle* towed, int towedRef) {
     Peds::RegisterPed(driverRef);
 
     DriveTowTruckIn(TowJob{towed, towedRef, truck, truckRef, ClosestCarNode(player)});
-    TopMessage::SetMessage(Translate("wait_for_tow_truck"));
+    TopMessage::SetMessage(TranslateText("wait_for_tow_truck"));
 }
 
 }  // namespace
 
 void Pullover::OpenPedMenu(Ped* ped) {
     if (ped == nullptr) return;
-    IWindow* window = CreatePM_Window(Translate("window_pullover_title"), "Ped", MENU_WIDTH);
+    IWindow* window = CreatePM_Window(TranslateText("window_pullover_title"), "Ped", MENU_WIDTH);
     if (window == nullptr) return;
     g_blockInteractions = true;
     window->AddOnClose([]() { g_blockInteractions = false; });
@@ -386,22 +379,22 @@ void Pullover::OpenPedMenu(Ped* ped) {
 
 void Pullover::OpenVehicleMenu(Vehicle* vehicle) {
     if (vehicle == nullptr) return;
-    IWindow* window = CreatePM_Window(Translate("window_pullover_title"), "Vehicle", MENU_WIDTH);
+    IWindow* window = CreatePM_Window(TranslateText("window_pullover_title"), "Vehicle", MENU_WIDTH);
     if (window == nullptr) return;
 
     if (vehicle->GetCurrentOccupants().empty()) {
-        AddVehicleButton(window, Translate("call_tow_truck"), vehicle, RequestTowTruck);
+        AddVehicleButton(window, TranslateText("call_tow_truck"), vehicle, RequestTowTruck);
     } else {
-        AddVehicleButton(window, Translate("ask_leave_vehicle"), vehicle, OrderOccupantsOut);
-        AddVehicleButton(window, Translate("ask_move_to_the_right"), vehicle,
+        AddVehicleButton(window, TranslateText("ask_leave_vehicle"), vehicle, OrderOccupantsOut);
+        AddVehicleButton(window, TranslateText("ask_move_to_the_right"), vehicle,
                          [](Vehicle* v) { Pullover::AskVehicleToMoveToTheRight(v); });
     }
-    AddVehicleButton(window, Translate("check_vehicle"), vehicle,
+    AddVehicleButton(window, TranslateText("check_vehicle"), vehicle,
                      [](Vehicle* v) { DocsWindow::ShowVehicleVisualInfo(v); });
     if (vehicle->policeData != nullptr) {
-        AddVehicleButton(window, Translate("customize_trunk"), vehicle, CustomizeTrunk);
+        AddVehicleButton(window, TranslateText("customize_trunk"), vehicle, CustomizeTrunk);
     }
-    AddVehicleButton(window, "~r~" + Translate("free_vehicle"), vehicle,
+    AddVehicleButton(window, "~r~" + TranslateText("free_vehicle"), vehicle,
                      [](Vehicle* v) { Pullover::FreeVehicle(v); });
     AddCloseButton(window);
 }

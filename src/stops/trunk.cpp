@@ -1,5 +1,6 @@
 #include "stops/trunk.h"
 
+#include "host/texts.h"
 #include <algorithm>
 
 #include "bridge/cleo_functions.h"
@@ -24,16 +25,10 @@ const float SEAT_FIELD_MIN = -1000.0f;
 const float SEAT_FIELD_MAX = 1000.0f;
 const float SEAT_FIELD_STEP = 0.1f;
 
-std::string Translate(const char* key) { return menuTrell != nullptr ? menuTrell->Translate(key) : key; }
 
 bool GamePedExists(int ped) { return CommandByID(0x056D, ped); }
 bool GameVehicleExists(int vehicle) { return CommandByID(0x056E, vehicle); }
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
 // The trunk of a tracked vehicle, looked up again whenever it is needed: the record, and the trunk
 // with it, may be gone between a request and the moment it is carried out.
@@ -163,7 +158,7 @@ void Trunk::CreatePreviewPeds() {
     ModelLoader::AddModelToLoad(PREVIEW_PED_MODEL);
     ModelLoader::LoadAll([owner]() {
         float x = 0.0f, y = 0.0f, z = 0.0f;
-        CommandByID(0x04C4, PlayerPed(), 0.0f, 0.0f, 10.0f, &x, &y, &z);
+        CommandByID(0x04C4, GetPlayerPed(), 0.0f, 0.0f, 10.0f, &x, &y, &z);
         const CVector above(x, y, z);
         const int first = CreatePreviewPed(above);
         const int second = CreatePreviewPed(above);
@@ -191,7 +186,7 @@ void Trunk::OpenCustomizeMenu(int vehicleRef) {
     // Definitions are never moved or freed, so the window may keep pointing into this one.
     PoliceVehicleData* unit = vehicle->policeData;
 
-    IWindow* window = CreatePM_Window(Translate("window_customize_trunk"), "Trunk", 800.0f);
+    IWindow* window = CreatePM_Window(TranslateText("window_customize_trunk"), "Trunk", 800.0f);
     if (window == nullptr) return;
     window->AddOnClose([unit, vehicleRef]() {
         SaveTrunkSettings(*unit);
@@ -201,7 +196,7 @@ void Trunk::OpenCustomizeMenu(int vehicleRef) {
     AddSeatField(window, "X", &unit->seatPosition.x, vehicleRef);
     AddSeatField(window, "Y", &unit->seatPosition.y, vehicleRef);
     AddSeatField(window, "Z", &unit->seatPosition.z, vehicleRef);
-    window->AddButton(("~r~" + Translate("close")).c_str(), [window]() { window->Close(); });
+    window->AddButton(("~r~" + TranslateText("close")).c_str(), [window]() { window->Close(); });
 }
 
 bool Trunk::SaveTrunkSettings(const PoliceVehicleData& unit) {

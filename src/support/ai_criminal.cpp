@@ -25,11 +25,6 @@ const int BAIL_OUT_CHANCE_LAST_ROLL = 19;   // rolls 0..19 of 0..99: one in five
 const double SURRENDER_COP_DISTANCE = 9.0;
 const int INVALID_VEHICLE_MESSAGE_MS = 5000;
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
 CVector PositionOf(int ped) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
@@ -115,7 +110,7 @@ void AICriminal::CheckCarStop(Ped* suspect, CVector suspectPosition) {
     const int car = suspect->GetCurrentCar();
     float speed = 0.0f;
     CommandByID(0x02E3, car, &speed);
-    const double playerDistance = DistanceFromPed(PlayerPed(), suspectPosition);
+    const double playerDistance = DistanceFromPed(GetPlayerPed(), suspectPosition);
     const bool stopped = speed < STOPPED_SPEED;
     if (stopped == carStopped) return;
     carStopped = stopped;
@@ -165,7 +160,7 @@ int AICriminal::ClosestPoliceWithin(Ped* suspect, double maxDistance, bool repor
         closestDistance = distance;
     };
 
-    consider(Peds::GetPed(PlayerPed()));
+    consider(Peds::GetPed(GetPlayerPed()));
     for (Vehicle* vehicle : BackupUnits::backupVehicles) {
         if (!Vehicles::IsValid(vehicle)) {
             if (reportInvalidVehicles) BottomMessage::AddMessage("~r~Invalid vehicle 1", INVALID_VEHICLE_MESSAGE_MS);
@@ -183,7 +178,7 @@ void AICriminal::DoAction() {
 
     const bool onFoot = !suspect->IsInAnyCar();
     if (targetRef == -1 && onFoot) {
-        FLEE_FROM_ACTOR(pedRef, PlayerPed(), FLEE_FROM_PLAYER_RADIUS, FLEE_WITHOUT_END);
+        FLEE_FROM_ACTOR(pedRef, GetPlayerPed(), FLEE_FROM_PLAYER_RADIUS, FLEE_WITHOUT_END);
     } else if (targetRef != -1 && onFoot && !suspect->willSurrender) {
         if (suspect->willKillCops) {
             KILL_ACTOR(pedRef, targetRef);

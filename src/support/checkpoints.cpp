@@ -22,16 +22,11 @@ double Distance(const CVector& a, const CVector& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
 }  // namespace
 
 void Checkpoint::Update() {
-    if (DistanceFromPed(PlayerPed(), position) > kShowDistance) {
+    if (DistanceFromPed(GetPlayerPed(), position) > kShowDistance) {
         DestroyCheckpoint();
         return;
     }

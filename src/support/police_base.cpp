@@ -1,5 +1,6 @@
 #include "support/police_base.h"
 
+#include "host/texts.h"
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,13 +23,7 @@ const double PICTURE_OPAQUE_DISTANCE = 15.0;
 const int PRISONER_REMOVAL_DELAY_MS = 3000;
 const int TRUNK_PED_REMOVAL_DELAY_MS = 2000;
 
-std::string Translate(const char* key) { return menuTrell != nullptr ? menuTrell->Translate(key) : key; }
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
 double Distance(const CVector& a, const CVector& b) {
     const double dx = double(a.x) - double(b.x);
@@ -59,10 +54,10 @@ void QueueDestroyLater(int pedHandle, int delayMs) {
 
 void ShowDeliveredCount(size_t delivered) {
     if (delivered == 1) {
-        BottomMessage::SetMessage(Translate("suspect_placed_at_justice"), 3000);
+        BottomMessage::SetMessage(TranslateText("suspect_placed_at_justice"), 3000);
         return;
     }
-    std::string text = Translate("suspects_placed_at_justice");
+    std::string text = TranslateText("suspects_placed_at_justice");
     ReplaceAll(text, "{0}", std::to_string(delivered));
     BottomMessage::SetMessage(text, 3000);
 }
@@ -99,7 +94,7 @@ void PoliceBase::Init() {
 }
 
 void PoliceBase::Update() {
-    const int vehicle = GetVehiclePedIsUsing(PlayerPed());
+    const int vehicle = GetVehiclePedIsUsing(GetPlayerPed());
     const CVector reference = vehicle >= 1 ? VehiclePosition(vehicle) : GetPlayerPosition();
     leaveCriminalCheckpoint->CheckEntered(reference);
     getPartnerCheckpoint->CheckEntered(reference);
@@ -123,9 +118,9 @@ void PoliceBase::OnDraw() {
 }
 
 void PoliceBase::OnEnterLeaveCriminalCheckpoint() {
-    const int vehicleRef = GetVehiclePedIsUsing(PlayerPed());
+    const int vehicleRef = GetVehiclePedIsUsing(GetPlayerPed());
     if (vehicleRef < 1) {
-        BottomMessage::SetMessage(Translate("not_in_a_vehicle"), 2000);
+        BottomMessage::SetMessage(TranslateText("not_in_a_vehicle"), 2000);
         return;
     }
     Vehicle* vehicle = Vehicles::GetVehicle(vehicleRef);
@@ -141,7 +136,7 @@ void PoliceBase::OnEnterLeaveCriminalCheckpoint() {
         trunkPeds = vehicle->trunk->peds;
     }
     if (prisoners.empty() && trunkPeds.empty()) {
-        BottomMessage::SetMessage(Translate("not_transporting_in_vehicle"), 2000);
+        BottomMessage::SetMessage(TranslateText("not_transporting_in_vehicle"), 2000);
         return;
     }
 
@@ -160,8 +155,8 @@ void PoliceBase::OnEnterLeaveCriminalCheckpoint() {
 }
 
 void PoliceBase::OnEnterGetPartnerCheckpoint() {
-    if (GetVehiclePedIsUsing(PlayerPed()) >= 1) {
-        BottomMessage::SetMessage(Translate("error_cant_be_inside_vehicle"), 3000);
+    if (GetVehiclePedIsUsing(GetPlayerPed()) >= 1) {
+        BottomMessage::SetMessage(TranslateText("error_cant_be_inside_vehicle"), 3000);
         return;
     }
     // On foot the partner menu opens here; partners are not part of the mod yet.

@@ -62,11 +62,6 @@ int CurrentYear() {
     return local.tm_year + 1900;
 }
 
-int PlayerPed() {
-    int ped = 0;
-    CommandByID(0x01F5, 0, &ped);
-    return ped;
-}
 
 double Distance(const CVector& a, const CVector& b) {
     const double dx = double(a.x) - double(b.x);
@@ -100,7 +95,7 @@ float* MatrixOf(void* gameEntity) {
 // Six seconds after a death: the dead ped gives way to a living copy of the same person lying
 // injured on the ground, under a new handle.
 void ReplaceWithInjuredCopy(int handle) {
-    if (handle == PlayerPed()) return;
+    if (handle == GetPlayerPed()) return;
     if (!CommandByID(0x056D, handle)) return;
     Ped* dead = Peds::GetPed(handle);
     if (dead == nullptr) return;
@@ -417,7 +412,7 @@ void Ped::OnEnterBackCheckpoint() {
     backCheckpointEnabled = false;
     if (!friskOnBackCheckpoint) return;
 
-    const int player = PlayerPed();
+    const int player = GetPlayerPed();
     const int pedRef = ref;
     CleoFunctions::AddWaitFunction(100, [player, pedRef]() {
         float heading = 0.0f;

@@ -7,6 +7,8 @@
 #   tools/run-tests.sh default aarch64-linux    only the stages named (presets)
 #
 # CORVANE_TEST_JOBS sets how many tests run at once (default: the number of cores).
+# CORVANE_ARM_TEST_ARGS adds ctest arguments to the aarch64-linux stage only, to run a subset under
+# emulation where time is short: "-I ,,2" runs every second test, "-L unit" only the unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,5 +41,10 @@ for stage in "${stages[@]}"; do
     cmake --build --preset "$stage" -j "$jobs"
     # ctest reports the test time itself, and its summary stays the last thing printed.
     echo "=== $stage: test (built in $((SECONDS - started)) s)"
-    ctest --preset "$stage" -j "$test_jobs"
+    stage_test_args=()
+    if [ "$stage" = aarch64-linux ] && [ -n "${CORVANE_ARM_TEST_ARGS:-}" ]; then
+        read -r -a stage_test_args <<<"$CORVANE_ARM_TEST_ARGS"
+        echo "=== $stage: only the tests selected by: ${CORVANE_ARM_TEST_ARGS}"
+    fi
+    ctest --preset "$stage" -j "$test_jobs" "${stage_test_args[@]}"
 done

@@ -40,7 +40,11 @@ void CreateSeated(World& world, CommandCall& call, int vehicleHandle, int pedTyp
 }  // namespace
 
 void CarWanderRandomly(World& world, CommandCall& call) {
-    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) VehicleDriving::Wander(*vehicle);
+    VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
+    if (!vehicle) return;
+    // A driver sent off starts the engine, as the game's drivers do; one switched off later stops.
+    vehicle->engineOn = true;
+    VehicleDriving::Wander(*vehicle);
 }
 
 void SetCarCruiseSpeed(World& world, CommandCall& call) {

@@ -56,9 +56,8 @@ void World::Reset(uint32_t seed) {
 
     m_streaming.MarkLoaded(kPlayerModel);
     const Vec3 start = PathNetwork::NearestCarNode(kPlayerStartNear);
+    // The player's ped is announced on the first frame like every other ped, as the game does.
     m_playerPed = CreatePed(kPlayerPedType, kPlayerModel, start, kPlayerStartHeading, false);
-    // The player exists before any observer could have been told about peds.
-    m_events.clear();
     UpdateCamera();
 }
 
@@ -114,6 +113,8 @@ int World::CreatePed(int pedType, int model, Vec3 position, float headingDegrees
     if (handle < 0) return -1;
     PedRecord& ped = *m_peds.Get(handle);
     InitObject(ped.object, ped.matrix);
+    // Whatever stands in the world has its model in memory, so a script may copy it at once.
+    m_streaming.MarkLoaded(model);
     ped.model = model;
     ped.pedType = pedType;
     ped.scriptOwned = scriptOwned;
@@ -220,6 +221,7 @@ int World::CreateVehicle(int model, Vec3 position, float headingDegrees, bool sc
     if (handle < 0) return -1;
     VehicleRecord& vehicle = *m_vehicles.Get(handle);
     InitObject(vehicle.object, vehicle.matrix);
+    m_streaming.MarkLoaded(model);
     vehicle.model = model;
     vehicle.passengerSeats = std::min(kMaxPassengerSeats, ModelCatalogue::PassengerSeats(model));
     vehicle.scriptOwned = scriptOwned;

@@ -1,5 +1,7 @@
 #include "condition_checker.h"
 
+#include "card_text.h"
+
 #include <cctype>
 #include <cmath>
 
@@ -92,6 +94,12 @@ CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
         case ConditionKind::TrackedCount: return CheckTrackedCount(condition);
         case ConditionKind::AmbientCount: return CheckAmbientCount(condition);
         case ConditionKind::PedOfModelAt: return CheckPedOfModelAt(condition);
+        case ConditionKind::VehicleSpeed: return CheckVehicleSpeed(condition);
+        case ConditionKind::VehicleEngine: return CheckVehicleEngine(condition);
+        case ConditionKind::PedWeapon: return CheckPedWeapon(condition);
+        case ConditionKind::CardShows: return CheckCardShows(condition);
+        case ConditionKind::WindowButton:
+        case ConditionKind::WindowText: return CheckWindowRow(condition);
     }
     return {false, "unknown condition"};
 }
@@ -481,6 +489,95 @@ CheckOutcome ConditionChecker::CheckPedOfModelAt(const Condition& condition) con
     }
     return {false, seen.empty() ? "no ped of model " + std::to_string(condition.number) + " exists"
                                 : "peds of model " + std::to_string(condition.number) + ": " + seen};
+}
+
+int ConditionChecker::VisibleWidgetOver(const std::string& name) const {
+    int handle = 0;
+    bool isVehicle = false;
+    if (!Resolve(name, handle, isVehicle) || !EntityExists(handle, isVehicle)) return 0;
+    float px = 0, py = 0;
+    if (!emu::game::Game::Instance().WorldToScreen(EntityPosition(handle, isVehicle), px, py)) return 0;
+    int nearest = 0;
+    float nearestDistance = kScreenTolerance;
+    for (const auto& widget : emu::menu::Instance().Widgets()) {
+        if (widget.removed || !widget.visible) continue;
+        const float distance = ScreenDistance(widget.x + widget.size / 2, widget.y + widget.size / 2, px, py);
+        if (distance <= nearestDistance) {
+            nearest = widget.id;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+CheckOutcome ConditionChecker::CheckVehicleSpeed(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    emu::game::VehicleState state;
+    if (!Resolve(condition.name, handle, isVehicle) || !emu::game::Game::Instance().GetVehicleState(handle, state))
+        return {false, condition.name + " is gone"};
+    const bool holds = condition.greater ? state.speed > condition.x : state.speed < condition.x;
+    return {holds, condition.name + " drives at " + FormatNumber(state.speed) + " m/s"};
+}
+
+CheckOutcome ConditionChecker::CheckVehicleEngine(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    emu::game::VehicleState state;
+    if (!Resolve(condition.name, handle, isVehicle) || !emu::game::Game::Instance().GetVehicleState(handle, state))
+        return {false, condition.name + " is gone"};
+    return {state.engineOn == condition.greater, condition.name + "'s engine is " + (state.engineOn ? "on" : "off")};
+}
+
+CheckOutcome ConditionChecker::CheckPedWeapon(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (!Resolve(condition.name, handle, isVehicle) || !game.PedExists(handle)) return {false, condition.name + " is gone"};
+    std::string carried;
+    for (int slot = 1; slot <= 13; ++slot) {
+        int type = 0, ammo = 0;
+        if (game.PedWeaponInSlot(handle, slot, type, ammo) && type != 0) carried += " " + std::to_string(type);
+    }
+    return {game.PedHasWeapon(handle, condition.number),
+            condition.name + (carried.empty() ? " carries no weapon" : " carries weapons" + carried)};
+}
+
+CheckOutcome ConditionChecker::CheckCardShows(const Condition& condition) const {
+    std::string cards;
+    for (const auto& window : emu::menu::Instance().Windows()) {
+        for (const auto& row : window.rows) {
+            if (row.kind != emu::menu::RowKind::Item) continue;
+            for (const std::string& text : CardTexts(row.content)) {
+                if (TextsMatch(text, condition.text)) return {true, Quoted(window.title) + " shows " + Quoted(text)};
+            }
+            cards += (cards.empty() ? "" : "; ") + Quoted(window.title) + ": " + DescribeCard(row.content);
+        }
+    }
+    return {false, cards.empty() ? "no open window holds a card" : "the cards show " + cards};
+}
+
+CheckOutcome ConditionChecker::CheckWindowRow(const Condition& condition) const {
+    const emu::menu::Menu& menu = emu::menu::Instance();
+    const bool button = condition.kind == ConditionKind::WindowButton;
+    std::string translatedTitle, translatedRow;
+    const bool titleIsKey = menu.LookUpText(condition.text, translatedTitle);
+    const bool rowIsKey = menu.LookUpText(condition.animation, translatedRow);
+    std::string rows;
+    for (const auto& window : menu.Windows()) {
+        const bool named = TextsMatch(window.title, condition.text) || window.name == condition.text ||
+                           (titleIsKey && TextsMatch(window.title, translatedTitle));
+        if (!named) continue;
+        for (const auto& row : window.rows) {
+            const bool rightKind = button ? row.kind == emu::menu::RowKind::Button : row.kind == emu::menu::RowKind::Text;
+            if (!rightKind) continue;
+            if (TextsMatch(row.text, condition.animation) || (rowIsKey && TextsMatch(row.text, translatedRow)))
+                return {true, Quoted(window.title) + " has " + Quoted(row.text)};
+            rows += (rows.empty() ? "" : ", ") + Quoted(row.text);
+        }
+        return {false, Quoted(window.title) + (rows.empty() ? " has none" : " has " + rows)};
+    }
+    return {false, "no such window is open"};
 }
 
 }  // namespace emu::sim

@@ -28,6 +28,9 @@ public:
 
     // Applies the condition's "no" as well.
     CheckOutcome Check(const Condition& condition) const;
+    // The id of the visible widget centred over the named ped or vehicle on the screen (its tap
+    // button); 0 when there is none.
+    int VisibleWidgetOver(const std::string& name) const;
 
 private:
     CheckOutcome CheckPositive(const Condition& condition) const;
@@ -53,6 +56,11 @@ private:
     CheckOutcome CheckTrackedCount(const Condition& condition) const;
     CheckOutcome CheckAmbientCount(const Condition& condition) const;
     CheckOutcome CheckPedOfModelAt(const Condition& condition) const;
+    CheckOutcome CheckVehicleSpeed(const Condition& condition) const;
+    CheckOutcome CheckVehicleEngine(const Condition& condition) const;
+    CheckOutcome CheckPedWeapon(const Condition& condition) const;
+    CheckOutcome CheckCardShows(const Condition& condition) const;
+    CheckOutcome CheckWindowRow(const Condition& condition) const;
 
     // The handle a name stands for now; false when nothing was spawned under it.
     bool Resolve(const std::string& name, int& handle, bool& isVehicle) const;

@@ -33,6 +33,34 @@ player at 2500 -1200 13
 wait 3s
 expect tracked peds >= 12
 expect tracked vehicles >= 6
+# A traffic stop on a quiet street: the driver stops, the engine goes off, everyone is ordered
+# out and the driver shows his RG, which is consulted, and his CNH.
+population off
+player at 2500 -1680 13 heading 0
+wait 1s
+spawn vehicle 596 at 2500 -1674 13 heading 0 driver 7 passengers 7 as car
+wait 1s
+tap widget widget_pullover.png
+wait 1100ms
+expect command BOAT_STOP
+expect car engine off
+player walks to 2502 -1676 13
+wait 3s
+tap button over car
+wait 1 frame
+expect window "Abordagem" open
+press "Mandar sair do veiculo"
+wait until no car.driver in seat 0 of car within 6s
+wait 1s
+tap button over car.driver
+wait 1 frame
+press "Pedir RG"
+wait 3s
+expect window "RG" open
+expect window "RG" has button "> Consultar"
+press "> Consultar"
+wait 5100ms
+expect window "Consulta do RG" open
 )";
 
 const char* const kInertDemo = R"(# The bundled demo without the menu library: the mod has nothing to drive and stays inert.

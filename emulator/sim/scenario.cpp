@@ -239,9 +239,25 @@ void ParseEntityCondition(LineReader& reader, Condition& condition, const Declar
         condition.animation = reader.QuotedText("the animation's name");
     } else if (reader.TakeWord("tracked")) {
         condition.kind = ConditionKind::EntityTracked;
+    } else if (reader.TakeWord("speed")) {
+        condition.kind = ConditionKind::VehicleSpeed;
+        if (!declared.vehicles.count(condition.name)) throw std::runtime_error(condition.name + " is no vehicle");
+        condition.greater = reader.TakeWord(">");
+        if (!condition.greater) reader.RequireWord("<");
+        condition.x = reader.Float("the speed in metres per second");
+    } else if (reader.TakeWord("engine")) {
+        condition.kind = ConditionKind::VehicleEngine;
+        if (!declared.vehicles.count(condition.name)) throw std::runtime_error(condition.name + " is no vehicle");
+        condition.greater = reader.TakeWord("on");
+        if (!condition.greater) reader.RequireWord("off");
+    } else if (reader.TakeWord("has")) {
+        reader.RequireWord("weapon");
+        condition.kind = ConditionKind::PedWeapon;
+        RequirePed(declared, condition.name);
+        condition.number = reader.Int("the weapon type");
     } else {
-        throw std::runtime_error("expected \"in seat\", \"dead\", \"alive\", \"gone\", \"at\", \"playing\" or \"tracked\" after " +
-                                 condition.name + reader.Found());
+        throw std::runtime_error("expected \"in seat\", \"dead\", \"alive\", \"gone\", \"at\", \"playing\", \"tracked\","
+                                 " \"speed\", \"engine\" or \"has weapon\" after " + condition.name + reader.Found());
     }
 }
 
@@ -331,7 +347,20 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
     } else if (reader.TakeWord("window")) {
         condition.kind = ConditionKind::WindowOpen;
         condition.text = reader.QuotedText("the window's title or name");
-        reader.RequireWord("open");
+        if (reader.TakeWord("has")) {
+            reader.RequireWord("button");
+            condition.kind = ConditionKind::WindowButton;
+            condition.animation = reader.QuotedText("the button's text or text key");
+        } else if (reader.TakeWord("text")) {
+            condition.kind = ConditionKind::WindowText;
+            condition.animation = reader.QuotedText("the text line");
+        } else {
+            reader.RequireWord("open");
+        }
+    } else if (reader.TakeWord("card")) {
+        reader.RequireWord("shows");
+        condition.kind = ConditionKind::CardShows;
+        condition.text = reader.QuotedText("the text on the card");
     } else if (reader.TakeWord("notification")) {
         condition.kind = ConditionKind::Notification;
         condition.text = reader.QuotedText("the notification text");
@@ -529,6 +558,11 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         step.frames = reader.Unsigned("the number of frames");
     } else if (keyword == "wait") {
         ParseWait(reader, step, declared);
+    } else if (keyword == "tap" && reader.TakeWord("button")) {
+        reader.RequireWord("over");
+        step.kind = StepKind::TapButtonOver;
+        step.text = reader.Word("a ped or vehicle name");
+        RequireEntity(declared, step.text);
     } else if (keyword == "tap") {
         reader.RequireWord("widget");
         step.kind = StepKind::TapWidget;

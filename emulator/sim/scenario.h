@@ -33,6 +33,12 @@ enum class ConditionKind {
     TrackedCount,   // tracked peds|vehicles >= N
     AmbientCount,   // ambient peds|vehicles >= N
     PedOfModelAt,   // ped MODEL at X Y Z [within D] [playing "ANIM"]
+    VehicleSpeed,   // NAME speed > S | NAME speed < S
+    VehicleEngine,  // NAME engine on|off
+    PedWeapon,      // NAME has weapon TYPE
+    CardShows,      // card shows "TEXT"
+    WindowButton,   // window "TITLE OR NAME" has button "TEXT"
+    WindowText,     // window "TITLE OR NAME" text "LINE"
 };
 
 enum class EntityStateKind { Dead, Alive, Gone };
@@ -67,6 +73,7 @@ struct Condition {
     EntityStateKind entityState = EntityStateKind::Alive;
     bool vehicles = false;         // tracked / ambient vehicles rather than peds
     std::string animation;
+    bool greater = true;           // speed > S rather than < S; engine on rather than off
     std::string source;            // the condition as written, for reports
 };
 
@@ -89,6 +96,7 @@ enum class StepKind {
     WalkTo,
     Kill,
     AimAt,          // text: the ped, empty to stop aiming
+    TapButtonOver,  // text: the ped or vehicle whose visible tap button is tapped
 };
 
 struct Step {

@@ -1,5 +1,7 @@
 #include "screen_watcher.h"
 
+#include "card_text.h"
+
 #include <cstdio>
 #include <set>
 
@@ -26,7 +28,10 @@ std::string DescribeRow(const emu::menu::RowView& row) {
                 if (option.index == row.selectedIndex) selected = option.label;
             return row.text + ": <" + selected + ">";
         }
-        case RowKind::Item: return "{" + row.text + "}";
+        case RowKind::Item: {
+            const std::string card = DescribeCard(row.content);
+            return "{" + row.text + (card.empty() ? "" : ": " + card) + "}";
+        }
     }
     return row.text;
 }

@@ -241,6 +241,11 @@ bool Simulation::RunStep(const Step& step) {
             Act(step, emu::menu::ClickElement(step.text), "no element is named " + step.text);
             return true;
         case StepKind::Expect: Expect(step); return true;
+        case StepKind::TapButtonOver: {
+            const int widget = ConditionChecker(m_commands, m_names, m_frameCommands).VisibleWidgetOver(step.text);
+            Act(step, widget != 0 && emu::menu::TapWidget(widget), "no visible button floats over " + step.text);
+            return true;
+        }
     }
     return true;
 }

@@ -262,7 +262,12 @@ TEST_F(HostTest, UpdatesBeforePlayerReadyOnlyRecordTheTimeStep) {
     }
     EXPECT_FALSE(hasFirstUpdated);
     EXPECT_EQ(CountLogged("Corvane: first update"), 0u);
-    EXPECT_TRUE(commands.empty());
+    // The only commands are those of the record the mod makes of the player's ped, announced on
+    // the first frame like every ped.
+    const std::string aboutPlayer = "ped=" + std::to_string(game().PlayerPed());
+    for (const auto& command : commands) {
+        EXPECT_EQ(command.arguments.rfind(aboutPlayer, 0), 0u) << command.name << " " << command.arguments;
+    }
     std::vector<std::string> operations;
     for (const auto& e : Events()) {
         if (e.find("56001") != std::string::npos) operations.push_back(e);
@@ -270,7 +275,8 @@ TEST_F(HostTest, UpdatesBeforePlayerReadyOnlyRecordTheTimeStep) {
     EXPECT_EQ(operations.size(), 6u);
     for (const auto& e : Events()) {
         const bool gameUpdateOp = e == "begin 56001 Corvane_op_onGameUpdate" || e == "end 56001";
-        EXPECT_TRUE(gameUpdateOp || IsEntityEventOperation(e)) << e;   // or the ambient population
+        const bool command = e.rfind("cmd ", 0) == 0;   // checked above
+        EXPECT_TRUE(gameUpdateOp || command || IsEntityEventOperation(e)) << e;   // or the ambient population
     }
 }
 

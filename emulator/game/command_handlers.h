@@ -38,5 +38,9 @@ void RemoveSphere(World& world, CommandCall& call);
 void IsCarPassengerSeatFree(World& world, CommandCall& call);
 void GetCharInCarPassengerSeat(World& world, CommandCall& call);
 void SetCarEngineOn(World& world, CommandCall& call);
+void CarGotoCoordinates(World& world, CommandCall& call);
+void AttachCharToCar(World& world, CommandCall& call);
+void DetachCharFromCar(World& world, CommandCall& call);
+void AttachCarToCar(World& world, CommandCall& call);
 
 }  // namespace emu::game

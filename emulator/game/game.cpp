@@ -6,12 +6,14 @@
 #include "emulator/game/path_network.h"
 #include "emulator/game/ped_tasks.h"
 #include "emulator/game/script_machine.h"
+#include "emulator/game/vehicle_driving.h"
 #include "emulator/game/world.h"
 
 namespace emu::game {
 
 namespace {
 constexpr float kRadarRange = 200.0f;
+constexpr int kDrivesThroughTraffic = 2;   // the driving style that goes around what is ahead
 }
 
 class Game::State {
@@ -144,6 +146,7 @@ bool Game::GetPedState(int handle, PedState& state) const {
     state.scriptOwned = ped->scriptOwned;
     state.frozen = ped->frozen;
     state.stayInVehicleWhenJacked = ped->stayInVehicleWhenJacked;
+    state.attachedTo = ped->attachedTo;
     state.task = PedTasks::TaskName(ped->task.kind);
     if (ped->animation.active) state.animation.assign(ped->animation.name, ped->animation.nameLength);
     return true;
@@ -260,6 +263,9 @@ bool Game::GetVehicleState(int handle, VehicleState& state) const {
     state.wandering = vehicle->driving == DrivingTask::Wander;
     state.cruiseSpeed = vehicle->cruiseSpeed;
     state.drivingStyle = vehicle->drivingStyle;
+    state.drivingToPoint = vehicle->driving == DrivingTask::GoTo;
+    state.destination = vehicle->destination;
+    state.attachedTo = vehicle->attachedTo;
     return true;
 }
 
@@ -287,6 +293,15 @@ void Game::SetVehicleHeading(int vehicle, float headingDegrees) {
 
 void Game::SetVehicleSpeed(int vehicle, float metresPerSecond) {
     if (VehicleRecord* record = m_state->world.Vehicle(vehicle)) record->speed = metresPerSecond;
+}
+
+void Game::DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond) {
+    VehicleRecord* record = m_state->world.Vehicle(vehicle);
+    if (!record) return;
+    record->engineOn = true;
+    record->cruiseSpeed = metresPerSecond;
+    record->drivingStyle = kDrivesThroughTraffic;
+    VehicleDriving::DriveTo(*record, destination);
 }
 
 int Game::DriverOfVehicle(int vehicle) const {

@@ -114,6 +114,7 @@ struct PedState {
     bool scriptOwned = false;
     bool frozen = false;
     bool stayInVehicleWhenJacked = false;
+    int attachedTo = 0;      // vehicle the ped is fixed to, 0 when free
     std::string task;        // "none", "go to", "enter vehicle", "leave vehicle", "wander"
     std::string animation;   // the animation playing, empty when none
 };
@@ -134,6 +135,9 @@ struct VehicleState {
     bool wandering = false;       // driving around the roads at random
     float cruiseSpeed = 0.0f;     // metres per second
     int drivingStyle = 0;
+    bool drivingToPoint = false;  // sent to a point, where it stops
+    Vec3 destination;
+    int attachedTo = 0;           // the vehicle towing it, 0 when free
 };
 
 class World;
@@ -230,6 +234,9 @@ public:
     void SetVehicleHeading(int vehicle, float headingDegrees);
     void SetVehicleSpeed(int vehicle, float metresPerSecond);
     int DriverOfVehicle(int vehicle) const;
+    // Drives the vehicle straight to the point at the speed, not stopping for what is ahead, and
+    // stops there; it needs a living driver, as every drive does.
+    void DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond);
 
     // Markers and effects the scripts created.
     const std::vector<Blip>& Blips() const;

@@ -125,6 +125,31 @@ void GetCharInCarPassengerSeat(World& world, CommandCall& call) {
     call.SetInt(0, ped != 0 ? ped : -1);
 }
 
+void CarGotoCoordinates(World& world, CommandCall& call) {
+    VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
+    if (!vehicle) return;
+    vehicle->engineOn = true;   // as for wandering: a driver sent off starts the engine
+    VehicleDriving::DriveTo(*vehicle, PositionArgument(call, 1));
+}
+
+void AttachCharToCar(World& world, CommandCall& call) {
+    PedRecord* ped = NeedPed(world, call, call.Int(0));
+    if (!ped || !NeedVehicle(world, call, call.Int(1))) return;
+    world.AttachPedToVehicle(call.Int(0), call.Int(1), {call.Float(2), call.Float(3), call.Float(4)});
+}
+
+void DetachCharFromCar(World& world, CommandCall& call) {
+    if (NeedPed(world, call, call.Int(0))) world.DetachPed(call.Int(0));
+}
+
+void AttachCarToCar(World& world, CommandCall& call) {
+    if (!NeedVehicle(world, call, call.Int(0)) || !NeedVehicle(world, call, call.Int(1))) return;
+    // A vehicle towing itself, or its own tower, has no place to be.
+    if (!world.AttachVehicleToVehicle(call.Int(0), call.Int(1), {call.Float(2), call.Float(3), call.Float(4)})) {
+        call.Fail("a vehicle cannot be attached to itself or to what it tows");
+    }
+}
+
 void SetCarEngineOn(World& world, CommandCall& call) {
     if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) vehicle->engineOn = call.Int(1) != 0;
 }

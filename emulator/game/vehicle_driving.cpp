@@ -11,6 +11,7 @@ namespace {
 // Sideways distance within which something counts as in the car's lane.
 constexpr float kLaneHalfWidth = 2.0f;
 constexpr float kNotBehind = 0.5f;
+constexpr float kArrivalDistance = 0.5f;
 
 struct Ahead {
     float forward;
@@ -42,6 +43,31 @@ void VehicleDriving::Wander(VehicleRecord& vehicle) {
     vehicle.onRoute = false;
 }
 
+void VehicleDriving::DriveTo(VehicleRecord& vehicle, Vec3 destination) {
+    vehicle.driving = DrivingTask::GoTo;
+    vehicle.destination = destination;
+    vehicle.onRoute = false;
+}
+
+void VehicleDriving::AdvanceToDestination(World& world, int handle, VehicleRecord& vehicle, float seconds) {
+    const Vec3 position = world.VehiclePosition(vehicle);
+    const float dx = vehicle.destination.x - position.x;
+    const float dy = vehicle.destination.y - position.y;
+    const float remaining = std::sqrt(dx * dx + dy * dy);
+    float target = vehicle.engineOn && HasLivingDriver(world, vehicle) ? vehicle.cruiseSpeed : 0.0f;
+    if (remaining < kArrivalDistance) target = 0.0f;
+    // Slow enough to stop on the point at the braking rate.
+    target = std::fmin(target, std::sqrt(2.0f * kBraking * std::fmax(0.0f, remaining - kArrivalDistance)));
+    if (target > 0.0f && StopsForTraffic(vehicle.drivingStyle) && SomethingAhead(world, handle, vehicle)) target = 0.0f;
+    vehicle.speed = Approach(vehicle.speed, target, seconds);
+    if (vehicle.speed <= 0.0f || remaining <= 0.0f) return;
+    // Headings count counter-clockwise from north (+y).
+    vehicle.headingDegrees = NormalizeHeading(std::atan2(-dx, dy) * 180.0f / 3.14159265f);
+    TurnObject(vehicle.object, vehicle.headingDegrees);
+    const float step = std::fmin(vehicle.speed * seconds, remaining);
+    PlaceObject(vehicle.object, {position.x + dx / remaining * step, position.y + dy / remaining * step, position.z});
+}
+
 bool VehicleDriving::HasLivingDriver(const World& world, const VehicleRecord& vehicle) {
     const PedRecord* driver = world.Ped(vehicle.driver);
     return driver && !driver->dead;
@@ -51,11 +77,11 @@ bool VehicleDriving::SomethingAhead(World& world, int handle, const VehicleRecor
     const Vec3 position = world.VehiclePosition(vehicle);
     bool blocked = false;
     world.VehiclePool().ForEach([&](int other, const VehicleRecord& record) {
-        if (blocked || other == handle) return;
+        if (blocked || other == handle || record.attachedTo == handle) return;
         blocked = InLaneWithin(Relative(position, vehicle.headingDegrees, world.VehiclePosition(record)), kKeepDistance);
     });
     world.PedPool().ForEach([&](int, const PedRecord& ped) {
-        if (blocked || ped.vehicle != 0 || ped.dead) return;
+        if (blocked || ped.vehicle != 0 || ped.dead || ped.attachedTo != 0) return;
         blocked = InLaneWithin(Relative(position, vehicle.headingDegrees, world.PedPosition(ped)), kPedestrianDistance);
     });
     return blocked;
@@ -67,6 +93,11 @@ float VehicleDriving::Approach(float speed, float target, float seconds) {
 }
 
 void VehicleDriving::Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random) {
+    if (vehicle.attachedTo != 0) return;   // towed: it goes where the tower takes it
+    if (vehicle.driving == DrivingTask::GoTo) {
+        AdvanceToDestination(world, handle, vehicle, seconds);
+        return;
+    }
     if (vehicle.driving != DrivingTask::Wander) {
         if (vehicle.speed != 0.0f) {
             PlaceObject(vehicle.object, OffsetInWorld(world.VehiclePosition(vehicle), vehicle.headingDegrees,

@@ -1,11 +1,14 @@
 // How cars move: a car told to wander follows the roads in its lane at its cruise speed, turning
 // at random at the crossings, as long as its engine runs and a living driver sits at the wheel.
 // Cars that keep their distance stop behind a car or a pedestrian ahead. Any other car rolls on
-// along its heading at the speed it was given.
+// along its heading at the speed it was given. A car sent to a point heads for it, slows down in
+// time and stops on it.
 #pragma once
 
 #include <cstdint>
 #include <random>
+
+#include "emulator/game/game.h"
 
 namespace emu::game {
 
@@ -22,12 +25,15 @@ public:
     // Driving styles that stop for what is ahead rather than going around or through it.
     static bool StopsForTraffic(int drivingStyle);
     static void Wander(VehicleRecord& vehicle);
+    // Drives to the point at the cruise speed and stops there.
+    static void DriveTo(VehicleRecord& vehicle, Vec3 destination);
     static void Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random);
 
 private:
     static bool HasLivingDriver(const World& world, const VehicleRecord& vehicle);
     static bool SomethingAhead(World& world, int handle, const VehicleRecord& vehicle);
     static float Approach(float speed, float target, float seconds);
+    static void AdvanceToDestination(World& world, int handle, VehicleRecord& vehicle, float seconds);
 };
 
 }  // namespace emu::game

@@ -68,6 +68,7 @@ void World::AdvanceFrame(uint32_t dtMs) {
     SyncTransforms();
     AdvancePeds(dtMs);
     MoveVehicles(static_cast<float>(dtMs) / 1000.0f);
+    CarryAttached();
     m_population.Update(*this);
     UpdateCamera();
     DeliverEntityEvents();
@@ -138,6 +139,7 @@ void World::SetPedPosition(int handle, Vec3 position) {
     PedRecord* ped = m_peds.Get(handle);
     if (!ped) return;
     if (ped->vehicle != 0) RemovePedFromVehicle(handle);
+    ped->attachedTo = 0;
     PlaceObject(ped->object, position);
 }
 
@@ -236,6 +238,7 @@ void World::DeleteVehicle(int handle) {
     VehicleRecord* vehicle = m_vehicles.Get(handle);
     if (!vehicle) return;
     EjectOccupants(*vehicle);
+    ReleaseAttachedTo(handle);
     Report(WorldEventKind::VehicleRemoved, handle, vehicle->model, vehicle->scriptOwned, VehiclePosition(*vehicle));
     m_vehicles.Remove(handle);
     QueueRemoved(EventKind::VehicleRemoved, EventKind::VehicleAdded, handle, vehicle);
@@ -276,6 +279,76 @@ void World::CarryOccupants(VehicleRecord& vehicle) {
     for (int passenger : vehicle.passengers) {
         if (passenger != 0) carry(passenger);
     }
+}
+
+void World::AttachPedToVehicle(int pedHandle, int vehicleHandle, Vec3 offset) {
+    PedRecord* ped = m_peds.Get(pedHandle);
+    if (!ped || !m_vehicles.Get(vehicleHandle)) return;
+    if (ped->vehicle != 0) RemovePedFromVehicle(pedHandle);
+    // Whatever the ped was doing on foot ends; it rides where it is put.
+    ped->task = PedTask{};
+    ped->attachedTo = vehicleHandle;
+    ped->attachOffset = offset;
+    CarryAttached();
+}
+
+void World::DetachPed(int pedHandle) {
+    if (PedRecord* ped = m_peds.Get(pedHandle)) ped->attachedTo = 0;
+}
+
+bool World::AttachVehicleToVehicle(int vehicleHandle, int towerHandle, Vec3 offset) {
+    VehicleRecord* vehicle = m_vehicles.Get(vehicleHandle);
+    if (!vehicle || !m_vehicles.Get(towerHandle) || vehicleHandle == towerHandle) return false;
+    for (int link = towerHandle; link != 0;) {
+        const VehicleRecord* tower = m_vehicles.Get(link);
+        if (!tower) break;
+        if (tower->attachedTo == vehicleHandle) return false;
+        link = tower->attachedTo;
+    }
+    vehicle->attachedTo = towerHandle;
+    vehicle->attachOffset = offset;
+    vehicle->driving = DrivingTask::None;
+    vehicle->speed = 0.0f;
+    CarryAttached();
+    return true;
+}
+
+void World::CarryAttached() {
+    // Towers are placed before what they tow; a chain settles within as many passes as it has links.
+    for (int pass = 0; pass < 4; ++pass) {
+        m_vehicles.ForEach([&](int, VehicleRecord& vehicle) {
+            const VehicleRecord* tower = m_vehicles.Get(vehicle.attachedTo);
+            if (!tower) {
+                vehicle.attachedTo = 0;
+                return;
+            }
+            PlaceObject(vehicle.object, OffsetInWorld(VehiclePosition(*tower), tower->headingDegrees, vehicle.attachOffset));
+            vehicle.headingDegrees = tower->headingDegrees;
+            vehicle.speed = tower->speed;
+            TurnObject(vehicle.object, vehicle.headingDegrees);
+            vehicle.onRoute = false;
+            CarryOccupants(vehicle);
+        });
+    }
+    m_peds.ForEach([&](int, PedRecord& ped) {
+        const VehicleRecord* vehicle = m_vehicles.Get(ped.attachedTo);
+        if (!vehicle) {
+            ped.attachedTo = 0;
+            return;
+        }
+        PlaceObject(ped.object, OffsetInWorld(VehiclePosition(*vehicle), vehicle->headingDegrees, ped.attachOffset));
+        ped.headingDegrees = vehicle->headingDegrees;
+        TurnObject(ped.object, ped.headingDegrees);
+    });
+}
+
+void World::ReleaseAttachedTo(int vehicleHandle) {
+    m_peds.ForEach([&](int, PedRecord& ped) {
+        if (ped.attachedTo == vehicleHandle) ped.attachedTo = 0;
+    });
+    m_vehicles.ForEach([&](int, VehicleRecord& vehicle) {
+        if (vehicle.attachedTo == vehicleHandle) vehicle.attachedTo = 0;
+    });
 }
 
 void World::MoveVehicles(float seconds) {

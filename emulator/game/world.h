@@ -52,11 +52,13 @@ struct PedRecord {
     bool scriptOwned = false;
     bool frozen = false;
     bool stayInVehicleWhenJacked = false;
+    int attachedTo = 0;   // vehicle the ped is fixed to (a trunk, a turret); 0 when free
+    Vec3 attachOffset;
     PedTask task;
     PedAnimation animation;
 };
 
-enum class DrivingTask : uint8_t { None, Wander };
+enum class DrivingTask : uint8_t { None, Wander, GoTo };
 
 struct VehicleRecord {
     EntityObject object;
@@ -76,6 +78,9 @@ struct VehicleRecord {
     int drivingStyle = 0;
     RouteState route;
     bool onRoute = false;   // the route matches where the vehicle is
+    Vec3 destination;       // where a vehicle told to drive to a point stops
+    int attachedTo = 0;     // vehicle towing this one; 0 when free
+    Vec3 attachOffset;
 };
 
 struct ObjectRecord {
@@ -116,6 +121,10 @@ public:
     // Where a ped stands to get in or out of a seat: beside the vehicle on that seat's side.
     Vec3 DoorPoint(const VehicleRecord& vehicle, int seat) const;
     int PedHandleOf(const void* gamePed) const { return m_peds.HandleOf(gamePed); }
+    // Fixes a ped to a vehicle at an offset in the vehicle's frame; it moves with the vehicle until
+    // detached, where it then stays.
+    void AttachPedToVehicle(int ped, int vehicle, Vec3 offset);
+    void DetachPed(int ped);
 
     // Vehicles.
     VehicleRecord* Vehicle(int handle) { return m_vehicles.Get(handle); }
@@ -126,6 +135,9 @@ public:
     void SetVehicleHeading(VehicleRecord& vehicle, float headingDegrees);
     Vec3 VehiclePosition(const VehicleRecord& vehicle) const { return ObjectPosition(vehicle.object); }
     int VehicleHandleOf(const void* gameVehicle) const { return m_vehicles.HandleOf(gameVehicle); }
+    // Tows a vehicle behind another at an offset in the tower's frame. False when the two are the
+    // same or the tower is itself towed by the vehicle (a loop).
+    bool AttachVehicleToVehicle(int vehicle, int tower, Vec3 offset);
 
     Pool<PedRecord, kPedPoolSize>& PedPool() { return m_peds; }
     const Pool<PedRecord, kPedPoolSize>& PedPool() const { return m_peds; }
@@ -184,6 +196,8 @@ private:
     void MoveVehicles(float seconds);
     void Report(WorldEventKind kind, int handle, int model, bool scriptOwned, Vec3 position) const;
     void CarryOccupants(VehicleRecord& vehicle);
+    void CarryAttached();
+    void ReleaseAttachedTo(int vehicle);
     void SyncTransforms();
     void EjectOccupants(VehicleRecord& vehicle);
 

@@ -95,6 +95,7 @@ CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
         case ConditionKind::AmbientCount: return CheckAmbientCount(condition);
         case ConditionKind::PedOfModelAt: return CheckPedOfModelAt(condition);
         case ConditionKind::VehicleSpeed: return CheckVehicleSpeed(condition);
+        case ConditionKind::PedHealth: return CheckPedHealth(condition);
         case ConditionKind::VehicleEngine: return CheckVehicleEngine(condition);
         case ConditionKind::PedWeapon: return CheckPedWeapon(condition);
         case ConditionKind::CardShows: return CheckCardShows(condition);
@@ -518,6 +519,16 @@ CheckOutcome ConditionChecker::CheckVehicleSpeed(const Condition& condition) con
         return {false, condition.name + " is gone"};
     const bool holds = condition.greater ? state.speed > condition.x : state.speed < condition.x;
     return {holds, condition.name + " drives at " + FormatNumber(state.speed) + " m/s"};
+}
+
+CheckOutcome ConditionChecker::CheckPedHealth(const Condition& condition) const {
+    int handle = 0;
+    bool isVehicle = false;
+    emu::game::PedState state;
+    if (!Resolve(condition.name, handle, isVehicle) || isVehicle || !emu::game::Game::Instance().GetPedState(handle, state))
+        return {false, condition.name + " is gone"};
+    const bool holds = condition.greater ? state.health > condition.x : state.health < condition.x;
+    return {holds, condition.name + " has health " + std::to_string(state.health)};
 }
 
 CheckOutcome ConditionChecker::CheckVehicleEngine(const Condition& condition) const {

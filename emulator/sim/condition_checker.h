@@ -57,6 +57,7 @@ private:
     CheckOutcome CheckAmbientCount(const Condition& condition) const;
     CheckOutcome CheckPedOfModelAt(const Condition& condition) const;
     CheckOutcome CheckVehicleSpeed(const Condition& condition) const;
+    CheckOutcome CheckPedHealth(const Condition& condition) const;
     CheckOutcome CheckVehicleEngine(const Condition& condition) const;
     CheckOutcome CheckPedWeapon(const Condition& condition) const;
     CheckOutcome CheckCardShows(const Condition& condition) const;

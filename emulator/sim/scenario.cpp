@@ -245,6 +245,12 @@ void ParseEntityCondition(LineReader& reader, Condition& condition, const Declar
         condition.greater = reader.TakeWord(">");
         if (!condition.greater) reader.RequireWord("<");
         condition.x = reader.Float("the speed in metres per second");
+    } else if (reader.TakeWord("health")) {
+        condition.kind = ConditionKind::PedHealth;
+        RequirePed(declared, condition.name);
+        condition.greater = reader.TakeWord(">");
+        if (!condition.greater) reader.RequireWord("<");
+        condition.x = reader.Float("the health");
     } else if (reader.TakeWord("engine")) {
         condition.kind = ConditionKind::VehicleEngine;
         if (!declared.vehicles.count(condition.name)) throw std::runtime_error(condition.name + " is no vehicle");
@@ -257,7 +263,7 @@ void ParseEntityCondition(LineReader& reader, Condition& condition, const Declar
         condition.number = reader.Int("the weapon type");
     } else {
         throw std::runtime_error("expected \"in seat\", \"dead\", \"alive\", \"gone\", \"at\", \"playing\", \"tracked\","
-                                 " \"speed\", \"engine\" or \"has weapon\" after " + condition.name + reader.Found());
+                                 " \"speed\", \"engine\", \"health\" or \"has weapon\" after " + condition.name + reader.Found());
     }
 }
 
@@ -303,11 +309,11 @@ void ParsePlayerCondition(LineReader& reader, Condition& condition, const Declar
         condition.kind = ConditionKind::PlayerInVehicle;
         if (!reader.AtEnd() && !reader.PeekWord("within")) condition.text = reader.Word("a vehicle name");
     } else if (reader.PeekWord("in") || reader.PeekWord("dead") || reader.PeekWord("alive") || reader.PeekWord("at") ||
-               reader.PeekWord("playing") || reader.PeekWord("tracked")) {
+               reader.PeekWord("playing") || reader.PeekWord("tracked") || reader.PeekWord("health")) {
         condition.name = "player";
         ParseEntityCondition(reader, condition, declared);
     } else {
-        throw std::runtime_error("expected \"has weapon\", \"model\", \"in vehicle\", \"in seat\", \"at\", \"dead\", \"alive\" or \"playing\" after \"player\"" + reader.Found());
+        throw std::runtime_error("expected \"has weapon\", \"model\", \"in vehicle\", \"in seat\", \"at\", \"dead\", \"alive\", \"health\" or \"playing\" after \"player\"" + reader.Found());
     }
 }
 
@@ -416,6 +422,8 @@ void ParseWait(LineReader& reader, Step& step, const Declared& declared) {
     step.durationMs = durationReader.Duration();
 }
 
+constexpr int kPlayerDrivingSpeed = 15;   // metres per second
+
 void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
     if (reader.TakeWord("at")) {
         step.kind = StepKind::PlayerAt;
@@ -430,8 +438,23 @@ void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
         step.text = "player";
         step.run = reader.TakeWord("runs");
         if (!step.run) reader.RequireWord("walks");
+        if (reader.TakeWord("behind")) {
+            step.behind = reader.Word("a ped name");
+            RequirePed(declared, step.behind);
+            if (step.behind == "player") throw std::runtime_error("the player cannot walk behind himself");
+            return;
+        }
         reader.RequireWord("to");
         ParsePosition(reader, step.x, step.y, step.z);
+        return;
+    }
+    if (reader.TakeWord("drives")) {
+        reader.RequireWord("to");
+        step.kind = StepKind::PlayerDrivesTo;
+        ParsePosition(reader, step.x, step.y, step.z);
+        step.amount = kPlayerDrivingSpeed;
+        if (reader.TakeWord("speed")) step.amount = reader.Int("the speed in metres per second");
+        if (step.amount <= 0) throw std::runtime_error("the speed is a positive number of metres per second");
         return;
     }
     if (reader.TakeWord("aims")) {
@@ -456,7 +479,7 @@ void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
         return;
     }
     if (!reader.TakeWord("enters"))
-        throw std::runtime_error("expected \"at\", \"walks to\", \"runs to\", \"aims at\", \"stops aiming\", \"gets weapon\" or"
+        throw std::runtime_error("expected \"at\", \"walks to\", \"walks behind\", \"runs to\", \"drives to\", \"aims at\", \"stops aiming\", \"gets weapon\" or"
                                  " \"enters\" after \"player\"" + reader.Found());
     step.kind = StepKind::PlayerIntoVehicle;
     step.text = reader.Word("a vehicle name");

@@ -36,6 +36,7 @@ enum class ConditionKind {
     VehicleSpeed,   // NAME speed > S | NAME speed < S
     VehicleEngine,  // NAME engine on|off
     PedWeapon,      // NAME has weapon TYPE
+    PedHealth,      // NAME health > H | NAME health < H
     CardShows,      // card shows "TEXT"
     WindowButton,   // window "TITLE OR NAME" has button "TEXT"
     WindowText,     // window "TITLE OR NAME" text "LINE"
@@ -82,6 +83,7 @@ enum class StepKind {
     ModelLatency,
     SpawnVehicle,
     PlayerIntoVehicle,
+    PlayerDrivesTo,
     PlayerGetsWeapon,
     WaitTime,
     WaitFrames,
@@ -115,6 +117,7 @@ struct Step {
     std::vector<int> passengerModels; // spawn vehicle ... passengers MODEL,MODEL
     bool on = true;                // population on|off
     bool run = false;              // runs to rather than walks to
+    std::string behind;            // WalkTo: the ped the walker goes to stand behind (2 m)
 };
 
 struct SettingOverride {

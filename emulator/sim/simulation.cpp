@@ -1,5 +1,6 @@
 #include "simulation.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "condition_checker.h"
@@ -218,6 +219,13 @@ bool Simulation::RunStep(const Step& step) {
             Act(step, true, "");
             return true;
         case StepKind::PlayerIntoVehicle: PutPlayerIntoVehicle(step); return true;
+        case StepKind::PlayerDrivesTo: {
+            const int vehicle = game.VehicleOfPed(game.PlayerPed());
+            const bool driving = vehicle != 0 && game.SeatOfPed(game.PlayerPed()) == 0;
+            if (driving) game.DriveVehicleTo(vehicle, {step.x, step.y, step.z}, static_cast<float>(step.amount));
+            Act(step, driving, "the player is not at the wheel of a vehicle");
+            return true;
+        }
         case StepKind::PlayerGetsWeapon:
             game.GivePedWeapon(game.PlayerPed(), step.number, step.amount);
             Act(step, game.PedHasWeapon(game.PlayerPed(), step.number), "the game has no weapon " + std::to_string(step.number));
@@ -360,7 +368,19 @@ void Simulation::WalkTo(const Step& step) {
         Fail(step, step.source + ": " + step.text + " sits in a vehicle");
         return;
     }
-    game.PedGoTo(ped, {step.x, step.y, step.z}, step.run);
+    emu::game::Vec3 target{step.x, step.y, step.z};
+    if (!step.behind.empty()) {
+        const int ahead = NamedPed(step.behind);
+        if (ahead == 0 || !game.PedExists(ahead)) {
+            Fail(step, step.source + ": " + step.behind + " is not a ped");
+            return;
+        }
+        // Two metres behind the ped, along the way it faces.
+        const float radians = game.PedHeading(ahead) * 3.14159265f / 180.0f;
+        const emu::game::Vec3 at = game.PedPosition(ahead);
+        target = {at.x + 2.0f * std::sin(radians), at.y - 2.0f * std::cos(radians), at.z};
+    }
+    game.PedGoTo(ped, target, step.run);
     Act(step, true, "");
 }
 

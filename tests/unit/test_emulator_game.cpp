@@ -1292,3 +1292,126 @@ TEST_F(WorldTest, TheSameSeedMakesTheSameWorld) {
 }
 
 }  // namespace
+
+TEST_F(WorldTest, APedAttachedToACarRidesAtItsOffsetUntilDetached) {
+    const int car = WanderingCar({2502.5f, -1680, 13}, 0.0f, 10.0f);
+    const int suspect = CreatePed(80, {2510, -1680, 13});
+    Run(Bytes(0x05D3).Int(suspect).Float(2530).Float(-1680).Float(13).Int(4).Int(-1));   // walking off
+    EXPECT_EQ(Run(Bytes(0x0464).Int(suspect).Int(car).Float(0.5f).Float(-2.0f).Float(0.8f).Int(0).Float(0).Int(0)), 0);
+    for (int second = 0; second < 5; ++second) {
+        RunFor(1000);
+        const Vec3 expected = [&] {
+            float x = 0, y = 0, z = 0;
+            EXPECT_EQ(Run(Bytes(0x0407).Int(car).Float(0.5f).Float(-2.0f).Float(0.8f).Result(0).Result(1).Result(2)), 0);
+            x = LocalFloat(0), y = LocalFloat(1), z = LocalFloat(2);
+            return Vec3{x, y, z};
+        }();
+        const Vec3 at = game().PedPosition(suspect);
+        EXPECT_NEAR(at.x, expected.x, 0.01f);
+        EXPECT_NEAR(at.y, expected.y, 0.01f);
+        EXPECT_NEAR(at.z, expected.z, 0.01f);
+        EXPECT_FLOAT_EQ(game().PedHeading(suspect), game().VehicleHeading(car));
+    }
+    EXPECT_GT(game().VehiclePosition(car).y, -1660.0f) << "the car drove on with its rider";
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(suspect, state));
+    EXPECT_EQ(state.attachedTo, car);
+    EXPECT_EQ(state.vehicle, 0) << "riding on a car is not sitting in it";
+    EXPECT_EQ(state.task, "none") << "the walk ended when he was fixed";
+
+    EXPECT_EQ(Run(Bytes(0x0465).Int(suspect)), 0);
+    const Vec3 left = game().PedPosition(suspect);
+    RunFor(2000);
+    EXPECT_FLOAT_EQ(game().PedPosition(suspect).y, left.y) << "detached, he stays where he was let go";
+    ASSERT_TRUE(game().GetPedState(suspect, state));
+    EXPECT_EQ(state.attachedTo, 0);
+
+    // A car that goes away lets its rider go; stale handles are refused.
+    Run(Bytes(0x0464).Int(suspect).Int(car).Float(0).Float(-2.0f).Float(0).Int(0).Float(0).Int(0));
+    Run(Bytes(0x00A6).Int(car));
+    RunFor(100);
+    ASSERT_TRUE(game().GetPedState(suspect, state));
+    EXPECT_EQ(state.attachedTo, 0);
+    EXPECT_EQ(Run(Bytes(0x0464).Int(suspect).Int(car).Float(0).Float(0).Float(0).Int(0).Float(0).Int(0)), -1);
+    EXPECT_EQ(game().ProtocolErrors().back().reason, "no such vehicle");
+    EXPECT_EQ(Run(Bytes(0x0465).Int(35000)), -1);
+    EXPECT_EQ(game().ProtocolErrors().back().reason, "no such ped");
+}
+
+TEST_F(WorldTest, ATowedCarFollowsItsTowTruckAndCannotTowItself) {
+    const int truck = WanderingCar({2502.5f, -1680, 13}, 0.0f, 10.0f);
+    const int towed = CreateCar(596, {2520, -1690, 13});
+    EXPECT_EQ(Run(Bytes(0x0683).Int(towed).Int(truck).Float(0).Float(-6.0f).Float(0.3f).Float(0).Float(0).Float(0)), 0);
+    for (int second = 0; second < 40; ++second) {   // long enough to turn at a crossing or two
+        RunFor(1000);
+        EXPECT_NEAR(Distance2D(game().VehiclePosition(towed), game().VehiclePosition(truck)), 6.0f, 0.01f);
+        EXPECT_FLOAT_EQ(game().VehicleHeading(towed), game().VehicleHeading(truck));
+        EXPECT_FLOAT_EQ(SpeedOf(towed), SpeedOf(truck));
+    }
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(towed, state));
+    EXPECT_EQ(state.attachedTo, truck);
+    // Behind the truck, so it never counts as something in the truck's way.
+    EXPECT_GT(SpeedOf(truck), 9.0f);
+
+    EXPECT_EQ(Run(Bytes(0x0683).Int(truck).Int(truck).Float(0).Float(-6).Float(0).Float(0).Float(0).Float(0)), -1);
+    EXPECT_EQ(Run(Bytes(0x0683).Int(truck).Int(towed).Float(0).Float(-6).Float(0).Float(0).Float(0).Float(0)), -1)
+        << "a truck cannot be towed by what it tows";
+    ASSERT_TRUE(game().GetVehicleState(truck, state));
+    EXPECT_EQ(state.attachedTo, 0) << "a refused command changes nothing";
+}
+
+struct DriveToCase {
+    Vec3 start;
+    float heading;
+    Vec3 destination;
+};
+
+TEST_F(WorldTest, ACarSentToAPointDrivesThereAndStopsOnIt) {
+    // Away from the player, who stands on the road at 2500, -1680.
+    for (const DriveToCase& c : {DriveToCase{{2602.5f, -1680, 13}, 0.0f, {2602.5f, -1600, 13}},
+                                 DriveToCase{{2602.5f, -1680, 13}, 0.0f, {2550, -1700, 13}},
+                                 DriveToCase{{2600, -1650, 13}, 90.0f, {2603.5f, -1645, 13}}}) {
+        SCOPED_TRACE(c.destination.x);
+        game().Reset(7);
+        const int car = CreateCar(596, c.start);
+        game().SetVehicleHeading(car, c.heading);
+        game().PutPedInVehicle(CreatePed(80, c.start), car, 0);
+        Run(Bytes(0x00AD).Int(car).Float(10.0f));
+        EXPECT_EQ(Run(Bytes(0x00A7).Int(car).Float(c.destination.x).Float(c.destination.y).Float(c.destination.z)), 0);
+        RunFor(1000);
+        EXPECT_GT(SpeedOf(car), 0.0f) << "starts its engine and sets off";
+        RunFor(20000);
+        EXPECT_LT(Distance2D(game().VehiclePosition(car), c.destination), 0.6f);
+        EXPECT_FLOAT_EQ(SpeedOf(car), 0.0f);
+        RunFor(3000);
+        EXPECT_LT(Distance2D(game().VehiclePosition(car), c.destination), 0.6f) << "and waits there";
+    }
+    // Without a driver a car goes nowhere.
+    game().Reset(7);
+    const int empty = CreateCar(596, {2602.5f, -1680, 13});
+    Run(Bytes(0x00A7).Int(empty).Float(2602.5f).Float(-1600).Float(13));
+    RunFor(3000);
+    EXPECT_FLOAT_EQ(game().VehiclePosition(empty).y, -1680.0f);
+    EXPECT_EQ(Run(Bytes(0x00A7).Int(35000).Float(0).Float(0).Float(13)), -1);
+}
+
+TEST_F(WorldTest, AFrozenPlayerStaysWhereHeIsAndTakesHisHeading) {
+    const int player = game().PlayerPed();
+    const Vec3 start = game().PedPosition(player);
+    EXPECT_EQ(Run(Bytes(0x04D7).Int(player).Int(1)), 0);
+    Run(Bytes(0x05D3).Int(player).Float(start.x + 20).Float(start.y).Float(start.z).Int(4).Int(-1));
+    Run(Bytes(0x0173).Int(player).Float(135.0f));
+    RunFor(3000);
+    EXPECT_FLOAT_EQ(game().PedPosition(player).x, start.x);
+    EXPECT_FLOAT_EQ(game().PedHeading(player), 135.0f);
+    EXPECT_EQ(Run(Bytes(0x0172).Int(player).Result(0)), 0);
+    EXPECT_FLOAT_EQ(LocalFloat(0), 135.0f);
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(player, state));
+    EXPECT_TRUE(state.frozen);
+    Run(Bytes(0x04D7).Int(player).Int(0));
+    Run(Bytes(0x05D3).Int(player).Float(start.x + 20).Float(start.y).Float(start.z).Int(4).Int(-1));
+    RunFor(3000);
+    EXPECT_GT(game().PedPosition(player).x, start.x + 1.0f) << "released, he walks";
+}

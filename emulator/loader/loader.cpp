@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <map>
 
 namespace emu::loader {
@@ -71,15 +73,29 @@ Loader& TheLoader() {
     return loader;
 }
 
+// The per-process directory made when nobody chose a data root; removed again at exit so that
+// test runs of thousands of processes leave nothing behind.
+std::string& OwnDataDirectory() {
+    static std::string* directory = new std::string();
+    return *directory;
+}
+
+void RemoveOwnDataDirectory() {
+    std::error_code ignored;
+    if (!OwnDataDirectory().empty()) std::filesystem::remove_all(OwnDataDirectory(), ignored);
+}
+
 std::string DefaultDataPath() {
     const char* root = std::getenv("CORVANE_DATA_ROOT");
     if (root != nullptr && *root != '\0') return root;
-    std::string path = "/tmp/corvane-emu-" + std::to_string(static_cast<long>(getpid()));
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "AML: cannot create data directory %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+    char pattern[] = "/tmp/corvane-emu-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::fprintf(stderr, "AML: cannot create a data directory under /tmp: %s\n", std::strerror(errno));
+        return "/tmp";
     }
-    return path;
+    OwnDataDirectory() = pattern;
+    std::atexit(RemoveOwnDataDirectory);
+    return pattern;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ extern "C" __attribute__((visibility("default"))) void* GetInterface(const char*
 namespace emu::loader {
 
 // The data path is $CORVANE_DATA_ROOT when set, else a fresh per-process directory
-// /tmp/corvane-emu-<pid>; worked out on first use unless set before.
+// /tmp/corvane-emu-XXXXXX, removed when the process exits; worked out on first use unless set
+// before.
 void SetDataPath(const std::string& path);
 const std::string& DataPath();
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,20 +55,49 @@ TEST(EmulatorLoader, FindsLoadedLibrariesAndTheirSymbols) {
 
 TEST(EmulatorLoader, DataPathDefaultsToAFreshDirectoryAndCanBeSet) {
     const char* root = std::getenv("CORVANE_DATA_ROOT");
-    const std::string expected = root != nullptr && *root != '\0'
-                                     ? std::string(root)
-                                     : "/tmp/corvane-emu-" + std::to_string(static_cast<long>(getpid()));
-    EXPECT_EQ(emu::loader::DataPath(), expected);
-    if (root == nullptr) {
+    const std::string path = emu::loader::DataPath();
+    if (root != nullptr && *root != '\0') {
+        EXPECT_EQ(path, root);
+    } else {
+        EXPECT_EQ(path.rfind("/tmp/corvane-emu-", 0), 0u) << path;
         struct stat status {};
-        ASSERT_EQ(stat(expected.c_str(), &status), 0);
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
         EXPECT_TRUE(S_ISDIR(status.st_mode));
-        rmdir(expected.c_str());
+        EXPECT_EQ(emu::loader::DataPath(), path) << "the directory is made once per process";
     }
 
     emu::loader::SetDataPath("/tmp/some/where");
     EXPECT_EQ(emu::loader::DataPath(), "/tmp/some/where");
     EXPECT_STREQ(emu::loader::Aml().GetDataPath(), "/tmp/some/where");
+}
+
+// The process's own data directory is removed when the process ends.
+TEST(EmulatorLoader, AFreshDataDirectoryIsGoneWhenTheProcessEnds) {
+    if (const char* root = std::getenv("CORVANE_DATA_ROOT"); root != nullptr && *root != '\0') {
+        GTEST_SKIP() << "CORVANE_DATA_ROOT names the data root";
+    }
+    std::string made;
+    EXPECT_EXIT(
+        {
+            const std::string path = emu::loader::DataPath();
+            std::FILE* note = std::fopen("/tmp/corvane-emu-made-path", "w");
+            if (note != nullptr) {
+                std::fputs(path.c_str(), note);
+                std::fclose(note);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::FILE* note = std::fopen("/tmp/corvane-emu-made-path", "r");
+    ASSERT_NE(note, nullptr);
+    char buffer[256] = {};
+    ASSERT_NE(std::fgets(buffer, sizeof buffer, note), nullptr);
+    std::fclose(note);
+    std::remove("/tmp/corvane-emu-made-path");
+    made = buffer;
+    ASSERT_EQ(made.rfind("/tmp/corvane-emu-", 0), 0u) << made;
+    struct stat status {};
+    EXPECT_NE(stat(made.c_str(), &status), 0) << made << " was left behind";
 }
 
 TEST(EmulatorLog, KeepsEveryLineWithPriorityAndTag) {

@@ -90,8 +90,9 @@ const std::vector<CommandInfo>& Game::Commands() {
 const std::vector<ProtocolError>& Game::ProtocolErrors() const { return m_state->machine.Errors(); }
 uint64_t Game::CommandsExecuted() const { return m_state->machine.Executed(); }
 const std::map<std::string, uint64_t>& Game::CommandsWithoutEffect() const { return m_state->machine.WithoutEffect(); }
-void Game::SetCommandListener(std::function<void(const CommandRecord&)> listener) {
-    m_state->machine.SetListener(std::move(listener));
+void Game::SetCommandListener(std::function<void(const CommandRecord&)> listener,
+                              std::function<bool(uint16_t opcode)> filter) {
+    m_state->machine.SetListener(std::move(listener), std::move(filter));
 }
 
 // ---- pool conversions ----
@@ -302,6 +303,14 @@ void Game::DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond) 
     record->cruiseSpeed = metresPerSecond;
     record->drivingStyle = kDrivesThroughTraffic;
     VehicleDriving::DriveTo(*record, destination);
+}
+
+void Game::FollowVehicle(int vehicle, int leader, float distance, float metresPerSecond) {
+    VehicleRecord* record = m_state->world.Vehicle(vehicle);
+    if (!record || vehicle == leader || !m_state->world.Vehicle(leader)) return;
+    record->engineOn = true;
+    record->cruiseSpeed = metresPerSecond;
+    VehicleDriving::FollowCar(*record, leader, distance);
 }
 
 int Game::DriverOfVehicle(int vehicle) const {

@@ -115,7 +115,8 @@ struct PedState {
     bool frozen = false;
     bool stayInVehicleWhenJacked = false;
     int attachedTo = 0;      // vehicle the ped is fixed to, 0 when free
-    std::string task;        // "none", "go to", "enter vehicle", "leave vehicle", "wander"
+    std::string task;        // "none", "go to", "enter vehicle", "leave vehicle", "wander", "flee", "kill",
+                             // "follow footsteps", "aim"
     std::string animation;   // the animation playing, empty when none
 };
 
@@ -178,7 +179,10 @@ public:
     const std::vector<ProtocolError>& ProtocolErrors() const;
     uint64_t CommandsExecuted() const;
     const std::map<std::string, uint64_t>& CommandsWithoutEffect() const;   // name -> count
-    void SetCommandListener(std::function<void(const CommandRecord&)> listener);
+    // The listener hears every command the machine ran; with a filter, only the opcodes it
+    // accepts (building a record costs far more than running the command).
+    void SetCommandListener(std::function<void(const CommandRecord&)> listener,
+                            std::function<bool(uint16_t opcode)> filter = nullptr);
 
     // Pool conversions as the game exports them.
     void* PedObject(int handle) const;          // null when no such ped
@@ -237,6 +241,9 @@ public:
     // Drives the vehicle straight to the point at the speed, not stopping for what is ahead, and
     // stops there; it needs a living driver, as every drive does.
     void DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond);
+    // Follows the leader at the distance, as SET_CAR_FOLLOW_CAR does, going no faster than the
+    // speed unless the leader does; it needs a living driver too.
+    void FollowVehicle(int vehicle, int leader, float distance, float metresPerSecond);
 
     // Markers and effects the scripts created.
     const std::vector<Blip>& Blips() const;

@@ -247,7 +247,9 @@ int8_t ScriptMachine::Process(World& world, void* scriptRecord) {
 
     ++m_executed;
     if (!call.HadEffect()) ++m_withoutEffectCounts[static_cast<std::size_t>(index)];
-    if (m_listener) Report(frame, *definition, decoded, call, record.Condition(), ip);
+    if (m_listener && (!m_filter || m_filter(definition->opcode))) {
+        Report(frame, *definition, decoded, call, record.Condition(), ip);
+    }
     return 0;
 }
 

@@ -29,7 +29,11 @@ public:
     const std::vector<ProtocolError>& Errors() const { return m_errors; }
     uint64_t Executed() const { return m_executed; }
     const std::map<std::string, uint64_t>& WithoutEffect() const;
-    void SetListener(std::function<void(const CommandRecord&)> listener) { m_listener = std::move(listener); }
+    void SetListener(std::function<void(const CommandRecord&)> listener,
+                     std::function<bool(uint16_t opcode)> filter) {
+        m_listener = std::move(listener);
+        m_filter = std::move(filter);
+    }
 
 private:
     struct Signature {
@@ -55,6 +59,7 @@ private:
     std::vector<ProtocolError> m_errors;
     uint64_t m_executed = 0;
     std::function<void(const CommandRecord&)> m_listener;
+    std::function<bool(uint16_t opcode)> m_filter;
 };
 
 std::string HexBytes(const uint8_t* bytes, std::size_t length);

@@ -32,9 +32,8 @@ protected:
         emu::log::ClearLines();
         // The targeted-ped refresh probes every ped handle three times a second; keeping those
         // would swamp the record of what the test is about.
-        game().SetCommandListener([this](const emu::game::CommandRecord& record) {
-            if (record.opcode != 0x0457) commands.push_back(record);
-        });
+        game().SetCommandListener([this](const emu::game::CommandRecord& record) { commands.push_back(record); },
+                                  [](uint16_t opcode) { return opcode != 0x0457; });
         srand(4242);
     }
 

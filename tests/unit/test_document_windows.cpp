@@ -126,7 +126,7 @@ protected:
 
 // ---- the cards ----
 
-struct LabelSpec {
+struct ExpectedLabel {
     std::string text;
     const char* left;
     const char* right;
@@ -138,7 +138,7 @@ struct LabelSpec {
 };
 
 void ExpectCard(const WindowView& window, const char* containerName, const std::string& imagePath,
-                const std::vector<LabelSpec>& labels) {
+                const std::vector<ExpectedLabel>& labels) {
     ASSERT_FALSE(window.rows.empty());
     const emu::menu::RowView& item = window.rows[0];
     ASSERT_EQ(item.kind, RowKind::Item);
@@ -155,18 +155,18 @@ void ExpectCard(const WindowView& window, const char* containerName, const std::
     for (size_t i = 0; i < labels.size(); ++i) {
         SCOPED_TRACE("label " + std::to_string(i + 1));
         const emu::menu::Element& label = *card.Children()[i];
-        const LabelSpec& spec = labels[i];
+        const ExpectedLabel& expected = labels[i];
         EXPECT_EQ(label.name, "label");
-        EXPECT_EQ(label.text, spec.text);
+        EXPECT_EQ(label.text, expected.text);
         EXPECT_EQ(label.width, "400px");
         EXPECT_EQ(label.height, "50px");
-        EXPECT_EQ(label.left, spec.left);
-        EXPECT_EQ(label.right, spec.right);
-        EXPECT_EQ(label.top, spec.top);
-        EXPECT_EQ(label.bottom, spec.bottom);
-        EXPECT_EQ(label.textColor.ToInt(), spec.color.ToInt());
-        EXPECT_FLOAT_EQ(label.textScale, spec.scale);
-        EXPECT_EQ(label.horizontalAlign, spec.align);
+        EXPECT_EQ(label.left, expected.left);
+        EXPECT_EQ(label.right, expected.right);
+        EXPECT_EQ(label.top, expected.top);
+        EXPECT_EQ(label.bottom, expected.bottom);
+        EXPECT_EQ(label.textColor.ToInt(), expected.color.ToInt());
+        EXPECT_FLOAT_EQ(label.textScale, expected.scale);
+        EXPECT_EQ(label.horizontalAlign, expected.align);
         EXPECT_TRUE(label.textFlag);
     }
 }

@@ -16,6 +16,8 @@ void TaskEnterCarAsDriver(World& world, CommandCall& call);
 void TaskGoStraightToCoord(World& world, CommandCall& call);
 void TaskSmartFleeChar(World& world, CommandCall& call);
 void TaskKillCharOnFoot(World& world, CommandCall& call);
+void TaskFollowFootsteps(World& world, CommandCall& call);
+void TaskAimGunAtChar(World& world, CommandCall& call);
 void IsCharPlayingAnim(World& world, CommandCall& call);
 void TaskLeaveAnyCar(World& world, CommandCall& call);
 void ClearCharTasks(World& world, CommandCall& call);
@@ -42,5 +44,6 @@ void CarGotoCoordinates(World& world, CommandCall& call);
 void AttachCharToCar(World& world, CommandCall& call);
 void DetachCharFromCar(World& world, CommandCall& call);
 void AttachCarToCar(World& world, CommandCall& call);
+void SetCarFollowCar(World& world, CommandCall& call);
 
 }  // namespace emu::game

@@ -11,19 +11,20 @@
 
 namespace emu::game {
 
-enum class PedTaskKind : uint8_t { None, GoTo, EnterVehicle, LeaveVehicle, Wander, Flee, Kill };
+enum class PedTaskKind : uint8_t { None, GoTo, EnterVehicle, LeaveVehicle, Wander, Flee, Kill, FollowFootsteps, Aim };
 
 struct PedTask {
     PedTaskKind kind = PedTaskKind::None;
     Vec3 target{};          // GoTo
     float speed = 0.0f;     // metres per second on foot
-    int timeLimitMs = -1;   // GoTo: give up after it; EnterVehicle: warp into the seat after it; -1 none
+    int timeLimitMs = -1;   // GoTo: give up after it; EnterVehicle: warp into the seat after it; Aim: its length;
+                            // -1 none
     int elapsedMs = 0;
     int vehicle = 0;        // EnterVehicle
     int seat = -1;          // EnterVehicle: 0 driver, 1.. passengers
     int atDoorMs = -1;      // EnterVehicle: time spent getting in once at the door; -1 on the way
     RouteState route;       // Wander
-    int otherPed = 0;       // Flee: the threat; Kill: the victim
+    int otherPed = 0;       // Flee: the threat; Kill: the victim; FollowFootsteps: the leader; Aim: the target
     float radius = 0.0f;    // Flee: how far it runs from the threat
     int attackMs = 0;       // Kill: time since the last blow or shot
 };

@@ -82,6 +82,18 @@ void PedTasks::Kill(PedRecord& ped, int victim) {
     ped.task.speed = kRunSpeed;
 }
 
+void PedTasks::FollowFootsteps(PedRecord& ped, int leader) {
+    StartMoving(ped, PedTaskKind::FollowFootsteps);
+    ped.task.otherPed = leader;
+    ped.task.speed = kWalkSpeed;
+}
+
+void PedTasks::Aim(PedRecord& ped, int target, int timeMs) {
+    StartMoving(ped, PedTaskKind::Aim);
+    ped.task.otherPed = target;
+    ped.task.timeLimitMs = timeMs < 0 ? -1 : timeMs;
+}
+
 void PedTasks::Clear(PedRecord& ped) {
     ped.task = PedTask{};
     ped.animation.active = false;
@@ -114,6 +126,8 @@ const char* PedTasks::TaskName(PedTaskKind kind) {
         case PedTaskKind::Wander: return "wander";
         case PedTaskKind::Flee: return "flee";
         case PedTaskKind::Kill: return "kill";
+        case PedTaskKind::FollowFootsteps: return "follow footsteps";
+        case PedTaskKind::Aim: return "aim";
     }
     return "none";
 }
@@ -132,6 +146,8 @@ void PedTasks::Advance(World& world, int handle, PedRecord& ped, uint32_t dtMs, 
         case PedTaskKind::Wander: AdvanceWander(world, ped, dtMs, random); break;
         case PedTaskKind::Flee: AdvanceFlee(world, ped, dtMs); break;
         case PedTaskKind::Kill: AdvanceKill(world, ped, dtMs); break;
+        case PedTaskKind::FollowFootsteps: AdvanceFollowFootsteps(world, ped, dtMs); break;
+        case PedTaskKind::Aim: AdvanceAim(world, ped, dtMs); break;
     }
 }
 
@@ -300,6 +316,41 @@ void PedTasks::AdvanceKill(World& world, PedRecord& ped, uint32_t dtMs) {
     if (ped.task.attackMs < interval) return;
     ped.task.attackMs -= interval;
     world.SetPedHealth(*victim, victim->health - (armed ? kShotDamage : kBlowDamage));
+}
+
+// The leader may walk, run or be carried; the follower keeps up on foot. A leader that is gone
+// ends the task; a dead one is stood by.
+void PedTasks::AdvanceFollowFootsteps(World& world, PedRecord& ped, uint32_t dtMs) {
+    const PedRecord* leader = world.Ped(ped.task.otherPed);
+    if (!leader) {
+        ped.task = PedTask{};
+        return;
+    }
+    if (ped.frozen || ped.vehicle != 0 || ped.attachedTo != 0) return;
+    const Vec3 target = world.PedPosition(*leader);
+    const Vec3 at = world.PedPosition(ped);
+    const float dx = target.x - at.x;
+    const float dy = target.y - at.y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    if (distance <= kFollowDistance) return;
+    if (distance > kCatchUpDistance) ped.task.speed = kRunSpeed;
+    else if (distance < kCatchUpDistance / 2.0f) ped.task.speed = kWalkSpeed;
+    const float step = std::fmin(ped.task.speed * static_cast<float>(dtMs) / 1000.0f, distance - kFollowDistance);
+    StepTowards(world, ped, {at.x + dx / distance * step, at.y + dy / distance * step, target.z}, step);
+}
+
+void PedTasks::AdvanceAim(World& world, PedRecord& ped, uint32_t dtMs) {
+    const PedRecord* target = world.Ped(ped.task.otherPed);
+    ped.task.elapsedMs += static_cast<int>(dtMs);
+    if (!target || (ped.task.timeLimitMs >= 0 && ped.task.elapsedMs >= ped.task.timeLimitMs)) {
+        ped.task = PedTask{};
+        return;
+    }
+    const Vec3 to = world.PedPosition(*target);
+    const Vec3 at = world.PedPosition(ped);
+    const float dx = to.x - at.x;
+    const float dy = to.y - at.y;
+    if (dx * dx + dy * dy > 0.0001f) world.SetPedHeading(ped, HeadingTowards(dx, dy));
 }
 
 }  // namespace emu::game

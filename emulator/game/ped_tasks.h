@@ -27,6 +27,10 @@ constexpr int kShotIntervalMs = 600;
 constexpr int kShotDamage = 8;
 constexpr int kBlowIntervalMs = 1000;
 constexpr int kBlowDamage = 5;
+// A follower keeps this far behind its leader, and runs once it falls further behind than the
+// catching-up distance.
+constexpr float kFollowDistance = 1.5f;
+constexpr float kCatchUpDistance = 5.0f;
 // An animation played with neither a time nor a loop runs this long.
 constexpr int kAnimationLengthMs = 1500;
 
@@ -46,6 +50,10 @@ public:
     // Runs from the threat until this far from it, and again whenever it comes closer.
     static void Flee(PedRecord& ped, int threat, float radius, int timeLimitMs);
     static void Kill(PedRecord& ped, int victim);
+    // Walks after the leader and stays close behind it until given something else.
+    static void FollowFootsteps(PedRecord& ped, int leader);
+    // Stands facing the target for the time; -1 holds the aim until given something else.
+    static void Aim(PedRecord& ped, int target, int timeMs);
     static void Clear(PedRecord& ped);
 
     static void PlayAnimation(PedRecord& ped, const char* name, std::size_t nameLength, const char* block,
@@ -64,6 +72,8 @@ private:
     static void AdvanceWander(World& world, PedRecord& ped, uint32_t dtMs, std::mt19937& random);
     static void AdvanceFlee(World& world, PedRecord& ped, uint32_t dtMs);
     static void AdvanceKill(World& world, PedRecord& ped, uint32_t dtMs);
+    static void AdvanceFollowFootsteps(World& world, PedRecord& ped, uint32_t dtMs);
+    static void AdvanceAim(World& world, PedRecord& ped, uint32_t dtMs);
     static bool CarriesGun(const PedRecord& ped);
     static void TakeSeat(World& world, int handle, PedRecord& ped);
     // Steps towards the point; true once there.

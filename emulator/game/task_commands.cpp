@@ -71,6 +71,17 @@ void TaskKillCharOnFoot(World& world, CommandCall& call) {
     if (ped && NeedPed(world, call, call.Int(1))) PedTasks::Kill(*ped, call.Int(1));
 }
 
+void TaskFollowFootsteps(World& world, CommandCall& call) {
+    PedRecord* ped = NeedLivingPed(world, call, call.Int(0));
+    // A ped following itself is always close enough behind and stands still.
+    if (ped && NeedPed(world, call, call.Int(1))) PedTasks::FollowFootsteps(*ped, call.Int(1));
+}
+
+void TaskAimGunAtChar(World& world, CommandCall& call) {
+    PedRecord* ped = NeedLivingPed(world, call, call.Int(0));
+    if (ped && NeedPed(world, call, call.Int(1))) PedTasks::Aim(*ped, call.Int(1), call.Int(2));
+}
+
 void IsCharPlayingAnim(World& world, CommandCall& call) {
     if (PedRecord* ped = NeedPed(world, call, call.Int(0))) {
         call.SetCondition(PedTasks::IsPlaying(*ped, call.Text(1), call.TextLength(1)));

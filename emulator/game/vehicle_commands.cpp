@@ -132,6 +132,19 @@ void CarGotoCoordinates(World& world, CommandCall& call) {
     VehicleDriving::DriveTo(*vehicle, PositionArgument(call, 1));
 }
 
+void SetCarFollowCar(World& world, CommandCall& call) {
+    VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
+    if (!vehicle || !NeedVehicle(world, call, call.Int(1))) return;
+    const float distance = call.Float(2);
+    // A car told to follow itself goes nowhere, which the driving already gives.
+    if (!std::isfinite(distance) || distance < 0.0f) {
+        call.Fail("bad follow distance");
+        return;
+    }
+    vehicle->engineOn = true;   // as for wandering: a driver sent off starts the engine
+    VehicleDriving::FollowCar(*vehicle, call.Int(1), distance);
+}
+
 void AttachCharToCar(World& world, CommandCall& call) {
     PedRecord* ped = NeedPed(world, call, call.Int(0));
     if (!ped || !NeedVehicle(world, call, call.Int(1))) return;

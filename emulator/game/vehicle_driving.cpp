@@ -68,6 +68,42 @@ void VehicleDriving::AdvanceToDestination(World& world, int handle, VehicleRecor
     PlaceObject(vehicle.object, {position.x + dx / remaining * step, position.y + dy / remaining * step, position.z});
 }
 
+void VehicleDriving::FollowCar(VehicleRecord& vehicle, int leader, float distance) {
+    vehicle.driving = DrivingTask::FollowCar;
+    vehicle.leader = leader;
+    vehicle.followDistance = distance;
+    vehicle.onRoute = false;
+}
+
+// Heads straight for the leader; the speed is the leader's, plus what closes the gap, never more
+// than the cruise speed or the leader's speed when that is higher. A leader that is gone is a
+// car stopped for good.
+void VehicleDriving::AdvanceFollowing(World& world, VehicleRecord& vehicle, float seconds) {
+    const VehicleRecord* leader = world.Vehicle(vehicle.leader);
+    const Vec3 position = world.VehiclePosition(vehicle);
+    float target = 0.0f;
+    float dx = 0.0f;
+    float dy = 0.0f;
+    float gap = 0.0f;
+    if (leader && vehicle.engineOn && HasLivingDriver(world, vehicle)) {
+        const Vec3 ahead = world.VehiclePosition(*leader);
+        dx = ahead.x - position.x;
+        dy = ahead.y - position.y;
+        gap = std::sqrt(dx * dx + dy * dy) - vehicle.followDistance;
+        const float fastest = std::fmax(vehicle.cruiseSpeed, leader->speed);
+        target = std::fmin(fastest, std::fmax(0.0f, leader->speed + kFollowCatchUpPerMetre * gap));
+        // Never closer than the distance, whatever the leader does.
+        if (gap <= 0.0f) target = 0.0f;
+    }
+    vehicle.speed = Approach(vehicle.speed, target, seconds);
+    if (vehicle.speed <= 0.0f || gap <= 0.0f) return;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    vehicle.headingDegrees = NormalizeHeading(std::atan2(-dx, dy) * 180.0f / 3.14159265f);
+    TurnObject(vehicle.object, vehicle.headingDegrees);
+    const float step = std::fmin(vehicle.speed * seconds, gap);
+    PlaceObject(vehicle.object, {position.x + dx / length * step, position.y + dy / length * step, position.z});
+}
+
 bool VehicleDriving::HasLivingDriver(const World& world, const VehicleRecord& vehicle) {
     const PedRecord* driver = world.Ped(vehicle.driver);
     return driver && !driver->dead;
@@ -96,6 +132,10 @@ void VehicleDriving::Advance(World& world, int handle, VehicleRecord& vehicle, f
     if (vehicle.attachedTo != 0) return;   // towed: it goes where the tower takes it
     if (vehicle.driving == DrivingTask::GoTo) {
         AdvanceToDestination(world, handle, vehicle, seconds);
+        return;
+    }
+    if (vehicle.driving == DrivingTask::FollowCar) {
+        AdvanceFollowing(world, vehicle, seconds);
         return;
     }
     if (vehicle.driving != DrivingTask::Wander) {

@@ -19,6 +19,8 @@ constexpr float kAcceleration = 4.0f;    // metres per second, each second
 constexpr float kBraking = 8.0f;
 constexpr float kKeepDistance = 9.0f;    // from the car ahead, centre to centre
 constexpr float kPedestrianDistance = 6.0f;
+// A follower closing a gap goes this much faster than its leader for each metre of the gap left.
+constexpr float kFollowCatchUpPerMetre = 0.5f;
 
 class VehicleDriving {
 public:
@@ -27,6 +29,8 @@ public:
     static void Wander(VehicleRecord& vehicle);
     // Drives to the point at the cruise speed and stops there.
     static void DriveTo(VehicleRecord& vehicle, Vec3 destination);
+    // Follows the leader at the distance, matching its speed; stops when it stops.
+    static void FollowCar(VehicleRecord& vehicle, int leader, float distance);
     static void Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random);
 
 private:
@@ -34,6 +38,7 @@ private:
     static bool SomethingAhead(World& world, int handle, const VehicleRecord& vehicle);
     static float Approach(float speed, float target, float seconds);
     static void AdvanceToDestination(World& world, int handle, VehicleRecord& vehicle, float seconds);
+    static void AdvanceFollowing(World& world, VehicleRecord& vehicle, float seconds);
 };
 
 }  // namespace emu::game

@@ -58,7 +58,7 @@ struct PedRecord {
     PedAnimation animation;
 };
 
-enum class DrivingTask : uint8_t { None, Wander, GoTo };
+enum class DrivingTask : uint8_t { None, Wander, GoTo, FollowCar };
 
 struct VehicleRecord {
     EntityObject object;
@@ -79,6 +79,8 @@ struct VehicleRecord {
     RouteState route;
     bool onRoute = false;   // the route matches where the vehicle is
     Vec3 destination;       // where a vehicle told to drive to a point stops
+    int leader = 0;         // FollowCar: the car followed
+    float followDistance = 0.0f;   // FollowCar: kept behind the leader, centre to centre
     int attachedTo = 0;     // vehicle towing this one; 0 when free
     Vec3 attachOffset;
 };

@@ -2,6 +2,7 @@
 
 #include "card_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -96,6 +97,8 @@ CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
         case ConditionKind::PedOfModelAt: return CheckPedOfModelAt(condition);
         case ConditionKind::VehicleSpeed: return CheckVehicleSpeed(condition);
         case ConditionKind::PedHealth: return CheckPedHealth(condition);
+        case ConditionKind::PedTask: return CheckPedTask(condition, condition.text);
+        case ConditionKind::PedFleeing: return CheckPedTask(condition, "flee");
         case ConditionKind::VehicleEngine: return CheckVehicleEngine(condition);
         case ConditionKind::PedWeapon: return CheckPedWeapon(condition);
         case ConditionKind::CardShows: return CheckCardShows(condition);
@@ -529,6 +532,19 @@ CheckOutcome ConditionChecker::CheckPedHealth(const Condition& condition) const 
         return {false, condition.name + " is gone"};
     const bool holds = condition.greater ? state.health > condition.x : state.health < condition.x;
     return {holds, condition.name + " has health " + std::to_string(state.health)};
+}
+
+// Scenarios write the game's task names with underscores for spaces: "follow footsteps" is
+// follow_footsteps.
+CheckOutcome ConditionChecker::CheckPedTask(const Condition& condition, const std::string& task) const {
+    int handle = 0;
+    bool isVehicle = false;
+    emu::game::PedState state;
+    if (!Resolve(condition.name, handle, isVehicle) || isVehicle || !emu::game::Game::Instance().GetPedState(handle, state))
+        return {false, condition.name + " is gone"};
+    std::string written = state.task;
+    std::replace(written.begin(), written.end(), ' ', '_');
+    return {written == task, condition.name + "'s task is " + written};
 }
 
 CheckOutcome ConditionChecker::CheckVehicleEngine(const Condition& condition) const {

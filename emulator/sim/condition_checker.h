@@ -58,6 +58,7 @@ private:
     CheckOutcome CheckPedOfModelAt(const Condition& condition) const;
     CheckOutcome CheckVehicleSpeed(const Condition& condition) const;
     CheckOutcome CheckPedHealth(const Condition& condition) const;
+    CheckOutcome CheckPedTask(const Condition& condition, const std::string& task) const;
     CheckOutcome CheckVehicleEngine(const Condition& condition) const;
     CheckOutcome CheckPedWeapon(const Condition& condition) const;
     CheckOutcome CheckCardShows(const Condition& condition) const;

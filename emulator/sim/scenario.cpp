@@ -251,6 +251,13 @@ void ParseEntityCondition(LineReader& reader, Condition& condition, const Declar
         condition.greater = reader.TakeWord(">");
         if (!condition.greater) reader.RequireWord("<");
         condition.x = reader.Float("the health");
+    } else if (reader.TakeWord("task")) {
+        condition.kind = ConditionKind::PedTask;
+        RequirePed(declared, condition.name);
+        condition.text = reader.Word("a task name such as flee or follow_footsteps");
+    } else if (reader.TakeWord("fleeing")) {
+        condition.kind = ConditionKind::PedFleeing;
+        RequirePed(declared, condition.name);
     } else if (reader.TakeWord("engine")) {
         condition.kind = ConditionKind::VehicleEngine;
         if (!declared.vehicles.count(condition.name)) throw std::runtime_error(condition.name + " is no vehicle");
@@ -263,7 +270,7 @@ void ParseEntityCondition(LineReader& reader, Condition& condition, const Declar
         condition.number = reader.Int("the weapon type");
     } else {
         throw std::runtime_error("expected \"in seat\", \"dead\", \"alive\", \"gone\", \"at\", \"playing\", \"tracked\","
-                                 " \"speed\", \"engine\", \"health\" or \"has weapon\" after " + condition.name + reader.Found());
+                                 " \"speed\", \"engine\", \"health\", \"task\", \"fleeing\" or \"has weapon\" after " + condition.name + reader.Found());
     }
 }
 
@@ -309,7 +316,8 @@ void ParsePlayerCondition(LineReader& reader, Condition& condition, const Declar
         condition.kind = ConditionKind::PlayerInVehicle;
         if (!reader.AtEnd() && !reader.PeekWord("within")) condition.text = reader.Word("a vehicle name");
     } else if (reader.PeekWord("in") || reader.PeekWord("dead") || reader.PeekWord("alive") || reader.PeekWord("at") ||
-               reader.PeekWord("playing") || reader.PeekWord("tracked") || reader.PeekWord("health")) {
+               reader.PeekWord("playing") || reader.PeekWord("tracked") || reader.PeekWord("health") ||
+               reader.PeekWord("task") || reader.PeekWord("fleeing")) {
         condition.name = "player";
         ParseEntityCondition(reader, condition, declared);
     } else {
@@ -423,6 +431,7 @@ void ParseWait(LineReader& reader, Step& step, const Declared& declared) {
 }
 
 constexpr int kPlayerDrivingSpeed = 15;   // metres per second
+constexpr float kPlayerFollowDistance = 10.0f;   // metres, centre to centre
 
 void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
     if (reader.TakeWord("at")) {
@@ -457,6 +466,15 @@ void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
         if (step.amount <= 0) throw std::runtime_error("the speed is a positive number of metres per second");
         return;
     }
+    if (reader.TakeWord("follows")) {
+        step.kind = StepKind::PlayerFollows;
+        step.text = reader.Word("a vehicle name");
+        if (!declared.vehicles.count(step.text)) throw std::runtime_error(step.text + " is no vehicle");
+        step.x = kPlayerFollowDistance;
+        if (reader.TakeWord("at")) step.x = reader.Float("the distance in metres");
+        if (!(step.x > 0.0f)) throw std::runtime_error("the distance is a positive number of metres");
+        return;
+    }
     if (reader.TakeWord("aims")) {
         reader.RequireWord("at");
         step.kind = StepKind::AimAt;
@@ -479,7 +497,7 @@ void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
         return;
     }
     if (!reader.TakeWord("enters"))
-        throw std::runtime_error("expected \"at\", \"walks to\", \"walks behind\", \"runs to\", \"drives to\", \"aims at\", \"stops aiming\", \"gets weapon\" or"
+        throw std::runtime_error("expected \"at\", \"walks to\", \"walks behind\", \"runs to\", \"drives to\", \"follows\", \"aims at\", \"stops aiming\", \"gets weapon\" or"
                                  " \"enters\" after \"player\"" + reader.Found());
     step.kind = StepKind::PlayerIntoVehicle;
     step.text = reader.Word("a vehicle name");

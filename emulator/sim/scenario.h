@@ -37,6 +37,8 @@ enum class ConditionKind {
     VehicleEngine,  // NAME engine on|off
     PedWeapon,      // NAME has weapon TYPE
     PedHealth,      // NAME health > H | NAME health < H
+    PedTask,        // NAME task TASK
+    PedFleeing,     // NAME fleeing
     CardShows,      // card shows "TEXT"
     WindowButton,   // window "TITLE OR NAME" has button "TEXT"
     WindowText,     // window "TITLE OR NAME" text "LINE"
@@ -84,6 +86,7 @@ enum class StepKind {
     SpawnVehicle,
     PlayerIntoVehicle,
     PlayerDrivesTo,
+    PlayerFollows,  // text: the vehicle followed; x: the distance
     PlayerGetsWeapon,
     WaitTime,
     WaitFrames,

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kLogPriorityError = 6;
 constexpr int kLogPriorityFatal = 7;
+constexpr float kPlayerFollowingSpeed = 20.0f;   // metres per second at most, unless the leader is faster
 
 std::string LogEventName(int priority) {
     if (priority >= kLogPriorityFatal) return "log FATAL";
@@ -224,6 +225,21 @@ bool Simulation::RunStep(const Step& step) {
             const bool driving = vehicle != 0 && game.SeatOfPed(game.PlayerPed()) == 0;
             if (driving) game.DriveVehicleTo(vehicle, {step.x, step.y, step.z}, static_cast<float>(step.amount));
             Act(step, driving, "the player is not at the wheel of a vehicle");
+            return true;
+        }
+        case StepKind::PlayerFollows: {
+            const int vehicle = game.VehicleOfPed(game.PlayerPed());
+            const bool driving = vehicle != 0 && game.SeatOfPed(game.PlayerPed()) == 0;
+            const auto named = m_names.vehicles.find(step.text);
+            const int leader = named == m_names.vehicles.end() ? 0 : named->second;
+            if (driving && game.VehicleExists(leader) && leader != vehicle) {
+                game.FollowVehicle(vehicle, leader, step.x, kPlayerFollowingSpeed);
+                Act(step, true, "");
+            } else {
+                Act(step, false, !driving ? "the player is not at the wheel of a vehicle"
+                                 : leader == vehicle ? "the player cannot follow his own vehicle"
+                                                     : step.text + " no longer exists");
+            }
             return true;
         }
         case StepKind::PlayerGetsWeapon:

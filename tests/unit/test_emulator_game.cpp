@@ -277,13 +277,13 @@ TEST_F(GameTest, CommandsWithoutEffectValidateAnswerNothingAndAreCounted) {
     EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
     EXPECT_EQ(Local(0), 0);
     record[kConditionOffset] = 1;
-    EXPECT_FALSE(RunForCondition(Bytes(0x0850).Int(ped).Int(player)));
+    EXPECT_FALSE(RunForCondition(Bytes(0x0630).Int(1).Int(ped)));
     EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
 
     const auto& withoutEffect = game().CommandsWithoutEffect();
     ASSERT_EQ(withoutEffect.count("GET_PLAYER_GROUP"), 1u);
     EXPECT_EQ(withoutEffect.at("GET_PLAYER_GROUP"), 2u);
-    EXPECT_EQ(withoutEffect.at("TASK_FOLLOW_FOOTSTEPS"), 1u);
+    EXPECT_EQ(withoutEffect.at("SET_GROUP_LEADER"), 1u);
     EXPECT_EQ(withoutEffect.count("CREATE_CHAR"), 0u);
     EXPECT_FALSE(commands.back().hadEffect);
     // They are still checked like every other command.
@@ -1414,4 +1414,106 @@ TEST_F(WorldTest, AFrozenPlayerStaysWhereHeIsAndTakesHisHeading) {
     Run(Bytes(0x05D3).Int(player).Float(start.x + 20).Float(start.y).Float(start.z).Int(4).Int(-1));
     RunFor(3000);
     EXPECT_GT(game().PedPosition(player).x, start.x + 1.0f) << "released, he walks";
+}
+
+TEST_F(WorldTest, AFollowerWalksAfterItsLeaderAndKeepsCloseBehind) {
+    const int leader = CreatePed(80, {0, 0, 13});
+    const int follower = CreatePed(80, {0, -3, 13});
+    ASSERT_EQ(Run(Bytes(0x0850).Int(follower).Int(leader)), 0);
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(follower, state));
+    EXPECT_EQ(state.task, "follow footsteps");
+    RunFor(1000);
+    EXPECT_NEAR(game().PedPosition(follower).y, -1.6f, 0.05f) << "walks 1.4 m in a second";
+    RunFor(1000);
+    EXPECT_NEAR(game().PedPosition(follower).y, -1.5f, 0.01f) << "and stops 1.5 m behind";
+    // The leader walks off north: the follower keeps up at the leader's distance.
+    Run(Bytes(0x05D3).Int(leader).Float(0).Float(40).Float(13).Int(4).Int(-1));
+    RunFor(10000);
+    const float gap = Distance2D(game().PedPosition(leader), game().PedPosition(follower));
+    EXPECT_GT(game().PedPosition(follower).y, 10.0f);
+    EXPECT_GE(gap, 1.5f - 0.01f);
+    EXPECT_LT(gap, 2.0f);
+    // Far behind, it runs to catch up: 20 m at 4 m/s.
+    Run(Bytes(0x0687).Int(leader));
+    game().SetPedPosition(leader, {20, game().PedPosition(follower).y, 13});
+    const float startX = game().PedPosition(follower).x;
+    RunFor(1000);
+    EXPECT_NEAR(game().PedPosition(follower).x, startX + 4.0f, 0.1f);
+    RunFor(10000);
+    EXPECT_NEAR(Distance2D(game().PedPosition(leader), game().PedPosition(follower)), 1.5f, 0.01f);
+    ASSERT_TRUE(game().GetPedState(follower, state));
+    EXPECT_EQ(state.task, "follow footsteps") << "until given something else";
+    // Another task replaces it; a leader that is gone ends it; nobody follows a ped that is not there.
+    Run(Bytes(0x0687).Int(follower));
+    game().SetPedPosition(leader, {60, 0, 13});
+    RunFor(1000);
+    EXPECT_NEAR(game().PedPosition(follower).x, 18.5f, 0.01f) << "cleared, it stays";
+    Run(Bytes(0x0850).Int(follower).Int(leader));
+    Run(Bytes(0x009B).Int(leader));
+    RunFor(100);
+    ASSERT_TRUE(game().GetPedState(follower, state));
+    EXPECT_EQ(state.task, "none");
+    EXPECT_EQ(Run(Bytes(0x0850).Int(follower).Int(leader)), -1);
+    const Vec3 alone = game().PedPosition(follower);
+    EXPECT_EQ(Run(Bytes(0x0850).Int(follower).Int(follower)), 0);
+    RunFor(1000);
+    EXPECT_FLOAT_EQ(game().PedPosition(follower).x, alone.x) << "following itself, it stands";
+}
+
+TEST_F(WorldTest, AFollowingCarKeepsItsDistanceMatchesSpeedAndStopsWithItsLeader) {
+    // Away from the player, who stands on the road at 2500, -1680.
+    const int leader = CreateCar(596, {2602.5f, -1660, 13});
+    game().PutPedInVehicle(CreatePed(80, {2602.5f, -1660, 13}), leader, 0);
+    Run(Bytes(0x00AD).Int(leader).Float(8.0f));
+    Run(Bytes(0x00A7).Int(leader).Float(2602.5f).Float(-1400).Float(13));
+    const int car = CreateCar(596, {2602.5f, -1700, 13});
+    game().PutPedInVehicle(CreatePed(80, {2602.5f, -1700, 13}), car, 0);
+    Run(Bytes(0x00AD).Int(car).Float(20.0f));
+    ASSERT_EQ(Run(Bytes(0x07F8).Int(car).Int(leader).Float(10.0f)), 0);
+    RunFor(15000);
+    const float gap = Distance2D(game().VehiclePosition(leader), game().VehiclePosition(car));
+    EXPECT_NEAR(gap, 10.0f, 0.5f);
+    EXPECT_NEAR(SpeedOf(car), SpeedOf(leader), 0.3f);
+    EXPECT_GT(SpeedOf(car), 7.0f);
+    // The leader stops at its point: the follower stops behind it, never closer than the distance.
+    RunFor(30000);
+    EXPECT_FLOAT_EQ(SpeedOf(leader), 0.0f);
+    EXPECT_FLOAT_EQ(SpeedOf(car), 0.0f);
+    const float stoppedGap = Distance2D(game().VehiclePosition(leader), game().VehiclePosition(car));
+    EXPECT_GE(stoppedGap, 10.0f - 0.01f);
+    EXPECT_LT(stoppedGap, 10.5f);
+    // Without a living driver the follower stays where it is.
+    game().SetVehiclePosition(leader, {2602.5f, -1400, 13});   // where it was going: it stays
+    game().SetPedHealth(DriverOf(car), 0);
+    const Vec3 before = game().VehiclePosition(car);
+    RunFor(5000);
+    EXPECT_FLOAT_EQ(game().VehiclePosition(car).y, before.y);
+    EXPECT_EQ(Run(Bytes(0x07F8).Int(leader).Int(leader).Float(10.0f)), 0);
+    RunFor(2000);
+    EXPECT_FLOAT_EQ(game().VehiclePosition(leader).y, -1400.0f) << "following itself, it stays";
+    EXPECT_EQ(Run(Bytes(0x07F8).Int(car).Int(leader).Float(-1.0f)), -1);
+    EXPECT_EQ(Run(Bytes(0x07F8).Int(car).Int(35000).Float(10.0f)), -1);
+}
+
+TEST_F(WorldTest, AnAimingPedFacesItsTargetHoldsStillAndStopsAfterTheTime) {
+    const int target = CreatePed(80, {10, 0, 13});
+    const int aimer = CreatePed(80, {0, 0, 13});
+    game().GivePedWeapon(aimer, 22, 10);
+    Run(Bytes(0x05D3).Int(aimer).Float(0).Float(30).Float(13).Int(4).Int(-1));
+    ASSERT_EQ(Run(Bytes(0x0635).Int(aimer).Int(target).Int(2000)), 0);
+    RunFor(500);
+    EXPECT_NEAR(game().PedHeading(aimer), 270.0f, 0.5f) << "faces east, where the target stands";
+    EXPECT_FLOAT_EQ(game().PedPosition(aimer).y, 0.0f) << "the walk is replaced; it holds still";
+    game().SetPedPosition(target, {0, 10, 13});
+    RunFor(500);
+    EXPECT_NEAR(game().PedHeading(aimer), 0.0f, 0.5f) << "and turns as the target moves";
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(aimer, state));
+    EXPECT_EQ(state.task, "aim");
+    EXPECT_EQ(game().PedHealth(target), 100) << "aiming is not shooting";
+    RunFor(1100);
+    ASSERT_TRUE(game().GetPedState(aimer, state));
+    EXPECT_EQ(state.task, "none") << "two seconds are up";
+    EXPECT_EQ(Run(Bytes(0x0635).Int(aimer).Int(target + 1).Int(1000)), -1);
 }

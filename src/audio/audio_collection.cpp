@@ -7,7 +7,7 @@
 #include "host/logger.h"
 #include "settings/mod_data.h"
 
-std::map<std::string, AudioVariationGroup*> g_audioGroups;
+std::map<std::string, AudioVariationGroup*>& g_audioGroups = *new std::map<std::string, AudioVariationGroup*>();
 
 AudioVariationGroup* audioPulloverCar = nullptr;
 AudioVariationGroup* audioPulloverPed = nullptr;

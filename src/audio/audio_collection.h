@@ -9,7 +9,7 @@
 
 class IAudio;
 
-extern std::map<std::string, AudioVariationGroup*> g_audioGroups;
+extern std::map<std::string, AudioVariationGroup*>& g_audioGroups;
 
 extern AudioVariationGroup* audioPulloverCar;
 extern AudioVariationGroup* audioPulloverPed;

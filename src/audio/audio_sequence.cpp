@@ -5,7 +5,7 @@
 
 #include "host/menu_trell.h"
 
-std::vector<AudioSequence*> g_audioSequences;
+std::vector<AudioSequence*>& g_audioSequences = *new std::vector<AudioSequence*>();
 
 AudioSequence::AudioSequence() { g_audioSequences.push_back(this); }
 

@@ -8,7 +8,7 @@
 class IAudio;
 class AudioSequence;
 
-extern std::vector<AudioSequence*> g_audioSequences;
+extern std::vector<AudioSequence*>& g_audioSequences;
 
 class AudioSequence {
 public:

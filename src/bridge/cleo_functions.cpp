@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-std::vector<WaitFunction*> waitFunctions;
+// Never destroyed: records still pending at exit stay owned (nothing is torn down).
+std::vector<WaitFunction*>& waitFunctions = *new std::vector<WaitFunction*>();
 
 namespace {
 

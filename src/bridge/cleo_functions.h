@@ -24,7 +24,7 @@ struct WaitFunction {
 };
 
 // Pending records in registration order; owned by the scheduler.
-extern std::vector<WaitFunction*> waitFunctions;
+extern std::vector<WaitFunction*>& waitFunctions;
 
 class CleoFunctions {
 public:

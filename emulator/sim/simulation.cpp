@@ -1,5 +1,6 @@
 #include "simulation.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -69,12 +70,39 @@ int Simulation::Run() {
     return status;
 }
 
+namespace {
+
+const uint16_t kTargetingProbe = 0x0457;
+
+bool PatternNamesTargetingProbe(const CommandPattern& pattern) {
+    if (pattern.opcode == kTargetingProbe) return true;
+    std::string name = pattern.text;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name == "IS_PLAYER_TARGETTING_CHAR";
+}
+
+// Whether a step looks at commands in a way the targeting probes could change.
+bool StepsSeeTargetingProbes(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        if (step.kind != StepKind::Expect && step.kind != StepKind::WaitUntil) continue;
+        const Condition& condition = step.condition;
+        if (condition.kind == ConditionKind::AnyCommand) return true;
+        if (condition.kind != ConditionKind::Command) continue;
+        if (PatternNamesTargetingProbe(condition.command)) return true;
+        if (condition.after && PatternNamesTargetingProbe(*condition.after)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Simulation::PrepareOutputs(std::string& error) {
     bool asksAboutCommands = false;
     for (const Step& step : m_scenario.steps)
         if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.kind == ConditionKind::Command)
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
+    m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, error)) return false;
     if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, error)) return false;
     return true;
@@ -103,10 +131,12 @@ void Simulation::WatchPlatform() {
         m_timeline.Event(LogEventName(line.priority), line.text,
                          {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)});
     });
-    emu::game::Game::Instance().SetCommandListener([this](const emu::game::CommandRecord& command) {
-        m_commands.Record(command);
-        m_frameCommands.Record(command);
-    });
+    emu::game::Game::Instance().SetCommandListener(
+        [this](const emu::game::CommandRecord& command) {
+            m_commands.Record(command);
+            m_frameCommands.Record(command);
+        },
+        [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; });
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
 }
 

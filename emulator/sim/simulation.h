@@ -63,6 +63,9 @@ private:
     Options m_options;
     Scenario m_scenario;
     bool m_withMenu = true;
+    // The mod probes every ped handle for the targeted ped three times a second; those commands
+    // are recorded only when the command log or a scenario step can see them.
+    bool m_recordTargetingProbes = true;
     uint32_t m_seed = 1;
     Timeline m_timeline;
     CommandRecorder m_commands;

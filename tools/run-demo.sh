@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up if needed, builds the mod and the simulator, and plays the bundled demo patrol.
-# Extra arguments go to corvane-sim (for example a scenario file, or --seed 7).
+# Sets the machine up if needed, builds the mod and the simulator, and plays the bundled demo.
+# Extra arguments go to corvane-sim (for example a scenario file, or --quiet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

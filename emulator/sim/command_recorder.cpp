@@ -9,8 +9,8 @@ CommandRecorder::~CommandRecorder() {
     if (m_log) std::fclose(m_log);
 }
 
-bool CommandRecorder::OpenLog(const std::string& path, std::string& error) {
-    m_log = std::fopen(path.c_str(), "w");
+bool CommandRecorder::OpenLog(const std::string& path, bool append, std::string& error) {
+    m_log = std::fopen(path.c_str(), append ? "a" : "w");
     if (!m_log) {
         error = "cannot write the command log " + path + ": " + std::strerror(errno);
         return false;

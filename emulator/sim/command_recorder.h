@@ -17,7 +17,7 @@ public:
     CommandRecorder(const CommandRecorder&) = delete;
     CommandRecorder& operator=(const CommandRecorder&) = delete;
 
-    bool OpenLog(const std::string& path, std::string& error);
+    bool OpenLog(const std::string& path, bool append, std::string& error);
     // Keeping every command is only worth its memory when a scenario asks about commands; the
     // count and the first command are always kept.
     void SetKeepAll(bool keepAll) { m_keepAll = keepAll; }

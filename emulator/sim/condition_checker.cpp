@@ -79,6 +79,7 @@ CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
         case ConditionKind::Log: return CheckLog(condition);
         case ConditionKind::Command: return CheckCommand(condition);
         case ConditionKind::AnyCommand: return CheckAnyCommand();
+        case ConditionKind::CommandsWithoutEffect: return CheckCommandsWithoutEffect();
         case ConditionKind::PlayerWeapon: return CheckPlayerWeapon(condition);
         case ConditionKind::PlayerModel: return CheckPlayerModel(condition);
         case ConditionKind::PlayerInVehicle: return CheckPlayerInVehicle(condition);
@@ -204,6 +205,16 @@ CheckOutcome ConditionChecker::CheckAnyCommand() const {
     const auto& first = commands.front();
     return {true, std::to_string(m_commands.Count()) + " commands were executed, the first " + OpcodeText(first.opcode) + " " +
                       first.name + " at frame " + std::to_string(first.frame)};
+}
+
+// Commands the stand-in game accepts but does not act on yet: a scenario that relies on what the
+// mod does with them would pass for the wrong reason.
+CheckOutcome ConditionChecker::CheckCommandsWithoutEffect() {
+    std::string names;
+    for (const auto& [name, count] : emu::game::Game::Instance().CommandsWithoutEffect())
+        names += (names.empty() ? "" : ", ") + name + " x" + std::to_string(count);
+    if (names.empty()) return {false, "every command executed so far had its effect"};
+    return {true, "executed without effect: " + names};
 }
 
 CheckOutcome ConditionChecker::CheckPlayerWeapon(const Condition& condition) const {

@@ -40,6 +40,7 @@ private:
     CheckOutcome CheckLog(const Condition& condition) const;
     CheckOutcome CheckCommand(const Condition& condition) const;
     CheckOutcome CheckAnyCommand() const;
+    static CheckOutcome CheckCommandsWithoutEffect();
     CheckOutcome CheckPlayerWeapon(const Condition& condition) const;
     CheckOutcome CheckPlayerModel(const Condition& condition) const;
     CheckOutcome CheckPlayerInVehicle(const Condition& condition) const;

@@ -1,4 +1,4 @@
-// The bundled demo patrol, played when corvane-sim is started without a scenario file.
+// The bundled demo, played when corvane-sim is started without a scenario file.
 #pragma once
 
 #include <string>

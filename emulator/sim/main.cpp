@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "act_runner.h"
 #include "demo.h"
 #include "options.h"
 #include "scenario.h"
-#include "simulation.h"
+#include "simulation.h"   // exit statuses
 
 namespace {
 
@@ -30,8 +31,7 @@ int RunSimulator(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "corvane-sim: the scenario has %zu error(s); nothing was run\n", scenario.errors.size());
         return kExitCannotRun;
     }
-    Simulation simulation(parsed.options, scenario.scenario);
-    return simulation.Run();
+    return RunActs(parsed.options, scenario.acts);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ std::string UsageText() {
     return R"(Usage: corvane-sim [SCENARIO.scn] [options]
 
 Boots the stand-in platform (loader, game, menu library, log), loads the mod library and plays it
-frame by frame. Without a scenario file it plays the bundled demo patrol.
+frame by frame. Without a scenario file it plays the bundled demo: a patrol with a traffic stop
+to the station, then a driver who flees.
 
 Options:
   --seed N             seed of rand() and of the emulated world (default: the scenario's, else 1)

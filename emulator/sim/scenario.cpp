@@ -147,7 +147,8 @@ struct Declared {
 };
 
 const char* const kReservedNames[] = {"player", "no",     "bottom",       "top",    "widget", "log",     "commands", "command",
-                                      "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped"};
+                                      "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped",
+                                      "act"};
 
 std::string NewName(LineReader& reader, const char* what) {
     std::string name = reader.Word(what);
@@ -345,6 +346,10 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
         condition.text = reader.QuotedText("the log text");
     } else if (reader.TakeWord("commands")) {
         condition.kind = ConditionKind::AnyCommand;
+        if (reader.TakeWord("without")) {
+            reader.RequireWord("effect");
+            condition.kind = ConditionKind::CommandsWithoutEffect;
+        }
     } else if (reader.TakeWord("command")) {
         condition.kind = ConditionKind::Command;
         condition.command = ParseCommandPattern(reader);
@@ -632,9 +637,26 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
 
 }  // namespace
 
+namespace {
+
+// An act starts with the set-up written before the first act line, which every act shares.
+Scenario NewAct(const Scenario& shared, std::string title) {
+    Scenario act;
+    act.name = shared.name;
+    act.actTitle = std::move(title);
+    act.seed = shared.seed;
+    act.noMenu = shared.noMenu;
+    act.settings = shared.settings;
+    return act;
+}
+
+}  // namespace
+
 ParseResult ParseScenario(const std::string& name, const std::string& text) {
     ParseResult result;
-    result.scenario.name = name;
+    Scenario shared;
+    shared.name = name;
+    std::vector<Scenario>& acts = result.acts;
     std::istringstream lines(text);
     std::string line;
     int lineNumber = 0;
@@ -645,21 +667,34 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
         std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         try {
+            LineReader reader(Tokenize(trimmed));
+            if (reader.TakeWord("act")) {
+                std::string title = reader.QuotedText("the act's title");
+                reader.RequireEnd();
+                if (acts.empty() && !shared.steps.empty())
+                    result.errors.push_back(name + ":" + std::to_string(lineNumber) +
+                                            ": a scenario with acts keeps its steps in them: put an act line before the first step");
+                acts.push_back(NewAct(shared, title));
+                stepsStarted = false;
+                declared = Declared{};   // every act plays in a fresh game
+                continue;
+            }
+            Scenario& current = acts.empty() ? shared : acts.back();
             Step step;
             step.line = lineNumber;
             step.source = trimmed;
-            LineReader reader(Tokenize(trimmed));
-            LineKind kind = ParseLine(reader, result.scenario, step, lineNumber, declared);
+            LineKind kind = ParseLine(reader, current, step, lineNumber, declared);
             if (kind == LineKind::Setup && stepsStarted)
                 throw std::runtime_error("seed, setting and no-menu set the run up and must come before the first step");
             if (kind == LineKind::Step) {
                 stepsStarted = true;
-                result.scenario.steps.push_back(step);
+                current.steps.push_back(step);
             }
         } catch (const std::exception& error) {
             result.errors.push_back(name + ":" + std::to_string(lineNumber) + ": " + error.what());
         }
     }
+    if (acts.empty()) acts.push_back(std::move(shared));
     return result;
 }
 
@@ -667,7 +702,8 @@ ParseResult LoadScenarioFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         ParseResult result;
-        result.scenario.name = path;
+        result.acts.push_back(Scenario{});
+        result.acts.back().name = path;
         result.errors.push_back(path + ": cannot be read");
         return result;
     }

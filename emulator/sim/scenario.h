@@ -17,6 +17,7 @@ enum class ConditionKind {
     Log,            // log [error] "TEXT"
     Command,        // command NAME|0xOPCODE [with "ARGS"] [after NAME|0xOPCODE [with "ARGS"]]
     AnyCommand,     // commands
+    CommandsWithoutEffect, // commands without effect
     PlayerWeapon,   // player has weapon TYPE [ammo N]
     PlayerModel,    // player model ID
     PlayerInVehicle,// player in vehicle [NAME]
@@ -130,8 +131,11 @@ struct SettingOverride {
     int line = 0;
 };
 
+// One act: a run of its own, in a fresh game with its own set-up. A scenario without "act" lines
+// is a single act.
 struct Scenario {
     std::string name;              // the file name, or "demo"
+    std::string actTitle;          // act "TITLE"; empty when the scenario has no acts
     std::optional<uint32_t> seed;
     bool noMenu = false;
     std::vector<SettingOverride> settings;
@@ -139,7 +143,7 @@ struct Scenario {
 };
 
 struct ParseResult {
-    Scenario scenario;
+    std::vector<Scenario> acts;        // at least one
     std::vector<std::string> errors;   // "NAME:LINE: message", in line order
 };
 

@@ -30,6 +30,16 @@ std::string LogEventName(int priority) {
     return "log";
 }
 
+// The reason a "close window" step found nothing to close.
+std::string WhyWindowStaysOpen(const std::string& windowName) {
+    std::vector<emu::menu::WindowView> windows = emu::menu::Instance().Windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!windowName.empty() && it->name != windowName) continue;
+        return "the window \"" + it->title + "\" has no close control; press one of its buttons";
+    }
+    return windowName.empty() ? "no window is open" : "no open window is named \"" + windowName + "\"";
+}
+
 uint32_t FramesFor(uint32_t durationMs, uint32_t frameMs) {
     return (durationMs + frameMs - 1) / frameMs;
 }
@@ -103,8 +113,8 @@ bool Simulation::PrepareOutputs(std::string& error) {
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
-    if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, error)) return false;
-    if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, error)) return false;
+    if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error)) return false;
+    if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error)) return false;
     return true;
 }
 
@@ -288,8 +298,7 @@ bool Simulation::RunStep(const Step& step) {
             Act(step, emu::menu::PressButton(step.text), "the top-most window has no button \"" + step.text + "\"");
             return true;
         case StepKind::CloseWindow:
-            Act(step, emu::menu::CloseWindow(step.text),
-                step.text.empty() ? "no window is open" : "no open window is named \"" + step.text + "\"");
+            Act(step, emu::menu::CloseWindow(step.text), WhyWindowStaysOpen(step.text));
             return true;
         case StepKind::ClickElement:
             Act(step, emu::menu::ClickElement(step.text), "no element is named " + step.text);

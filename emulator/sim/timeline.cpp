@@ -38,8 +38,8 @@ Timeline::~Timeline() {
     if (m_trace) std::fclose(m_trace);
 }
 
-bool Timeline::OpenTrace(const std::string& path, std::string& error) {
-    m_trace = std::fopen(path.c_str(), "w");
+bool Timeline::OpenTrace(const std::string& path, bool append, std::string& error) {
+    m_trace = std::fopen(path.c_str(), append ? "a" : "w");
     if (!m_trace) {
         error = "cannot write the trace file " + path + ": " + std::strerror(errno);
         return false;

@@ -28,7 +28,7 @@ public:
     Timeline& operator=(const Timeline&) = delete;
 
     void SetQuiet(bool quiet) { m_quiet = quiet; }
-    bool OpenTrace(const std::string& path, std::string& error);
+    bool OpenTrace(const std::string& path, bool append, std::string& error);
 
     void SetPosition(uint32_t frame, uint64_t timeMs) {
         m_frame = frame;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "emulator/game/path_network.h"
+#include "emulator/game/road_route.h"
 #include "emulator/game/world.h"
 
 namespace emu::game {
@@ -51,45 +52,54 @@ void VehicleDriving::DriveTo(VehicleRecord& vehicle, Vec3 destination) {
 
 void VehicleDriving::AdvanceToDestination(World& world, int handle, VehicleRecord& vehicle, float seconds) {
     const Vec3 position = world.VehiclePosition(vehicle);
-    const float dx = vehicle.destination.x - position.x;
-    const float dy = vehicle.destination.y - position.y;
-    const float remaining = std::sqrt(dx * dx + dy * dy);
+    if (!vehicle.onRoute) {
+        vehicle.roadRoute = PlanRoadRoute(position, vehicle.headingDegrees, vehicle.destination);
+        vehicle.onRoute = true;
+    }
+    RoadRoute& route = vehicle.roadRoute;
+    const float remaining = RemainingLength(route.points, route.next, position);
     float target = vehicle.engineOn && HasLivingDriver(world, vehicle) ? vehicle.cruiseSpeed : 0.0f;
     if (remaining < kArrivalDistance) target = 0.0f;
-    // Slow enough to stop on the point at the braking rate.
+    // Slow enough to stop on the point, and to take the next corner, at the braking rate.
     target = std::fmin(target, std::sqrt(2.0f * kBraking * std::fmax(0.0f, remaining - kArrivalDistance)));
+    if (route.next + 1 < route.points.size()) {
+        const float toCorner = std::hypot(route.points[route.next].x - position.x, route.points[route.next].y - position.y);
+        target = std::fmin(target, std::sqrt(kCornerSpeed * kCornerSpeed + 2.0f * kBraking * toCorner));
+    }
     if (target > 0.0f && StopsForTraffic(vehicle.drivingStyle) && SomethingAhead(world, handle, vehicle)) target = 0.0f;
     vehicle.speed = Approach(vehicle.speed, target, seconds);
     if (vehicle.speed <= 0.0f || remaining <= 0.0f) return;
-    // Headings count counter-clockwise from north (+y).
-    vehicle.headingDegrees = NormalizeHeading(std::atan2(-dx, dy) * 180.0f / 3.14159265f);
-    TurnObject(vehicle.object, vehicle.headingDegrees);
     const float step = std::fmin(vehicle.speed * seconds, remaining);
-    PlaceObject(vehicle.object, {position.x + dx / remaining * step, position.y + dy / remaining * step, position.z});
+    PlaceObject(vehicle.object, DriveAlong(route.points, route.next, position, step, vehicle.headingDegrees));
+    TurnObject(vehicle.object, vehicle.headingDegrees);
 }
 
 void VehicleDriving::FollowCar(VehicleRecord& vehicle, int leader, float distance) {
     vehicle.driving = DrivingTask::FollowCar;
     vehicle.leader = leader;
     vehicle.followDistance = distance;
+    vehicle.leaderTrail.clear();
     vehicle.onRoute = false;
 }
 
-// Heads straight for the leader; the speed is the leader's, plus what closes the gap, never more
-// than the cruise speed or the leader's speed when that is higher. A leader that is gone is a
-// car stopped for good.
+// Drives along the leader's trail; the speed is the leader's, plus what closes the gap, never more
+// than the cruise speed or the leader's speed when that is higher. The gap is the shorter of the
+// trail and the straight line, so the car never comes closer than the distance. A leader that is
+// gone is a car stopped for good.
 void VehicleDriving::AdvanceFollowing(World& world, VehicleRecord& vehicle, float seconds) {
     const VehicleRecord* leader = world.Vehicle(vehicle.leader);
     const Vec3 position = world.VehiclePosition(vehicle);
     float target = 0.0f;
-    float dx = 0.0f;
-    float dy = 0.0f;
     float gap = 0.0f;
+    if (leader) RecordLeaderPosition(vehicle, world.VehiclePosition(*leader));
     if (leader && vehicle.engineOn && HasLivingDriver(world, vehicle)) {
         const Vec3 ahead = world.VehiclePosition(*leader);
-        dx = ahead.x - position.x;
-        dy = ahead.y - position.y;
-        gap = std::sqrt(dx * dx + dy * dy) - vehicle.followDistance;
+        const float straight = std::hypot(ahead.x - position.x, ahead.y - position.y);
+        const std::deque<Vec3>& trail = vehicle.leaderTrail;
+        const float alongTrail = trail.empty() ? straight
+                                               : RemainingLength(trail, position) +
+                                                     std::hypot(ahead.x - trail.back().x, ahead.y - trail.back().y);
+        gap = std::fmin(straight, alongTrail) - vehicle.followDistance;
         const float fastest = std::fmax(vehicle.cruiseSpeed, leader->speed);
         target = std::fmin(fastest, std::fmax(0.0f, leader->speed + kFollowCatchUpPerMetre * gap));
         // Never closer than the distance, whatever the leader does.
@@ -97,11 +107,18 @@ void VehicleDriving::AdvanceFollowing(World& world, VehicleRecord& vehicle, floa
     }
     vehicle.speed = Approach(vehicle.speed, target, seconds);
     if (vehicle.speed <= 0.0f || gap <= 0.0f) return;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    vehicle.headingDegrees = NormalizeHeading(std::atan2(-dx, dy) * 180.0f / 3.14159265f);
-    TurnObject(vehicle.object, vehicle.headingDegrees);
     const float step = std::fmin(vehicle.speed * seconds, gap);
-    PlaceObject(vehicle.object, {position.x + dx / length * step, position.y + dy / length * step, position.z});
+    PlaceObject(vehicle.object, DriveAlong(vehicle.leaderTrail, position, step, vehicle.headingDegrees));
+    TurnObject(vehicle.object, vehicle.headingDegrees);
+}
+
+void VehicleDriving::RecordLeaderPosition(VehicleRecord& vehicle, Vec3 leaderPosition) {
+    std::deque<Vec3>& trail = vehicle.leaderTrail;
+    if (!trail.empty() && std::hypot(leaderPosition.x - trail.back().x, leaderPosition.y - trail.back().y) < kTrailSpacing)
+        return;
+    trail.push_back(leaderPosition);
+    // A follower left far behind (stopped, or without a driver) heads for the newer part of the trail.
+    if (trail.size() > kMaxTrailPoints) trail.pop_front();
 }
 
 bool VehicleDriving::HasLivingDriver(const World& world, const VehicleRecord& vehicle) {

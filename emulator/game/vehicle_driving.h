@@ -1,10 +1,12 @@
 // How cars move: a car told to wander follows the roads in its lane at its cruise speed, turning
 // at random at the crossings, as long as its engine runs and a living driver sits at the wheel.
 // Cars that keep their distance stop behind a car or a pedestrian ahead. Any other car rolls on
-// along its heading at the speed it was given. A car sent to a point heads for it, slows down in
-// time and stops on it.
+// along its heading at the speed it was given. A car sent to a point drives there along the roads,
+// slows down for the corners and in time to stop on it; a car following another drives where its
+// leader drove.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 
@@ -21,6 +23,9 @@ constexpr float kKeepDistance = 9.0f;    // from the car ahead, centre to centre
 constexpr float kPedestrianDistance = 6.0f;
 // A follower closing a gap goes this much faster than its leader for each metre of the gap left.
 constexpr float kFollowCatchUpPerMetre = 0.5f;
+constexpr float kCornerSpeed = 8.0f;     // a car sent to a point takes the corners at most this fast
+constexpr float kTrailSpacing = 2.0f;    // a follower keeps a point of its leader's way every 2 m
+constexpr size_t kMaxTrailPoints = 2000;
 
 class VehicleDriving {
 public:
@@ -39,6 +44,7 @@ private:
     static float Approach(float speed, float target, float seconds);
     static void AdvanceToDestination(World& world, int handle, VehicleRecord& vehicle, float seconds);
     static void AdvanceFollowing(World& world, VehicleRecord& vehicle, float seconds);
+    static void RecordLeaderPosition(VehicleRecord& vehicle, Vec3 leaderPosition);
 };
 
 }  // namespace emu::game

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "emulator/game/entity_object.h"
 #include "emulator/game/game.h"
 #include "emulator/game/grid_route.h"
+#include "emulator/game/road_route.h"
 #include "emulator/game/ped_activity.h"
 #include "emulator/game/pool.h"
 #include "emulator/game/population.h"
@@ -79,8 +81,10 @@ struct VehicleRecord {
     RouteState route;
     bool onRoute = false;   // the route matches where the vehicle is
     Vec3 destination;       // where a vehicle told to drive to a point stops
+    RoadRoute roadRoute;    // GoTo: the way there along the roads, planned when it sets off
     int leader = 0;         // FollowCar: the car followed
     float followDistance = 0.0f;   // FollowCar: kept behind the leader, centre to centre
+    std::deque<Vec3> leaderTrail;  // FollowCar: where the leader drove, still ahead of this car
     int attachedTo = 0;     // vehicle towing this one; 0 when free
     Vec3 attachOffset;
 };

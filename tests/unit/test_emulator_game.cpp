@@ -1396,6 +1396,56 @@ TEST_F(WorldTest, ACarSentToAPointDrivesThereAndStopsOnIt) {
     EXPECT_EQ(Run(Bytes(0x00A7).Int(35000).Float(0).Float(0).Float(13)), -1);
 }
 
+// How far a point is from the nearest road's centre line.
+float OffTheRoads(Vec3 point) {
+    const float x = std::fabs(point.x - std::round(point.x / 100.0f) * 100.0f);
+    const float y = std::fabs(point.y - std::round(point.y / 100.0f) * 100.0f);
+    return std::fmin(x, y);
+}
+
+TEST_F(WorldTest, ACarSentAcrossTheMapTakesTheRoadsAndSlowsForTheCorner) {
+    const int car = CreateCar(596, {2602.5f, -1680, 13});
+    game().PutPedInVehicle(CreatePed(80, {2602.5f, -1680, 13}), car, 0);
+    Run(Bytes(0x00AD).Int(car).Float(15.0f));
+    Run(Bytes(0x00A7).Int(car).Float(2550).Float(-1497.5f).Float(13));
+    float fastestAtCorner = 0.0f;
+    float farthestOff = 0.0f;
+    for (int frame = 0; frame < 900; ++frame) {
+        RunFor(33);
+        const Vec3 at = game().VehiclePosition(car);
+        farthestOff = std::fmax(farthestOff, OffTheRoads(at));
+        // The frame it reaches the corner.
+        if (at.y > -1500.5f && fastestAtCorner == 0.0f) fastestAtCorner = SpeedOf(car);
+    }
+    EXPECT_LE(farthestOff, 2.5f + 0.01f) << "in its lane all the way";
+    EXPECT_GT(fastestAtCorner, 0.0f) << "it went round the corner";
+    EXPECT_LE(fastestAtCorner, 8.0f + 0.5f) << "down from 15";
+    EXPECT_LT(Distance2D(game().VehiclePosition(car), {2550, -1497.5f, 13}), 0.6f);
+    EXPECT_FLOAT_EQ(SpeedOf(car), 0.0f);
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(car, state));
+    EXPECT_NEAR(state.heading, 90.0f, 0.5f) << "facing west, the way it came in";
+}
+
+TEST_F(WorldTest, AFollowingCarTakesTheCornersItsLeaderTook) {
+    const int leader = CreateCar(596, {2602.5f, -1600, 13});
+    game().PutPedInVehicle(CreatePed(80, {2602.5f, -1600, 13}), leader, 0);
+    Run(Bytes(0x00AD).Int(leader).Float(8.0f));
+    Run(Bytes(0x00A7).Int(leader).Float(2450).Float(-1497.5f).Float(13));
+    const int car = CreateCar(596, {2602.5f, -1640, 13});
+    game().PutPedInVehicle(CreatePed(80, {2602.5f, -1640, 13}), car, 0);
+    Run(Bytes(0x00AD).Int(car).Float(20.0f));
+    ASSERT_EQ(Run(Bytes(0x07F8).Int(car).Int(leader).Float(30.0f)), 0);
+    float farthestOff = 0.0f;
+    for (int frame = 0; frame < 1200; ++frame) {
+        RunFor(33);
+        farthestOff = std::fmax(farthestOff, OffTheRoads(game().VehiclePosition(car)));
+    }
+    EXPECT_LE(farthestOff, 3.0f) << "it never cut across the block";
+    EXPECT_LT(game().VehiclePosition(car).x, 2590.0f) << "it turned after its leader";
+    EXPECT_GE(Distance2D(game().VehiclePosition(leader), game().VehiclePosition(car)), 30.0f - 0.01f);
+}
+
 TEST_F(WorldTest, AFrozenPlayerStaysWhereHeIsAndTakesHisHeading) {
     const int player = game().PlayerPed();
     const Vec3 start = game().PedPosition(player);

@@ -132,8 +132,10 @@ void PoliceBase::OnEnterLeaveCriminalCheckpoint() {
             Ped* ped = Peds::GetPed(passenger);
             if (ped != nullptr && ped->arrested) prisoners.push_back(ped);
         }
-        vehicle->trunk->CheckForNulls();
-        trunkPeds = vehicle->trunk->peds;
+        if (vehicle->trunk != nullptr) {
+            vehicle->trunk->CheckForNulls();
+            trunkPeds = vehicle->trunk->peds;
+        }
     }
     if (prisoners.empty() && trunkPeds.empty()) {
         BottomMessage::SetMessage(TranslateText("not_transporting_in_vehicle"), 2000);

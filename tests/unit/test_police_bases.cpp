@@ -270,6 +270,22 @@ TEST_F(PoliceBaseTest, DeliveryHandsOverMarkedPassengersAndTrunkPedsWithTheirCou
     }
 }
 
+TEST_F(PoliceBaseTest, AVehicleWithoutATrunkRecordStillDeliversItsPassengers) {
+    WriteBaseNearPlayer();
+    BootReady();
+    DefinePoliceUnit();
+    const int car = PlayersPoliceCar();
+    const int prisoner = PassengerIn(car, 1, true);
+    Vehicle* record = Vehicles::GetVehicle(car);
+    ASSERT_NE(record, nullptr);
+    delete record->trunk;
+    record->trunk = nullptr;
+    DriveTo(car, deliveryPoint);
+    EXPECT_EQ(BottomLine(), Text("suspect_placed_at_justice"));
+    RunFor(3100);
+    EXPECT_FALSE(game().PedExists(prisoner));
+}
+
 TEST_F(PoliceBaseTest, StayingInTheDeliveryPointDeliversOnceAndComingBackTriesAgain) {
     WriteBaseNearPlayer();
     BootReady();

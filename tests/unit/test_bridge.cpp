@@ -17,6 +17,7 @@
 #include "emulator/game/game.h"
 #include "emulator/log/log.h"
 #include "host/corvane_globals.h"
+#include "recorded_commands_fixture.h"
 
 namespace {
 
@@ -310,20 +311,7 @@ TEST(ScriptRecordTest, IsPreparedAtLoadWithNameAndPresetBytesOnly) {
 }
 
 // The same encodings through the emulated game's own decoder.
-class BridgeWithGameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        game().Reset(3);
-        game().SetCommandListener([this](const emu::game::CommandRecord& record) { commands.push_back(record); });
-    }
-    void TearDown() override {
-        game().SetCommandListener(nullptr);
-        EXPECT_TRUE(game().ProtocolErrors().empty())
-            << game().ProtocolErrors().front().reason << " " << game().ProtocolErrors().front().bytesHex;
-    }
-    static emu::game::Game& game() { return emu::game::Game::Instance(); }
-    std::vector<emu::game::CommandRecord> commands;
-};
+using BridgeWithGameTest = RecordedCommandsTest<>;
 
 TEST_F(BridgeWithGameTest, GameFunctionsAreBoundByTheirSymbols) {
     ASSERT_NE(g_hMainGameLibrary, nullptr);

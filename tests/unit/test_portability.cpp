@@ -10,6 +10,7 @@
 
 #include "bridge/opcode_caller.h"
 #include "emulator/game/game.h"
+#include "recorded_commands_fixture.h"
 
 namespace {
 
@@ -32,20 +33,7 @@ std::string TextOfLength(size_t length) {
     return text;
 }
 
-class PortabilityWithGameTest : public ::testing::TestWithParam<size_t> {
-protected:
-    void SetUp() override {
-        game().Reset(5);
-        game().SetCommandListener([this](const emu::game::CommandRecord& record) { commands.push_back(record); });
-    }
-    void TearDown() override {
-        game().SetCommandListener(nullptr);
-        EXPECT_TRUE(game().ProtocolErrors().empty())
-            << game().ProtocolErrors().front().reason << " " << game().ProtocolErrors().front().bytesHex;
-    }
-    static emu::game::Game& game() { return emu::game::Game::Instance(); }
-    std::vector<emu::game::CommandRecord> commands;
-};
+using PortabilityWithGameTest = RecordedCommandsTest<::testing::TestWithParam<size_t>>;
 
 // A length byte above 127 read through a signed char would make the game skip backwards or past
 // the buffer; a text byte above 127 printed through one would show as FFFFFFxx in the log.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "default_settings.h"
 #include "host/corvane_globals.h"
 #include "settings/ini_reader_writer.h"
 #include "settings/mod_data.h"
@@ -341,20 +342,6 @@ protected:
     ModData* m_modData = nullptr;
 };
 
-void ExpectAllDefaults() {
-    EXPECT_EQ(CHASE_VEHICLE_MAX_SPEED, 50);
-    EXPECT_EQ(CHASE_POLICE_MAX_SPEED, 50);
-    EXPECT_EQ(CHASE_MIN_TIME_TO_SURRENDER, 40);
-    EXPECT_EQ(g_secondsBetweenCallouts, 70);
-    EXPECT_TRUE(CREATE_INJURED_PED);
-    EXPECT_FALSE(DISABLE_CALLOUTS_RADIO_SOUND);
-    EXPECT_FLOAT_EQ(CHANCE_BEEING_WANTED_BY_JUSTICE, 0.1f);
-    EXPECT_FLOAT_EQ(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, 0.3f);
-    EXPECT_FLOAT_EQ(CHANCE_CRIMINAL_KILL_COPS, 0.4f);
-    EXPECT_FLOAT_EQ(g_widgetsStartPosition.x, 450.0f);
-    EXPECT_FLOAT_EQ(g_widgetsStartPosition.y, 50.0f);
-}
-
 TEST_F(ModSettingsTest, FolderAndFilePathsFollowTheDataRoot) {
     const std::string expected = std::string(aml->GetDataPath()) + "/mods/data/" + m_folderName + "/";
     EXPECT_EQ(m_modData->GetFolder(), expected);
@@ -367,7 +354,7 @@ TEST_F(ModSettingsTest, FolderAndFilePathsFollowTheDataRoot) {
 
 TEST_F(ModSettingsTest, WithoutTheFileEveryDefaultStaysAndNoFileIsMade) {
     m_modData->LoadSettings();
-    ExpectAllDefaults();
+    ExpectDefaultSettings();
     EXPECT_FALSE(fs::exists(m_modData->GetFile("settings.ini")));
 }
 
@@ -380,7 +367,7 @@ TEST_F(ModSettingsTest, TheDefaultFileReadsTheDefaults) {
         "chance_of_criminal_try_to_kill_cops_when_pulled_over = 0.4\n[widgets]\nposition_x = 450\n"
         "position_y = 50\n");
     m_modData->LoadSettings();
-    ExpectAllDefaults();
+    ExpectDefaultSettings();
 }
 
 TEST_F(ModSettingsTest, EveryKeyReachesItsGlobal) {
@@ -410,7 +397,7 @@ TEST_F(ModSettingsTest, OnlyTheCalloutIntervalGiven) {
     m_modData->LoadSettings();
     EXPECT_EQ(g_secondsBetweenCallouts, 10);
     g_secondsBetweenCallouts = 70;
-    ExpectAllDefaults();
+    ExpectDefaultSettings();
 }
 
 TEST_F(ModSettingsTest, UnreadableAndMisplacedValuesKeepTheirDefaults) {
@@ -419,7 +406,7 @@ TEST_F(ModSettingsTest, UnreadableAndMisplacedValuesKeepTheirDefaults) {
         "chase_vehicle_max_speed =\nposition_x = 5\n[chances]\nchance_of_criminal_try_to_kill_cops_when_pulled_over = "
         "often\n[Widgets]\nposition_y = 7\n");
     m_modData->LoadSettings();
-    ExpectAllDefaults();
+    ExpectDefaultSettings();
 }
 
 TEST_F(ModSettingsTest, BooleanSettingTakesOnlyTrueOrOne) {

@@ -635,10 +635,6 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
     return LineKind::Step;
 }
 
-}  // namespace
-
-namespace {
-
 // An act starts with the set-up written before the first act line, which every act shares.
 Scenario NewAct(const Scenario& shared, std::string title) {
     Scenario act;

@@ -364,6 +364,7 @@ bool TapWidgetByTexture(const std::string& fileName);
 bool PressButton(const std::string& labelOrKey);
 bool CloseWindow(const std::string& windowName);
 bool ClickElement(const std::string& elementName);
+bool SetNumberField(const std::string& labelOrKey, double value);
 void SetLanguage(const std::string& code);
 void LoadLanguageFiles(const std::string& directory);
 

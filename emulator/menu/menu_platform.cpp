@@ -53,6 +53,7 @@ bool TapWidgetByTexture(const std::string& fileName) { return Instance().TapWidg
 bool PressButton(const std::string& labelOrKey) { return Instance().PressButton(labelOrKey); }
 bool CloseWindow(const std::string& windowName) { return Instance().CloseWindow(windowName); }
 bool ClickElement(const std::string& elementName) { return Instance().ClickElement(elementName); }
+bool SetNumberField(const std::string& labelOrKey, double value) { return Instance().SetNumberField(labelOrKey, value); }
 void SetLanguage(const std::string& code) { Instance().SetLanguage(code); }
 void LoadLanguageFiles(const std::string& directory) { Instance().LoadLanguageFiles(directory); }
 

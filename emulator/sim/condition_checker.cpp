@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 
 #include "emulator/game/game.h"
 #include "emulator/log/log.h"
@@ -103,6 +104,7 @@ CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
         case ConditionKind::VehicleEngine: return CheckVehicleEngine(condition);
         case ConditionKind::PedWeapon: return CheckPedWeapon(condition);
         case ConditionKind::CardShows: return CheckCardShows(condition);
+        case ConditionKind::FileHas: return CheckFileHas(condition);
         case ConditionKind::WindowButton:
         case ConditionKind::WindowText: return CheckWindowRow(condition);
     }
@@ -616,6 +618,19 @@ CheckOutcome ConditionChecker::CheckWindowRow(const Condition& condition) const 
         return {false, Quoted(window.title) + (rows.empty() ? " has none" : " has " + rows)};
     }
     return {false, "no such window is open"};
+}
+
+// A line of the file holds the text (the mod writes its files whole, so this is what was saved).
+CheckOutcome ConditionChecker::CheckFileHas(const Condition& condition) const {
+    std::ifstream file(m_modFolder + "/" + condition.text, std::ios::binary);
+    if (!file) return {false, "there is no file " + condition.text + " in the mod folder"};
+    std::string line;
+    std::string lines;
+    while (std::getline(file, line)) {
+        if (line.find(condition.animation) != std::string::npos) return {true, condition.text + " holds \"" + line + "\""};
+        lines += (lines.empty() ? "" : " | ") + line;
+    }
+    return {false, condition.text + " holds: " + (lines.empty() ? std::string("nothing") : lines)};
 }
 
 }  // namespace emu::sim

@@ -23,8 +23,9 @@ struct CheckOutcome {
 
 class ConditionChecker {
 public:
-    ConditionChecker(const CommandRecorder& commands, const SceneNames& names, const FrameCommands& frameCommands)
-        : m_commands(commands), m_names(names), m_frameCommands(frameCommands) {}
+    ConditionChecker(const CommandRecorder& commands, const SceneNames& names, const FrameCommands& frameCommands,
+                     std::string modFolder)
+        : m_commands(commands), m_names(names), m_frameCommands(frameCommands), m_modFolder(std::move(modFolder)) {}
 
     // Applies the condition's "no" as well.
     CheckOutcome Check(const Condition& condition) const;
@@ -64,6 +65,7 @@ private:
     CheckOutcome CheckPedWeapon(const Condition& condition) const;
     CheckOutcome CheckCardShows(const Condition& condition) const;
     CheckOutcome CheckWindowRow(const Condition& condition) const;
+    CheckOutcome CheckFileHas(const Condition& condition) const;
 
     // The handle a name stands for now; false when nothing was spawned under it.
     bool Resolve(const std::string& name, int& handle, bool& isVehicle) const;
@@ -71,6 +73,7 @@ private:
     const CommandRecorder& m_commands;
     const SceneNames& m_names;
     const FrameCommands& m_frameCommands;
+    std::string m_modFolder;
 };
 
 // True when a widget's texture path is meant by a name: its file name with or without the

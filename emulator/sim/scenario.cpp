@@ -148,7 +148,17 @@ struct Declared {
 
 const char* const kReservedNames[] = {"player", "no",     "bottom",       "top",    "widget", "log",     "commands", "command",
                                       "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped",
-                                      "act"};
+                                      "act",    "file"};
+
+// A path inside the mod folder, as written: relative, and never climbing out of it.
+std::string ModFolderPath(const std::string& path) {
+    if (path.empty() || path[0] == '/') throw std::runtime_error("a file is named by its path inside the mod folder");
+    std::istringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+        if (part == "..") throw std::runtime_error("a file's path may not leave the mod folder");
+    return path;
+}
 
 std::string NewName(LineReader& reader, const char* what) {
     std::string name = reader.Word(what);
@@ -376,6 +386,11 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
         } else {
             reader.RequireWord("open");
         }
+    } else if (reader.TakeWord("file")) {
+        condition.kind = ConditionKind::FileHas;
+        condition.text = ModFolderPath(reader.QuotedText("the file's path inside the mod folder"));
+        reader.RequireWord("has");
+        condition.animation = reader.QuotedText("the text the file holds");
     } else if (reader.TakeWord("card")) {
         reader.RequireWord("shows");
         condition.kind = ConditionKind::CardShows;
@@ -620,6 +635,12 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         reader.RequireWord("window");
         step.kind = StepKind::CloseWindow;
         if (!reader.AtEnd()) step.text = reader.QuotedText("the window's name");
+    } else if (keyword == "set") {
+        reader.RequireWord("field");
+        step.kind = StepKind::SetField;
+        step.text = reader.QuotedText("the number field's label");
+        reader.RequireWord("to");
+        step.x = reader.Float("the value");
     } else if (keyword == "click") {
         reader.RequireWord("element");
         step.kind = StepKind::ClickElement;

@@ -43,6 +43,7 @@ enum class ConditionKind {
     CardShows,      // card shows "TEXT"
     WindowButton,   // window "TITLE OR NAME" has button "TEXT"
     WindowText,     // window "TITLE OR NAME" text "LINE"
+    FileHas,        // file "PATH" has "TEXT" (PATH inside the mod folder)
 };
 
 enum class EntityStateKind { Dead, Alive, Gone };
@@ -103,6 +104,7 @@ enum class StepKind {
     Kill,
     AimAt,          // text: the ped, empty to stop aiming
     TapButtonOver,  // text: the ped or vehicle whose visible tap button is tapped
+    SetField,       // text: the number field's label; x: the value entered
 };
 
 struct Step {

@@ -300,12 +300,16 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::CloseWindow:
             Act(step, emu::menu::CloseWindow(step.text), WhyWindowStaysOpen(step.text));
             return true;
+        case StepKind::SetField:
+            Act(step, emu::menu::SetNumberField(step.text, step.x),
+                "the top-most window has no number field \"" + step.text + "\"");
+            return true;
         case StepKind::ClickElement:
             Act(step, emu::menu::ClickElement(step.text), "no element is named " + step.text);
             return true;
         case StepKind::Expect: Expect(step); return true;
         case StepKind::TapButtonOver: {
-            const int widget = ConditionChecker(m_commands, m_names, m_frameCommands).VisibleWidgetOver(step.text);
+            const int widget = Checker().VisibleWidgetOver(step.text);
             Act(step, widget != 0 && emu::menu::TapWidget(widget), "no visible button floats over " + step.text);
             return true;
         }
@@ -319,7 +323,7 @@ void Simulation::RunFramesFor(uint32_t durationMs) {
 }
 
 bool Simulation::WaitUntil(const Step& step) {
-    ConditionChecker checker(m_commands, m_names, m_frameCommands);
+    const ConditionChecker checker = Checker();
     uint64_t started = emu::game::Game::Instance().TimeMs();
     uint32_t limit = FramesFor(step.durationMs, m_options.frameMs);
     CheckOutcome outcome = checker.Check(step.condition);
@@ -338,7 +342,7 @@ bool Simulation::WaitUntil(const Step& step) {
 }
 
 void Simulation::Expect(const Step& step) {
-    ConditionChecker checker(m_commands, m_names, m_frameCommands);
+    const ConditionChecker checker = Checker();
     CheckOutcome outcome = checker.Check(step.condition);
     if (!outcome.holds) {
         Fail(step, "expected " + step.condition.source + "; " + outcome.found);
@@ -459,6 +463,10 @@ void Simulation::PutPlayerIntoVehicle(const Step& step) {
     }
     game.PutPedInVehicle(game.PlayerPed(), named->second, step.number);
     Act(step, game.VehicleOfPed(game.PlayerPed()) == named->second, "the player could not take that seat");
+}
+
+ConditionChecker Simulation::Checker() const {
+    return ConditionChecker(m_commands, m_names, m_frameCommands, m_dataRoot.ModFolder());
 }
 
 void Simulation::Fail(const Step& step, const std::string& message) {

@@ -57,6 +57,7 @@ private:
     int NamedPed(const std::string& name) const;   // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);
+    ConditionChecker Checker() const;
 
     int PrintSummary();
 

@@ -47,7 +47,7 @@ expect tracked vehicles >= 6
 population off
 player at 2500 -1680 13 heading 0
 wait 1s
-spawn vehicle 596 at 2500 -1674 13 heading 0 driver 7 passengers 7 as car
+spawn vehicle 405 at 2500 -1674 13 heading 0 driver 7 passengers 7 as car
 wait 1s
 tap widget widget_pullover.png
 expect bottom line "~y~Encoste o veiculo!"
@@ -141,7 +141,7 @@ tap widget widget_vest.png
 wait 3s
 spawn vehicle 596 at 2500 -1680 13 heading 0 as police
 player enters police
-spawn vehicle 596 at 2500 -1672 13 heading 0 driver 7 passengers 7 as car
+spawn vehicle 405 at 2500 -1672 13 heading 0 driver 7 passengers 7 as car
 wait 1s
 # Told to pull over, the driver runs: the chase takes the wheel and arms everyone in the car.
 tap widget widget_pullover.png

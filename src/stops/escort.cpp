@@ -39,42 +39,63 @@ CVector OffsetFromPed(int ped, float dx, float dy, float dz) {
     return CVector(x, y, z);
 }
 
-// Buttons hold handles, not records: a record may be gone by the time the button is pressed.
+const char* const ERROR_TEXT = "~r~An error ocurred";
+const int ERROR_TIME_MS = 2000;
+
+// For waits and tasks, which hold handles: the record may be gone by the time they run.
 Ped* LiveRecord(int pedHandle) {
     Ped* ped = Peds::GetPed(pedHandle);
     return Peds::IsValid(ped) ? ped : nullptr;
+}
+
+// A button bound to a record may be pressed long after its window opened. The record counts only
+// if the registry still holds it under its handle and the game entity exists: a freed record
+// whose address was reused by a newer one does not pass.
+bool IsStillPed(Ped* ped, int handle) { return Peds::GetPed(handle) == ped && Peds::IsValid(ped); }
+
+bool IsStillVehicle(Vehicle* vehicle, int handle) {
+    return Vehicles::GetVehicle(handle) == vehicle && Vehicles::IsValid(vehicle);
+}
+
+void ShowBoundRecordGone(const char* what, int handle) {
+    logger->Error("Escort: the %s %d of this window is gone", what, handle);
+    BottomMessage::SetMessage(ERROR_TEXT, ERROR_TIME_MS);
 }
 
 void AddCloseButton(IWindow* window) {
     window->AddButton(("~r~" + TranslateText("close")).c_str(), [window]() { window->Close(); });
 }
 
-void StartCarrying(int pedHandle) {
+void StartCarrying(Ped* ped, int pedHandle) {
+    if (!IsStillPed(ped, pedHandle)) {
+        ShowBoundRecordGone("ped", pedHandle);
+        return;
+    }
     if (g_carryingPed != nullptr) {
         BottomMessage::SetMessage(TranslateText("error_already_escorting"), 3000);
         return;
     }
-    Ped* ped = LiveRecord(pedHandle);
-    if (ped == nullptr) return;
     g_carryingPed = ped;
     BottomMessage::SetMessage("Carregando o suspeito", 3000);
 }
 
-void StartFollowing(int pedHandle) {
+void StartFollowing(Ped* ped, int pedHandle) {
+    if (!IsStillPed(ped, pedHandle)) {
+        ShowBoundRecordGone("ped", pedHandle);
+        return;
+    }
     if (g_escortingPed != nullptr) {
         BottomMessage::SetMessage(TranslateText("error_already_escorting"), 3000);
         return;
     }
-    Ped* ped = LiveRecord(pedHandle);
-    if (ped == nullptr) return;
     ped->canInteract = false;
     Escort::EscortPed(ped);
 }
 
+// Nobody carried (any more) means no trunk is near either, and the player is told so.
 void PutCarriedPedInTrunk() {
-    if (g_carryingPed == nullptr) return;
     Vehicle* vehicle = Escort::GetClosestOpenTrunk();
-    if (vehicle == nullptr) {
+    if (vehicle == nullptr || vehicle->trunk == nullptr) {
         BottomMessage::SetMessage("~r~O suspeito nao esta perto de um porta malas", 3000);
         return;
     }
@@ -106,14 +127,13 @@ int HighestFreePassengerSeat(int vehicleRef) {
     return chosen;
 }
 
-void BoardBackSeat(int vehicleRef, int pedHandle) {
-    if (!CommandByID(0x056E, vehicleRef)) {
-        logger->Info("Escort: the vehicle is gone");
+void BoardBackSeat(Vehicle* vehicle, int vehicleRef, Ped* ped, int pedHandle) {
+    if (!IsStillVehicle(vehicle, vehicleRef)) {
+        ShowBoundRecordGone("vehicle", vehicleRef);
         return;
     }
-    Ped* ped = LiveRecord(pedHandle);
-    if (ped == nullptr) {
-        logger->Info("Escort: the escorted ped is gone");
+    if (!IsStillPed(ped, pedHandle)) {
+        ShowBoundRecordGone("ped", pedHandle);
         return;
     }
     const int seat = HighestFreePassengerSeat(vehicleRef);
@@ -178,15 +198,18 @@ void Escort::OnPlayerEnterVehicle() {
 
     TopMessage::ClearMessage();
     const int vehicleRef = vehicle->ref;
-    const int pedHandle = g_escortingPed->ref;
+    Ped* escorted = g_escortingPed;
+    const int pedHandle = escorted->ref;
     IWindow* window = CreatePM_Window(TranslateText("window_escort_to_seat"), "Escort", ESCORT_WINDOW_WIDTH);
     if (window == nullptr) return;
-    window->AddButton("Banco de tras", [window, vehicleRef, pedHandle]() {
+    window->AddButton("Banco de tras", [window, vehicle, vehicleRef, escorted, pedHandle]() {
         // Closing may free this action, so what it needs is copied first.
-        const int car = vehicleRef;
-        const int ped = pedHandle;
+        Vehicle* const car = vehicle;
+        const int carHandle = vehicleRef;
+        Ped* const ped = escorted;
+        const int handle = pedHandle;
         window->Close();
-        BoardBackSeat(car, ped);
+        BoardBackSeat(car, carHandle, ped, handle);
     });
 }
 
@@ -195,15 +218,17 @@ void Escort::OpenEscortWindow(Ped* ped) {
     const int pedHandle = ped->ref;
     IWindow* window = CreatePM_Window(TranslateText("window_escort"), "Escort", ESCORT_WINDOW_WIDTH);
     if (window == nullptr) return;
-    window->AddButton(TranslateText("escort_carry").c_str(), [window, pedHandle]() {
+    window->AddButton(TranslateText("escort_carry").c_str(), [window, ped, pedHandle]() {
+        Ped* const suspect = ped;
         const int handle = pedHandle;
         window->Close();
-        StartCarrying(handle);
+        StartCarrying(suspect, handle);
     });
-    window->AddButton(TranslateText("escort_follow").c_str(), [window, pedHandle]() {
+    window->AddButton(TranslateText("escort_follow").c_str(), [window, ped, pedHandle]() {
+        Ped* const suspect = ped;
         const int handle = pedHandle;
         window->Close();
-        StartFollowing(handle);
+        StartFollowing(suspect, handle);
     });
     AddCloseButton(window);
 }

@@ -415,6 +415,11 @@ void Ped::OnEnterBackCheckpoint() {
     const int player = GetPlayerPed();
     const int pedRef = ref;
     CleoFunctions::AddWaitFunction(100, [player, pedRef]() {
+        // Without the ped there is no place behind it: the player would be sent to nowhere.
+        if (!Peds::IsValid(Peds::GetPed(pedRef))) {
+            logger->Info("Ped: the ped %d is gone, no frisk pose", pedRef);
+            return;
+        }
         float heading = 0.0f;
         CommandByID(0x0172, pedRef, &heading);
         const CVector behind = PedOffset(pedRef, 0.0f, -1.0f, 0.0f);

@@ -211,6 +211,38 @@ TEST_F(EscortTest, ASecondEscortOrCarryIsRefusedWhileOneIsUnderway) {
     }
 }
 
+TEST_F(EscortTest, CarryOrFollowOfASuspectGoneSinceTheWindowOpenedOnlyReportsAnError) {
+    BootReady();
+    struct Case {
+        const char* button;
+        bool recordGone;   // else only the game ped is gone, the record not yet
+    };
+    for (const Case& c : {Case{"escort_carry", true}, Case{"escort_carry", false}, Case{"escort_follow", true},
+                          Case{"escort_follow", false}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.recordGone ? ", record gone" : ", game ped gone"));
+        Ped* suspect = StoppedSuspect(3.0f);
+        ASSERT_NE(suspect, nullptr);
+        const int handle = suspect->ref;
+        Escort::OpenEscortWindow(suspect);
+        if (c.recordGone) {
+            Peds::RemovePed(handle);
+        } else {
+            game().DeletePed(handle);
+        }
+        commands.clear();
+        ASSERT_TRUE(menu().PressButton(c.button));
+        EXPECT_TRUE(menu().Windows().empty());
+        EXPECT_EQ(BottomLine(), "~r~An error ocurred");
+        EXPECT_EQ(g_carryingPed, nullptr);
+        EXPECT_EQ(g_escortingPed, nullptr);
+        EXPECT_EQ(CountOpcode(0x009A), 0u) << "no replacement ped";
+        EXPECT_EQ(TopLine(), "");
+        RunFor(2100);
+        EXPECT_EQ(BottomLine(), "") << "shown for 2 s";
+        EXPECT_TRUE(game().ProtocolErrors().empty());
+    }
+}
+
 TEST_F(EscortTest, EscortAndCarryAreIndependent) {
     BootReady();
     Ped* escorted = EscortedSuspect();
@@ -348,7 +380,7 @@ TEST_F(EscortTest, AnEscortedSuspectWhoseRecordGoesIsLetGoAndNeverTouchedAgain) 
     EXPECT_TRUE(game().ProtocolErrors().empty());
 }
 
-TEST_F(EscortTest, TheSeatButtonOfASuspectOrCarGoneMeanwhileDoesNothing) {
+TEST_F(EscortTest, TheSeatButtonOfASuspectOrCarGoneMeanwhileOnlyReportsAnError) {
     BootReady();
     for (bool removePed : {true, false}) {
         SCOPED_TRACE(removePed ? "suspect gone" : "car gone");
@@ -370,6 +402,7 @@ TEST_F(EscortTest, TheSeatButtonOfASuspectOrCarGoneMeanwhileDoesNothing) {
         EXPECT_EQ(WindowsNamed("Escort"), 0u);
         EXPECT_EQ(CountOpcode(0x01EA), 0u);
         EXPECT_EQ(CountOpcode(0x05D3), 0u);
+        EXPECT_EQ(BottomLine(), "~r~An error ocurred");
         RunFor(500);
         EXPECT_TRUE(game().ProtocolErrors().empty());
         g_escortingPed = nullptr;
@@ -517,6 +550,29 @@ TEST_F(EscortTest, PutInTheTrunkSeatsTheSuspectOnlyAtTheTrunkPoint) {
     EXPECT_EQ(BottomLine(), "Colocado no porta-malas");
     Frame();
     EXPECT_EQ(vehicle->escortCheckpoint, nullptr) << "no trunk point once nobody is carried";
+}
+
+TEST_F(EscortTest, PutInTheTrunkOnceNobodyIsCarriedAnyMoreSaysNoTrunkIsNear) {
+    BootReady();
+    DefinePoliceUnit();
+    const Vec3 carAt = InFrontOfPlayer(12.0f);
+    PoliceCarAt(carAt, 0.0f);
+    Ped* carried = CarriedSuspect();
+    ASSERT_NE(carried, nullptr);
+    PlayerHoldsSuspectAt(Vec3{carAt.x, carAt.y - 4.0f, carAt.z});
+    Frame();
+    Frame();
+    // Two carry windows; the later one lets the suspect go before the earlier one is used.
+    Escort::OpenCarryingPedOptions(carried);
+    Escort::OpenCarryingPedOptions(carried);
+    ASSERT_TRUE(menu().PressButton("stop_carry"));
+    ASSERT_EQ(g_carryingPed, nullptr);
+    commands.clear();
+    ASSERT_TRUE(menu().PressButton("put_ped_in_trunk"));
+    EXPECT_TRUE(menu().Windows().empty());
+    EXPECT_EQ(BottomLine(), "~r~O suspeito nao esta perto de um porta malas");
+    EXPECT_EQ(CountOpcode(0x0464), 0u);
+    EXPECT_EQ(g_carryingPed, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // whole approach from the checkpoint behind the ped to the window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,32 @@ protected:
         std::string text;
         EXPECT_TRUE(menu().LookUpText(key, text)) << key;
         return text;
+    }
+
+    // Puts the player on the checkpoint 2 m behind the ped.
+    static void StandBehind(int pedHandle) {
+        float x = 0, y = 0, z = 0;
+        CommandByID(0x04C4, pedHandle, 0.0f, -2.0f, 0.0f, &x, &y, &z);
+        game().SetPedPosition(game().PlayerPed(), Vec3{x, y, z});
+    }
+
+    static std::string Fixed(float value) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.2f", value);
+        return text;
+    }
+
+    // `count` commands from the first one with the opcode on, each as "OPCODE arguments".
+    std::vector<std::string> CommandsFrom(uint16_t opcode, size_t count) const {
+        std::vector<std::string> found;
+        for (const auto& c : commands) {
+            if (found.empty() && c.opcode != opcode) continue;
+            char code[8];
+            std::snprintf(code, sizeof(code), "%04X", c.opcode);
+            found.push_back(std::string(code) + " " + c.arguments);
+            if (found.size() == count) break;
+        }
+        return found;
     }
 
     static std::vector<std::string> RowTexts(const emu::menu::WindowView& window) {
@@ -178,6 +205,74 @@ TEST_F(FriskTest, WalkingBehindTheSuspectOpensTheWindowAfterTheThreeSecondPoseAn
     ASSERT_TRUE(menu().PressButton("close"));
     Frame();
     EXPECT_TRUE(ViewOf(ped->widget).visible);
+}
+
+// The commands of the frisk pose and of the release, in the order the game read them.
+TEST_F(FriskTest, ThePoseMovesThePlayerBehindTheSuspectFreezesItAndPlaysTheSearchAnimation) {
+    BootReady();
+    Ped* ped = EmptyHandedPed(8.0f);
+    ASSERT_NE(ped, nullptr);
+    const int handle = ped->ref;
+    game().SetPedHeading(handle, 90.0f);
+    ped->backCheckpointEnabled = true;
+    ped->friskOnBackCheckpoint = true;
+    Frame();
+    Frame();
+    const int player = game().PlayerPed();
+    StandBehind(handle);
+    Frame();
+    ASSERT_EQ(CountLogged("entrou no checkpoint"), 1u);
+
+    float fx = 0, fy = 0, fz = 0;
+    CommandByID(0x04C4, handle, 0.0f, -1.0f, 0.0f, &fx, &fy, &fz);
+    commands.clear();
+    RunFor(3100);
+
+    const std::string id = std::to_string(handle);
+    const std::string playerId = std::to_string(player);
+    const auto pose = CommandsFrom(0x0172, 6);
+    ASSERT_EQ(pose.size(), 6u);
+    const std::vector<std::string> expected{
+        "0172 ped=" + id + " -> heading=90.00",
+        "04C4 ped=" + id + " dx=0.00 dy=-1.00 dz=0.00 -> x=" + Fixed(fx) + " y=" + Fixed(fy) + " z=" + Fixed(fz),
+        "00A1 ped=" + playerId + " x=" + Fixed(fx) + " y=" + Fixed(fy) + " z=" + Fixed(fz - 1.0f),
+        "0173 ped=" + playerId + " heading=90.00",
+        "04D7 ped=" + playerId + " on=1",
+        "0812 ped=" + playerId +
+            " anim=\"hndshkfa_swt\" block=\"gangs\" blend=2.00 loop=0 lockX=0 lockY=0 lockFinal=0 time=-1"};
+    EXPECT_EQ(pose, expected);
+    EXPECT_EQ(ArgumentsOf(0x04D7), (std::vector<std::string>{"ped=" + playerId + " on=1", "ped=" + playerId + " on=0"}));
+    emu::menu::WindowView window;
+    EXPECT_TRUE(menu().FindWindow("Frisk", window));
+}
+
+TEST_F(FriskTest, ASuspectGoneBeforeThePoseLeavesThePlayerFreeAndGetsNoWindow) {
+    BootReady();
+    Ped* ped = EmptyHandedPed(8.0f);
+    ASSERT_NE(ped, nullptr);
+    const int handle = ped->ref;
+    ped->backCheckpointEnabled = true;
+    ped->friskOnBackCheckpoint = true;
+    Frame();
+    Frame();
+    StandBehind(handle);
+    Frame();
+    ASSERT_EQ(CountLogged("entrou no checkpoint"), 1u);
+
+    // Gone within the first tenth of a second, before the pose would place the player.
+    game().DeletePed(handle);
+    commands.clear();
+    RunFor(3100);
+    EXPECT_EQ(Peds::GetPed(handle), nullptr);
+    EXPECT_EQ(CountOpcode(0x0172), 0u) << "nothing is asked of a ped that is gone";
+    EXPECT_EQ(CountOpcode(0x00A1), 0u);
+    EXPECT_TRUE(Logged("Ped: the ped " + std::to_string(handle) + " is gone, no frisk pose"));
+    emu::game::PedState playerState;
+    ASSERT_TRUE(game().GetPedState(game().PlayerPed(), playerState));
+    EXPECT_FALSE(playerState.frozen);
+    emu::menu::WindowView window;
+    EXPECT_FALSE(menu().FindWindow("Frisk", window));
+    EXPECT_FALSE(g_blockInteractions);
 }
 
 TEST_F(FriskTest, ASuspectGoneDuringThePoseGetsNoWindow) {

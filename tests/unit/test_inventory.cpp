@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge_fixture.h"
@@ -163,6 +165,49 @@ TEST_F(ItemLoaderTest, ReloadingReplacesADefinitionWhileInventoriesKeepTheOneThe
     EXPECT_EQ(inventory.items[1].definition->name, "Relogio dourado");
     EXPECT_EQ(inventory.items[1].amount, 2);
 }
+
+// ---- adding to an inventory ----
+
+struct AddCase {
+    const char* name;
+    std::vector<std::pair<std::string, int32_t>> additions;
+    std::vector<std::pair<std::string, int32_t>> expected;   // item name and amount, in list order
+};
+
+class InventoryAddTest : public ::testing::TestWithParam<AddCase> {
+protected:
+    void SetUp() override {
+        for (const char* key : {"dinheiro", "faca"}) {
+            auto definition = std::make_shared<ItemDefinition>();
+            definition->name = key;
+            InventoryItemManager::itemDefinitions[key] = definition;
+        }
+    }
+    void TearDown() override { InventoryItemManager::itemDefinitions.clear(); }
+};
+
+TEST_P(InventoryAddTest, AmountsGatherOnOneEntryPerItemInTheOrderOfFirstAddition) {
+    Inventory inventory;
+    for (const auto& [key, amount] : GetParam().additions) inventory.AddItem(key, amount);
+    std::vector<std::pair<std::string, int32_t>> held;
+    for (const InventoryItem& item : inventory.items) held.emplace_back(item.definition->name, item.amount);
+    EXPECT_EQ(held, GetParam().expected);
+}
+
+const int32_t kMaxAmount = std::numeric_limits<int32_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InventoryAddTest,
+    ::testing::Values(
+        AddCase{"NewItemsAreAppended", {{"faca", 1}, {"dinheiro", 30}}, {{"faca", 1}, {"dinheiro", 30}}},
+        AddCase{"AnItemHeldAlreadyRaisesItsAmount",
+                {{"dinheiro", 30}, {"faca", 1}, {"dinheiro", 20}},
+                {{"dinheiro", 50}, {"faca", 1}}},
+        AddCase{"AKeyWithoutADefinitionAddsNothing", {{"granada", 2}, {"faca", 1}, {"Faca", 4}}, {{"faca", 1}}},
+        AddCase{"ASumTooLargeStaysAtTheLargestAmount",
+                {{"dinheiro", kMaxAmount}, {"dinheiro", kMaxAmount}},
+                {{"dinheiro", kMaxAmount}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- inventories of the peds the game reports ----
 

@@ -209,6 +209,7 @@ TEST_P(PulloverPedTest, TheOutcomeFollowsTheDispositions) {
             EXPECT_TRUE(Criminals::IsCriminal(ped));
             EXPECT_EQ(TimesPlayed("pull_over_ped.wav"), 1);
             // The attack starts at once; the pistol comes when its model is in.
+            EXPECT_EQ(ArgumentsOf(0x0247), (std::vector<std::string>{"model=346"}));
             const auto kills = ArgumentsOf(0x05E2);
             ASSERT_FALSE(kills.empty());
             EXPECT_EQ(kills.front(),
@@ -247,6 +248,8 @@ TEST_F(PulloverTest, AnEmptyVehicleIsMarkedAtOnceWithoutVoiceOrEngineCommand) {
     EXPECT_TRUE(car->blipVisible);
     EXPECT_TRUE(IsRed(car->blipColor));
     EXPECT_EQ(BottomText(), Text("pullover_get_close_to_vehicle"));
+    ASSERT_EQ(BottomMessage::Messages.size(), 1u);
+    EXPECT_EQ(BottomMessage::Messages[0].time, 3000);
     Step(3000);
     EXPECT_EQ(TimesPlayed("pull_over_vehicle.wav"), 0);
     EXPECT_EQ(CountOpcode(0x02D4), 0u);
@@ -264,6 +267,8 @@ TEST_F(PulloverTest, ADriverWhoGivesUpStopsAndTheEngineGoesOffASecondLater) {
     Pullover::PulloverVehicle(car);
 
     EXPECT_EQ(BottomText(), Text("officer_pullover_vehicle"));
+    ASSERT_EQ(BottomMessage::Messages.size(), 1u);
+    EXPECT_EQ(BottomMessage::Messages[0].time, 3000);
     EXPECT_EQ(TimesPlayed("pull_over_vehicle.wav"), 1);
     EXPECT_TRUE(car->pulledOver);
     EXPECT_TRUE(IsRed(car->blipColor));
@@ -299,6 +304,7 @@ TEST_F(PulloverTest, ADriverWhoWillNotGiveUpFleesAndTheVehicleStaysUnmarked) {
     // "officer_pullover_vehicle" came first and was replaced at once.
     ASSERT_EQ(BottomMessage::Messages.size(), 1u);
     EXPECT_EQ(BottomMessage::Messages[0].text, Text("suspect_ran_away"));
+    EXPECT_EQ(BottomMessage::Messages[0].time, 3000);
     EXPECT_EQ(BottomText(), Text("suspect_ran_away"));
     EXPECT_EQ(CountLogged("BottomMessage.SetMessage"), 2u);
     EXPECT_TRUE(Logged("Chase: StartChaseWithVehicle"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ const char* const kErrorText = "~r~An error ocurred";
 bool IsRed(CRGBA color) { return color.ToInt() == CRGBA(255, 0, 0, 255).ToInt(); }
 
 std::string Close() { return "~y~" + PulloverTest::Text("close"); }
+
+// The bottom line holds exactly this notice for this long.
+void ExpectBottomMessage(const std::string& text, int timeMs) {
+    ASSERT_EQ(BottomMessage::Messages.size(), 1u);
+    EXPECT_EQ(BottomMessage::Messages[0].text, text);
+    EXPECT_EQ(BottomMessage::Messages[0].time, timeMs);
+}
 
 class PulloverMenuTest : public PulloverTest {
 protected:
@@ -176,6 +184,7 @@ TEST_F(PulloverMenuTest, AskingForTheRGShowsTheCardWhenTheVoiceEnds) {
     EXPECT_FALSE(IsOpen("Ped"));
     EXPECT_FALSE(g_blockInteractions) << "the RG request leaves the tap buttons on";
     EXPECT_EQ(BottomText(), Text("dialog_ask_for_rg"));
+    ExpectBottomMessage(Text("dialog_ask_for_rg"), 3000);
     EXPECT_EQ(TimesPlayed("ask_rg.wav"), 1);
     Step(400);
     EXPECT_FALSE(ped->rgShown);
@@ -196,6 +205,7 @@ TEST_F(PulloverMenuTest, AskingForTheCNHBlocksInteractionsUntilTheCardShows) {
 
     EXPECT_TRUE(g_blockInteractions);
     EXPECT_EQ(BottomText(), Text("dialog_ask_for_cnh"));
+    ExpectBottomMessage(Text("dialog_ask_for_cnh"), 3000);
     Step(400);
     EXPECT_TRUE(g_blockInteractions);
     EXPECT_FALSE(HasDocumentWindow("CNH"));
@@ -217,6 +227,7 @@ TEST_F(PulloverMenuTest, TheCRLVOfAStolenVehicleIsRefusedWithoutVoiceOrWindow) {
     Step(1000);
 
     EXPECT_EQ(BottomText(), "Eu nao tenho o documento do veiculo..");
+    ExpectBottomMessage("Eu nao tenho o documento do veiculo..", 3000);
     EXPECT_EQ(TimesPlayed("ask_crlv.wav"), 0);
     EXPECT_EQ(OpenWindowCount(), 0u);
     EXPECT_FALSE(g_blockInteractions);
@@ -234,6 +245,7 @@ TEST_F(PulloverMenuTest, TheCRLVIsHandedOverWhenTheVoiceEnds) {
     ASSERT_TRUE(menu().PressButton("ask_for_crlv"));
 
     EXPECT_EQ(BottomText(), Text("dialog_ask_for_crlv"));
+    ExpectBottomMessage(Text("dialog_ask_for_crlv"), 3000);
     EXPECT_EQ(TimesPlayed("ask_crlv.wav"), 1);
     EXPECT_TRUE(g_blockInteractions);
     Step(400);
@@ -388,6 +400,32 @@ TEST_F(PulloverMenuTest, FreeVehicleOfAVehicleThatIsGoneShowsTheError) {
     EXPECT_EQ(TimesPlayed("all_clear.wav"), 0);
     EXPECT_TRUE(driver->surrendered);
     EXPECT_TRUE(Criminals::IsCriminal(driver));
+}
+
+TEST_F(PulloverMenuTest, FreeVehicleFromTheOwnersMenuReleasesTheCarAndItsOwner) {
+    Boot();
+    GiveVoice(audioFreePed, "all_clear", 300);
+    Vehicle* car = nullptr;
+    Ped* driver = DriverOutOf(car);
+    ASSERT_NE(driver, nullptr);
+    driver->surrendered = true;
+    driver->canInteract = true;
+    driver->ShowBlip(CRGBA(255, 0, 0, 255));
+    Criminals::AddCriminal(driver);
+    Pullover::OpenPedMenu(driver);
+
+    ASSERT_TRUE(menu().PressButton("free_vehicle"));
+
+    EXPECT_FALSE(IsOpen("Ped"));
+    EXPECT_FALSE(car->pulledOver);
+    EXPECT_FALSE(car->blipVisible);
+    EXPECT_EQ(TimesPlayed("all_clear.wav"), 1);
+    EXPECT_FALSE(driver->surrendered);
+    EXPECT_FALSE(driver->canInteract);
+    EXPECT_FALSE(driver->blipVisible);
+    EXPECT_FALSE(Criminals::IsCriminal(driver));
+    for (int i = 0; i < 300 && !driver->IsInAnyCar(); ++i) Step(33);
+    EXPECT_TRUE(driver->IsInAnyCar()) << "the owner goes back to the car";
 }
 
 TEST_F(PulloverMenuTest, TheCRLVOfAVehicleThatIsGoneShowsTheError) {
@@ -672,6 +710,14 @@ TEST_F(PulloverTowTruckTest, TheTruckComesTowsTheCarAwayAndBothAreRemovedFarFrom
     const std::string id = std::to_string(truck);
     EXPECT_EQ(ArgumentsOf(0x00AD).back(), "car=" + id + " speed=20.00");
     EXPECT_EQ(ArgumentsOf(0x00AE).back(), "car=" + id + " style=2");
+    char driveTo[160];
+    std::snprintf(driveTo, sizeof(driveTo), "car=%s x=%.2f y=%.2f z=%.2f", id.c_str(), meetingPoint.x, meetingPoint.y,
+                  meetingPoint.z);
+    const auto drives = ArgumentsOf(0x00A7);
+    const auto truckDrive = std::find_if(drives.begin(), drives.end(),
+                                         [&](const std::string& a) { return a.rfind("car=" + id + " ", 0) == 0; });
+    ASSERT_NE(truckDrive, drives.end());
+    EXPECT_EQ(*truckDrive, driveTo) << "the truck drives to the road next to the player";
 
     Step(500);
     EXPECT_EQ(CountOpcode(0x0683), 0u) << "still on its way";
@@ -704,6 +750,7 @@ TEST_F(PulloverTowTruckTest, CancellingServicesOnTheRadioSendsTheTruckAwayAndLea
     Step(66);
 
     EXPECT_EQ(BottomText(), "Guincho cancelado!");
+    ExpectBottomMessage("Guincho cancelado!", 3000);
     EXPECT_EQ(TopText(), "");
     EXPECT_FALSE(game().VehicleExists(truck));
     EXPECT_TRUE(game().VehicleExists(towed));

@@ -67,8 +67,11 @@ void DocsWindow::ShowVehicleVisualInfo(Vehicle* vehicle) {
     window->AddText("- Cor: ?");
     const int vehicleRef = vehicle->ref;
     window->AddButton(Translated("check_vehicle_by_plate").c_str(), [window, vehicle, vehicleRef]() {
+        // The window may take this button with it, so what the check needs is copied first.
+        Vehicle* const checked = vehicle;
+        const int handle = vehicleRef;
         window->Close();
-        StartPlateCheck(vehicle, vehicleRef);
+        StartPlateCheck(checked, handle);
     });
     AddCloseButton(window);
 }
@@ -87,8 +90,10 @@ void DocsWindow::ShowVehicleResults(Vehicle* vehicle, bool byPlate) {
         if (byPlate) {
             const int vehicleRef = vehicle->ref;
             window->AddButton(Translated("check_vehicle_by_chassis").c_str(), [window, vehicle, vehicleRef]() {
+                Vehicle* const checked = vehicle;
+                const int handle = vehicleRef;
                 window->Close();
-                StartChassisCheck(vehicle, vehicleRef);
+                StartChassisCheck(checked, handle);
             });
         }
     } else {

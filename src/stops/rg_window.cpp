@@ -58,8 +58,11 @@ void RGWindow::MakeWindow() {
     Ped* checkedPed = ped;
     const int pedRef = ped->ref;
     window->AddButton("> Consultar", [cardWindow, checkedPed, pedRef]() {
+        // The window may take this button with it, so what the check needs is copied first.
+        Ped* const person = checkedPed;
+        const int handle = pedRef;
         cardWindow->Close();
-        StartWarrantCheck(checkedPed, pedRef);
+        StartWarrantCheck(person, handle);
     });
     window->AddButton(("~r~" + Translated("close")).c_str(), [cardWindow]() { cardWindow->Close(); });
 }

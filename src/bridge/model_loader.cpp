@@ -9,6 +9,7 @@
 
 std::vector<int32_t> ModelLoader::modelsToLoad;
 std::function<void()> ModelLoader::onLoadAllCallback;
+std::vector<std::function<void()>> ModelLoader::s_pendingCallbacks;
 int32_t ModelLoader::s_awaitedModel = -1;
 
 namespace {
@@ -24,8 +25,11 @@ void ModelLoader::AddModelToLoad(int model) {
     if (!IsModelAvailable(model)) modelsToLoad.push_back(model);
 }
 
+// A second caller while models are still awaited does not take the first caller's work away:
+// both run once the queue is empty.
 void ModelLoader::LoadAll(std::function<void()> onDone) {
-    onLoadAllCallback = std::move(onDone);
+    onLoadAllCallback = onDone;
+    s_pendingCallbacks.push_back(std::move(onDone));
     LoadNextModel();
 }
 
@@ -59,11 +63,12 @@ void ModelLoader::LoadNextModel() {
             });
         return;
     }
-    // Copied so that a callable that queues models and calls LoadAll again can replace the
-    // stored one while it runs.
-    if (onLoadAllCallback) {
-        std::function<void()> callback = onLoadAllCallback;
-        callback();
+    // Taken out first: a completion that queues models and calls LoadAll again starts a new pass.
+    std::vector<std::function<void()>> callbacks;
+    callbacks.swap(s_pendingCallbacks);
+    if (callbacks.empty() && onLoadAllCallback) callbacks.push_back(onLoadAllCallback);
+    for (const std::function<void()>& callback : callbacks) {
+        if (callback) callback();
     }
 }
 

@@ -1,5 +1,6 @@
 // Loads game models one at a time before the entities that need them are created, then runs the
-// single stored completion once the queue is empty.
+// completions given to LoadAll once the queue is empty: every caller's, in the order given, each
+// once. The most recent one stays stored for a later pass.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@ class ModelLoader {
 public:
     static std::vector<int32_t> modelsToLoad;
     static std::function<void()> onLoadAllCallback;
+    // Completions given to LoadAll that have not run yet, oldest first.
+    static std::vector<std::function<void()>> s_pendingCallbacks;
     // The model a pending wait-for is registered for; -1 when none is.
     static int32_t s_awaitedModel;
 

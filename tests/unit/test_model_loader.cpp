@@ -18,6 +18,7 @@ protected:
         BridgeTest::SetUp();
         ModelLoader::modelsToLoad.clear();
         ModelLoader::onLoadAllCallback = nullptr;
+        ModelLoader::s_pendingCallbacks.clear();
         ModelLoader::s_awaitedModel = -1;
     }
     void TearDown() override {
@@ -156,7 +157,7 @@ TEST_F(ModelLoaderTest, AwaitedModelArrivingContinuesWithTheQueue) {
     EXPECT_EQ(LoaderWaits(), 0u);
 }
 
-TEST_F(ModelLoaderTest, SecondLoadAllWhileWaitingReplacesTheCompletionAndRunsItOnce) {
+TEST_F(ModelLoaderTest, SecondLoadAllWhileWaitingRunsBothCompletionsOnceInOrder) {
     std::vector<std::string> events;
     ModelLoader::AddModelToLoad(kNeverLoads);
     ModelLoader::LoadAll([&]() { events.push_back("first"); });
@@ -167,7 +168,24 @@ TEST_F(ModelLoaderTest, SecondLoadAllWhileWaitingReplacesTheCompletionAndRunsItO
     GameReportsAwaitedModelLoaded();
     CleoFunctions::Update(33);
     CleoFunctions::Update(33);
-    EXPECT_EQ(events, (std::vector<std::string>{"second"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "second"})) << "the first caller's work is not lost";
+    CleoFunctions::Update(33);
+    EXPECT_EQ(events.size(), 2u) << "each runs once";
+}
+
+TEST_F(ModelLoaderTest, ACompletionThatLoadsMoreStartsAPassOfItsOwn) {
+    std::vector<std::string> events;
+    ModelLoader::AddModelToLoad(kNeverLoads);
+    ModelLoader::LoadAll([&]() {
+        events.push_back("first");
+        ModelLoader::AddModelToLoad(404);
+        ModelLoader::LoadAll([&]() { events.push_back("chained"); });
+    });
+    GameReportsAwaitedModelLoaded();
+    CleoFunctions::Update(33);
+    CleoFunctions::Update(33);
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "chained"}));
+    EXPECT_TRUE(ModelLoader::s_pendingCallbacks.empty());
 }
 
 TEST_F(ModelLoaderTest, CompletionStaysStoredForTheNextPass) {

@@ -151,6 +151,16 @@ void BoardBackSeat(Vehicle* vehicle, int vehicleRef, Ped* ped, int pedHandle) {
         [pedHandle]() { OnEscortedPedBoarded(pedHandle); });
 }
 
+// A suspect who did not reach a vehicle in time would otherwise go on following the officer for
+// good with no button left to deal with him: he stops where he is and can be escorted again.
+void StopFollowingAndWait(int pedHandle) {
+    Ped* ped = LiveRecord(pedHandle);
+    if (ped == nullptr) return;
+    logger->Info("Escort: ped %d did not board in time, he waits for the officer", pedHandle);
+    CommandByID(0x0687, pedHandle);
+    ped->canInteract = true;
+}
+
 void StartFollowTask(int pedHandle) {
     ScriptTask* task = new ScriptTask("enter");
     task->SetStartAgainIfTimeout(FOLLOW_REFRESH_MS);
@@ -170,6 +180,7 @@ void StartFollowTask(int pedHandle) {
         TopMessage::ClearMessage();
         // Another suspect may be escorted by now; only this one's escort is over.
         if (g_escortingPed != nullptr && g_escortingPed->ref == pedHandle) g_escortingPed = nullptr;
+        StopFollowingAndWait(pedHandle);
     };
     task->Start();
 }

@@ -175,6 +175,10 @@ TEST_F(EscortTest, FollowIsRenewedEveryThreeSecondsAndGivesUpAfterSeventySeconds
     EXPECT_FALSE(Escort::IsEscortingSomeone());
     EXPECT_EQ(TopLine(), "");
     EXPECT_NE(Peds::GetPed(handle), nullptr) << "the suspect stays in the world";
+    EXPECT_TRUE(escorted->canInteract) << "his button is back, so he can be escorted again";
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(handle, state));
+    EXPECT_EQ(state.task, "none") << "he no longer follows the officer";
 
     const size_t issued = CountOpcode(0x0850);
     RunFor(6000, 100);

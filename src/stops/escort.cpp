@@ -15,6 +15,7 @@
 #include "hud/top_message.h"
 #include "stops/trunk.h"
 #include "support/checkpoints.h"
+#include "world/held_records.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
 
@@ -46,15 +47,6 @@ const int ERROR_TIME_MS = 2000;
 Ped* LiveRecord(int pedHandle) {
     Ped* ped = Peds::GetPed(pedHandle);
     return Peds::IsValid(ped) ? ped : nullptr;
-}
-
-// A button bound to a record may be pressed long after its window opened. The record counts only
-// if the registry still holds it under its handle and the game entity exists: a freed record
-// whose address was reused by a newer one does not pass.
-bool IsStillPed(Ped* ped, int handle) { return Peds::GetPed(handle) == ped && Peds::IsValid(ped); }
-
-bool IsStillVehicle(Vehicle* vehicle, int handle) {
-    return Vehicles::GetVehicle(handle) == vehicle && Vehicles::IsValid(vehicle);
 }
 
 void ShowBoundRecordGone(const char* what, int handle) {

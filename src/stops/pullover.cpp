@@ -15,6 +15,7 @@
 #include "hud/bottom_message.h"
 #include "support/chase.h"
 #include "support/criminals.h"
+#include "world/held_records.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
 
@@ -47,12 +48,6 @@ void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(Tra
 
 
 bool IsPlayerInAnyCar() { return IS_CHAR_IN_ANY_CAR(GetPlayerPed()); }
-
-// The record registered under the handle is still this very one and its game vehicle exists;
-// a freed record whose address was reused by another vehicle does not pass.
-bool IsStillVehicle(Vehicle* vehicle, int handle) {
-    return Vehicles::GetVehicle(handle) == vehicle && Vehicles::IsValid(vehicle);
-}
 
 void ReleaseOwner(int handle) {
     Ped* owner = Peds::GetPed(handle);

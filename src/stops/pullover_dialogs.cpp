@@ -28,6 +28,7 @@
 #include "stops/rg_window.h"
 #include "stops/trunk.h"
 #include "support/criminals.h"
+#include "world/held_records.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
 
@@ -65,15 +66,6 @@ const int TASK_FAILED = 2;
 
 void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(TranslateText(key), timeMs); }
 
-
-// A record kept across frames is used only while the registry still holds this very record
-// under its handle and the game entity exists: a freed record whose address was reused by a
-// newer one does not pass.
-bool IsStillPed(Ped* ped, int handle) { return Peds::GetPed(handle) == ped && Peds::IsValid(ped); }
-
-bool IsStillVehicle(Vehicle* vehicle, int handle) {
-    return Vehicles::GetVehicle(handle) == vehicle && Vehicles::IsValid(vehicle);
-}
 
 void RunGuarded(const char* what, const std::function<void()>& work) {
     try {

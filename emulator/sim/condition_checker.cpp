@@ -209,12 +209,17 @@ CheckOutcome ConditionChecker::CheckAnyCommand() const {
                       first.name + " at frame " + std::to_string(first.frame)};
 }
 
-// Commands the stand-in game accepts but does not act on yet: a scenario that relies on what the
-// mod does with them would pass for the wrong reason.
-CheckOutcome ConditionChecker::CheckCommandsWithoutEffect() {
+std::string CommandsWithoutEffectText() {
     std::string names;
     for (const auto& [name, count] : emu::game::Game::Instance().CommandsWithoutEffect())
         names += (names.empty() ? "" : ", ") + name + " x" + std::to_string(count);
+    return names;
+}
+
+// Commands the stand-in game accepts but does not act on yet: a scenario that relies on what the
+// mod does with them would pass for the wrong reason.
+CheckOutcome ConditionChecker::CheckCommandsWithoutEffect() {
+    const std::string names = CommandsWithoutEffectText();
     if (names.empty()) return {false, "every command executed so far had its effect"};
     return {true, "executed without effect: " + names};
 }

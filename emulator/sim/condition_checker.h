@@ -76,6 +76,9 @@ private:
     std::string m_modFolder;
 };
 
+// The commands the game executed without effect so far, as "NAME xCOUNT, ..."; empty when none.
+std::string CommandsWithoutEffectText();
+
 // True when a widget's texture path is meant by a name: its file name with or without the
 // extension, or the whole path.
 bool TextureMatches(const std::string& texturePath, const std::string& name);

@@ -479,9 +479,7 @@ int Simulation::PrintSummary() {
     const emu::game::Game& game = emu::game::Game::Instance();
     size_t protocolErrors = m_watcher ? m_watcher->ProtocolErrors() : 0;
     size_t diagnosticErrors = m_watcher ? m_watcher->DiagnosticErrors() : 0;
-    std::string withoutEffect;
-    for (const auto& [name, count] : game.CommandsWithoutEffect())
-        withoutEffect += (withoutEffect.empty() ? "" : ", ") + name + " x" + std::to_string(count);
+    const std::string withoutEffect = CommandsWithoutEffectText();
 
     m_timeline.Plain("");
     m_timeline.Plain("summary");

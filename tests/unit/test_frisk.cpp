@@ -50,6 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FriskTest : public WorldTest {
 protected:
+    // As the frisk button does: the ped's back checkpoint appears on its next updates.
+    void MarkForFriskFromBehind(Ped* ped) {
+        ped->backCheckpointEnabled = true;
+        ped->friskOnBackCheckpoint = true;
+        Frame();
+        Frame();
+    }
     void TearDown() override {
         InventoryItemManager::itemDefinitions.clear();
         g_blockInteractions = false;
@@ -172,10 +179,7 @@ TEST_F(FriskTest, WalkingBehindTheSuspectOpensTheWindowAfterTheThreeSecondPoseAn
     const int handle = ped->ref;
     ped->inventory.AddItem("faca", 1);
     ped->canInteract = true;
-    ped->backCheckpointEnabled = true;
-    ped->friskOnBackCheckpoint = true;
-    Frame();
-    Frame();
+    MarkForFriskFromBehind(ped);
 
     float bx = 0, by = 0, bz = 0;
     CommandByID(0x04C4, handle, 0.0f, -2.0f, 0.0f, &bx, &by, &bz);
@@ -214,10 +218,7 @@ TEST_F(FriskTest, ThePoseMovesThePlayerBehindTheSuspectFreezesItAndPlaysTheSearc
     ASSERT_NE(ped, nullptr);
     const int handle = ped->ref;
     game().SetPedHeading(handle, 90.0f);
-    ped->backCheckpointEnabled = true;
-    ped->friskOnBackCheckpoint = true;
-    Frame();
-    Frame();
+    MarkForFriskFromBehind(ped);
     const int player = game().PlayerPed();
     StandBehind(handle);
     Frame();
@@ -251,10 +252,7 @@ TEST_F(FriskTest, ASuspectGoneBeforeThePoseLeavesThePlayerFreeAndGetsNoWindow) {
     Ped* ped = EmptyHandedPed(8.0f);
     ASSERT_NE(ped, nullptr);
     const int handle = ped->ref;
-    ped->backCheckpointEnabled = true;
-    ped->friskOnBackCheckpoint = true;
-    Frame();
-    Frame();
+    MarkForFriskFromBehind(ped);
     StandBehind(handle);
     Frame();
     ASSERT_EQ(CountLogged("entrou no checkpoint"), 1u);
@@ -280,10 +278,7 @@ TEST_F(FriskTest, ASuspectGoneDuringThePoseGetsNoWindow) {
     Ped* ped = EmptyHandedPed(8.0f);
     ASSERT_NE(ped, nullptr);
     const int handle = ped->ref;
-    ped->backCheckpointEnabled = true;
-    ped->friskOnBackCheckpoint = true;
-    Frame();
-    Frame();
+    MarkForFriskFromBehind(ped);
     float bx = 0, by = 0, bz = 0;
     CommandByID(0x04C4, handle, 0.0f, -2.0f, 0.0f, &bx, &by, &bz);
     game().SetPedPosition(game().PlayerPed(), Vec3{bx, by, bz});

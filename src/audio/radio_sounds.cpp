@@ -15,3 +15,6 @@ void RadioSounds::PlayAudioNowDontAttach(IAudio* audio) {
     audio->SetVolume(1.0f);
     audio->Play();
 }
+
+// Not built yet: the radio work places the clip on the player's car.
+void RadioSounds::PlayAudioNow(IAudio* audio) { PlayAudioNowDontAttach(audio); }

@@ -14,4 +14,6 @@ public:
     // Stops the current radio clip and plays this one at full volume, not placed on any car, so
     // the player hears the answer even away from the patrol car.
     static void PlayAudioNowDontAttach(IAudio* audio);
+    // Stops the current radio clip and plays this one from the player's last car.
+    static void PlayAudioNow(IAudio* audio);
 };

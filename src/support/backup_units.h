@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "host/common_types.h"
+
 class Vehicle;
 
 class BackupUnits {
@@ -14,4 +16,10 @@ public:
     static void CheckIfVehiclesAreValid();
     static void Update();
     static void OnPostDrawRadar();
+
+    // Radio screens.
+    static void SendQTH();
+    static void OpenSpawnBackupMenu();
+    static void SpawnHelicopterBackup();
+    static void SpawnMedicUnit(CVector position);
 };

@@ -7,7 +7,8 @@
 #   tools/fuzz.sh 10m          every target for ten minutes (s, m or h), four at a time
 #   tools/fuzz.sh 30s fuzz_names fuzz_items    only the targets named
 #
-# CORVANE_FUZZ_JOBS sets how many targets run at once (default 4). New inputs of a long run are
+# CORVANE_FUZZ_JOBS sets how many targets run at once (default 4), CORVANE_FUZZ_BUILD the build
+# folder (default build/fuzz). New inputs of a long run are
 # kept in build/fuzz/corpus/TARGET/, findings in build/fuzz/findings/TARGET/ with the log of each
 # run beside them; a finding that is mended goes into fuzz/crashes/TARGET/ as a reproducer.
 set -euo pipefail
@@ -18,7 +19,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+[smh]$ ]]; then
     budget=$1
     shift
 fi
-build=build/fuzz
+build=${CORVANE_FUZZ_BUILD:-build/fuzz}
 jobs=${CORVANE_FUZZ_JOBS:-4}
 
 for tool in clang clang++; do

@@ -9,6 +9,7 @@
 #include "bridge/cleo_functions.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
+#include "host/asset_check.h"
 #include "callouts/atm_system.h"
 #include "callouts/biqueiras.h"
 #include "callouts/callouts.h"
@@ -134,6 +135,7 @@ void Corvane::OnModLoad() {
     });
     menuTrell->AddOnPlayerReady([] { RunGuarded("OnPlayerReady", [] { corvane->OnPlayerReady(); }); });
 
+    AssetCheck::CheckPictures();
     textureBlip = LoadAssetTexture("blip.png");
     textureCircle = LoadAssetTexture("map/circle.png");
     textureBigCircle = LoadAssetTexture("map/big_circle.png");

@@ -23,6 +23,8 @@ const char* const PICTURES[] = {
 };
 
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The last chunk's type and check sum: the picture is whole.
+const unsigned char PNG_END[8] = {'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 
 }  // namespace
 
@@ -36,6 +38,10 @@ std::string AssetCheck::PictureProblem(const std::string& path) {
         std::memcmp(start, PNG_SIGNATURE, sizeof start) != 0) {
         return "not a PNG picture, it may show as nothing";
     }
+    unsigned char end[sizeof PNG_END] = {};
+    file.seekg(-static_cast<std::streamoff>(sizeof end), std::ios::end);
+    file.read(reinterpret_cast<char*>(end), sizeof end);
+    if (!file || std::memcmp(end, PNG_END, sizeof end) != 0) return "cut short (no end of picture), it may show in part";
     return "";
 }
 

@@ -606,6 +606,12 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         step.text = reader.Word("a ped name");
         if (step.text == "player") throw std::runtime_error("the player cannot be killed by the scenario");
         RequirePed(declared, step.text);
+    } else if (keyword == "delete") {
+        step.kind = StepKind::Delete;
+        step.text = reader.Word("a ped or vehicle name");
+        if (step.text == "player") throw std::runtime_error("the player cannot be deleted by the scenario");
+        if (!declared.peds.count(step.text) && !declared.vehicles.count(step.text))
+            throw std::runtime_error("no ped or vehicle was spawned as " + step.text + " before this line");
     } else if (reader.PeekWord("walks") || reader.PeekWord("runs")) {
         step.kind = StepKind::WalkTo;
         step.text = keyword;

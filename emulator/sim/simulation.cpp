@@ -6,6 +6,7 @@
 
 #include "condition_checker.h"
 #include "crash_guard.h"
+#include "heap_counter.h"
 #include "emulator/game/game.h"
 #include "emulator/loader/loader.h"
 #include "emulator/log/log.h"
@@ -75,6 +76,7 @@ int Simulation::Run() {
     }
     AfterChange();
     m_worldWatcher.Flush();
+    LogHeap(true);
     int status = PrintSummary();
     SetCrashPhaseEnding();
     return status;
@@ -115,6 +117,22 @@ bool Simulation::PrepareOutputs(std::string& error) {
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error)) return false;
     if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error)) return false;
+    // The log's lines are kept only for a scenario that asks about them.
+    bool asksAboutLog = false;
+    for (const Step& step : m_scenario.steps)
+        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.kind == ConditionKind::Log)
+            asksAboutLog = true;
+    emu::log::SetKeepLines(asksAboutLog);
+    if (!m_options.heapLogPath.empty()) {
+        m_heapLog = std::make_unique<std::ofstream>(
+            m_options.heapLogPath, m_options.appendOutputs ? std::ios::app : std::ios::trunc);
+        if (!*m_heapLog) {
+            error = "cannot write the heap log " + m_options.heapLogPath;
+            return false;
+        }
+        *m_heapLog << "# game_s mod_live_bytes mod_live_blocks sim_resident_kb tracked_peds game_peds "
+                      "tracked_vehicles game_vehicles\n";
+    }
     return true;
 }
 
@@ -138,11 +156,13 @@ bool Simulation::PrepareDataRoot(std::string& error) {
 void Simulation::WatchPlatform() {
     emu::log::SetEcho(m_options.echoLog);
     emu::log::SetListener([this](const emu::log::LogLine& line) {
+        const SimulatorScope simulator;
         m_timeline.Event(LogEventName(line.priority), line.text,
                          {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)});
     });
     emu::game::Game::Instance().SetCommandListener(
         [this](const emu::game::CommandRecord& command) {
+            const SimulatorScope simulator;
             m_commands.Record(command);
             m_frameCommands.Record(command);
         },
@@ -165,7 +185,10 @@ bool Simulation::Boot(std::string& error) {
     // The streets are peopled unless the scenario clears them (population off).
     emu::game::Game::Instance().SetPopulation(true);
     emu::game::Game::Instance().SetWorldEventListener(
-        [this](const emu::game::WorldEvent& event) { m_worldWatcher.OnEvent(event); });
+        [this](const emu::game::WorldEvent& event) {
+            const SimulatorScope simulator;
+            m_worldWatcher.OnEvent(event);
+        });
     if (m_withMenu) {
         emu::menu::Install();
         if (!m_options.language.empty()) emu::menu::SetLanguage(m_options.language);
@@ -173,14 +196,23 @@ bool Simulation::Boot(std::string& error) {
         emu::menu::Uninstall();
     }
     InstallCrashGuard();
+    HeapCounter::Install();
 
-    if (!m_mod.Load(modPath, error)) return false;
+    bool loaded = false;
+    {
+        const ModCallScope mod;
+        loaded = m_mod.Load(modPath, error);
+    }
+    if (!loaded) return false;
     const ModInfo& info = m_mod.Info();
     m_timeline.Event("mod", info.name + " " + info.version + " (" + info.id + ", by " + info.author + ")",
                      {TraceField::Text("id", info.id), TraceField::Text("name", info.name),
                       TraceField::Text("version", info.version), TraceField::Text("author", info.author)});
-    m_mod.PreLoad();
-    m_mod.OnLoad();
+    {
+        const ModCallScope mod;
+        m_mod.PreLoad();
+        m_mod.OnLoad();
+    }
     AfterChange();
     if (m_withMenu) {
         m_timeline.Event("game", "player ready");
@@ -207,6 +239,28 @@ void Simulation::RunFrame() {
     }
     ++m_framesRun;
     AfterChange();
+    if (m_heapLog && game.TimeMs() >= m_nextHeapLogMs) LogHeap(false);
+}
+
+void Simulation::LogHeap(bool final) {
+    if (!m_heapLog) return;
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (!final) m_nextHeapLogMs = (game.TimeMs() / 60000 + 1) * 60000;
+    int trackedPeds = 0, gamePeds = 0, trackedVehicles = 0, gameVehicles = 0;
+    for (int ped : game.Peds()) {
+        if (ped == game.PlayerPed()) continue;
+        ++gamePeds;
+        trackedPeds += m_frameCommands.PedLookedAt(ped, game.Frame()) ? 1 : 0;
+    }
+    for (int vehicle : game.Vehicles()) {
+        ++gameVehicles;
+        trackedVehicles += m_frameCommands.VehicleLookedAt(vehicle, game.Frame()) ? 1 : 0;
+    }
+    const HeapFigures heap = HeapCounter::Mod();
+    *m_heapLog << (final ? "" : "") << FormatNumber(double(game.TimeMs()) / 1000.0) << ' ' << heap.liveBytes << ' '
+               << heap.liveBlocks << ' ' << HeapCounter::ResidentKilobytes() << ' ' << trackedPeds << ' ' << gamePeds
+               << ' ' << trackedVehicles << ' ' << gameVehicles << (final ? " end" : "") << '\n';
+    m_heapLog->flush();
 }
 
 void Simulation::AfterChange() {
@@ -249,6 +303,7 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::SpawnPed: SpawnPed(step); return true;
         case StepKind::WalkTo: WalkTo(step); return true;
         case StepKind::Kill: Kill(step); return true;
+        case StepKind::Delete: Delete(step); return true;
         case StepKind::AimAt: {
             int ped = step.text.empty() ? 0 : NamedPed(step.text);
             game.SetPlayerTarget(ped);
@@ -452,6 +507,27 @@ void Simulation::Kill(const Step& step) {
     }
     game.SetPedHealth(ped, 0);
     Act(step, game.IsPedDead(ped), "");
+}
+
+void Simulation::Delete(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    const auto vehicle = m_names.vehicles.find(step.text);
+    if (vehicle != m_names.vehicles.end()) {
+        if (!game.VehicleExists(vehicle->second)) {
+            Fail(step, step.source + ": " + step.text + " no longer exists");
+            return;
+        }
+        game.DeleteVehicle(vehicle->second);
+        Act(step, !game.VehicleExists(vehicle->second), "");
+        return;
+    }
+    const int ped = NamedPed(step.text);
+    if (ped == 0 || !game.PedExists(ped)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    game.DeletePed(ped);
+    Act(step, !game.PedExists(ped), "");
 }
 
 void Simulation::PutPlayerIntoVehicle(const Step& step) {

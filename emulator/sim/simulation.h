@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,12 +55,15 @@ private:
     void SeatPassengers(const Step& step, int vehicle);
     void WalkTo(const Step& step);
     void Kill(const Step& step);
+    void Delete(const Step& step);
     int NamedPed(const std::string& name) const;   // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);
     ConditionChecker Checker() const;
 
     int PrintSummary();
+    // A line of the heap log once a minute of game time, and at the end.
+    void LogHeap(bool final);
 
     Options m_options;
     Scenario m_scenario;
@@ -79,6 +83,8 @@ private:
     std::vector<std::string> m_failures;
     uint64_t m_framesRun = 0;
     int m_currentLine = 0;   // the scenario line being run, for the crash report
+    std::unique_ptr<std::ofstream> m_heapLog;
+    uint64_t m_nextHeapLogMs = 0;
 };
 
 }  // namespace emu::sim

@@ -112,20 +112,38 @@ static void OnVehicleRemoved(int handle) {
     Vehicles::RemoveVehicle(handle);
 }
 
+// An added event for a handle the game does not have (gone again before the event, or never
+// there) would make a record every later command on it is refused for.
+static void OnPedAdded(int handle, void* gamePed) {
+    if (!CommandByID(0x056D, handle)) {
+        logger->Error("Peds: ped %d was reported added but the game has no such ped, ignored", handle);
+        return;
+    }
+    Peds::AddPed(handle, gamePed);
+}
+
+static void OnVehicleAdded(int handle, void* gameVehicle) {
+    if (!CommandByID(0x056E, handle)) {
+        logger->Error("Vehicles: vehicle %d was reported added but the game has no such vehicle, ignored", handle);
+        return;
+    }
+    Vehicles::AddVehicle(handle, gameVehicle);
+}
+
 static MenuTexture LoadAssetTexture(const char* relativePath) {
     return menuTrell->LoadTexture(GetModAssetPath(relativePath).c_str());
 }
 
 void Corvane::OnModLoad() {
     menuTrell->AddOnPedAdded([](void* gamePed, int handle) {
-        RunDiagnosed(56025, "Corvane_op_onPedAdded", [&] { Peds::AddPed(handle, gamePed); });
+        RunDiagnosed(56025, "Corvane_op_onPedAdded", [&] { OnPedAdded(handle, gamePed); });
     });
     menuTrell->AddOnPedRemoved([](void*, int handle) {
         RunDiagnosed(56026, "Corvane_op_onPedRemoved", [&] { OnPedRemoved(handle); });
     });
     menuTrell->AddOnVehicleAdded([](void* gameVehicle, int handle) {
         RunDiagnosed(56027, "Corvane_op_onVehicleAdded",
-                     [&] { Vehicles::AddVehicle(handle, gameVehicle); });
+                     [&] { OnVehicleAdded(handle, gameVehicle); });
     });
     menuTrell->AddOnVehicleRemoved([](void*, int handle) {
         RunDiagnosed(56028, "Corvane_op_onVehicleRemoved", [&] { OnVehicleRemoved(handle); });

@@ -29,6 +29,8 @@ mkdir -p "$out"
 scenario=$out/patrol_${minutes}m.scn
 heap=$out/heap.txt
 
+plus() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
+
 # A leg with its stop takes about 80 s of game time.
 legs=$(( (minutes * 60 + 79) / 80 ))
 {
@@ -36,8 +38,8 @@ legs=$(( (minutes * 60 + 79) / 80 ))
     for leg in $(seq 1 "$legs"); do
         if [ $((leg % 2)) = 1 ]; then x=1538.6; y=-1675.6; else x=2500; y=-1680; fi
         sed -e "s/@N@/$leg/g; s/@X@/$x/g; s/@Y@/$y/g" \
-            -e "s/@YSTEP@/$(echo "$y + 5" | bc)/g; s/@YAHEAD@/$(echo "$y + 14" | bc)/g" \
-            -e "s/@XSIDE@/$(echo "$x + 2" | bc)/g; s/@YSIDE@/$(echo "$y + 12" | bc)/g" tests/soak/patrol_stop.scn
+            -e "s/@YSTEP@/$(plus "$y" 5)/g; s/@YAHEAD@/$(plus "$y" 14)/g" \
+            -e "s/@XSIDE@/$(plus "$x" 2)/g; s/@YSIDE@/$(plus "$y" 12)/g" tests/soak/patrol_stop.scn
     done
 } >"$scenario"
 

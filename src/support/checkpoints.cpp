@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 
@@ -35,7 +36,7 @@ void Checkpoint::Update() {
         DestroyCheckpoint();
     }
     int sphere = -1;
-    CommandByID(0x03BC, position.x, position.y, position.z, radius, &sphere);
+    CommandByID(Command::ADD_SPHERE, position.x, position.y, position.z, radius, &sphere);
     handle = sphere;
     placedPosition = position;
 }
@@ -63,7 +64,7 @@ void Checkpoint::CheckEntered(CVector point) {
 
 void Checkpoint::DestroyCheckpoint() {
     if (handle == -1) return;
-    CommandByID(0x03BD, handle);
+    CommandByID(Command::REMOVE_SPHERE, handle);
     handle = -1;
 }
 

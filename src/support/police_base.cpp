@@ -1,5 +1,6 @@
 #include "support/police_base.h"
 
+#include "bridge/command_ids.h"
 #include "host/texts.h"
 #include <cmath>
 #include <string>
@@ -34,7 +35,7 @@ double Distance(const CVector& a, const CVector& b) {
 
 CVector VehiclePosition(int vehicle) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x0407, vehicle, 0.0f, 0.0f, 0.0f, &x, &y, &z);
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, vehicle, 0.0f, 0.0f, 0.0f, &x, &y, &z);
     return CVector(x, y, z);
 }
 

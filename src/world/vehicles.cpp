@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -50,7 +51,7 @@ bool Vehicles::IsValid(Vehicle* vehicle) {
         }
     }
     if (!tracked) return false;
-    return CommandByID(0x056E, vehicle->ref);
+    return CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref);
 }
 
 std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles; }
@@ -58,7 +59,7 @@ std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles; }
 void Vehicles::Update() {
     for (const auto& [handle, vehicle] : GetVehiclesMap()) {
         if (GetVehicle(handle) != vehicle) continue;
-        if (CommandByID(0x056E, handle)) vehicle->Update();
+        if (CommandByID(Command::DOES_VEHICLE_EXIST, handle)) vehicle->Update();
     }
 }
 

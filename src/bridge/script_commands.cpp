@@ -1,12 +1,11 @@
 #include "bridge/script_commands.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
 #include "bridge/script_task.h"
 #include "callouts/callouts.h"
 #include "host/corvane_globals.h"
@@ -16,23 +15,6 @@
 int aimingPed = -1;
 
 namespace {
-
-// Uniform in 0 .. n-1 from the platform's rand(), redrawing the values that would favour the
-// low numbers.
-int UniformRand(int n) {
-    const int limit = (RAND_MAX / n) * n;
-    int value = rand();
-    while (value >= limit) value = rand();
-    return value % n;
-}
-
-double Distance(float x, float y, float z, const CVector& point) {
-    const double dx = double(x) - double(point.x);
-    const double dy = double(y) - double(point.y);
-    const double dz = double(z) - double(point.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 
 }  // namespace
 
@@ -83,15 +65,12 @@ int GetVehiclePedIsUsing(int ped) {
     return vehicle;
 }
 
-double DistanceFromPed(int ped, CVector point) {
-    const CVector position = PedPosition(ped);
-    return Distance(position.x, position.y, position.z, point);
-}
+double DistanceFromPed(int ped, CVector point) { return Distance(PedPosition(ped), point); }
 
 double DistanceFromVehicle(int car, CVector point) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, car, 0.0f, 0.0f, 0.0f, &x, &y, &z);
-    return Distance(x, y, z, point);
+    return Distance(CVector(x, y, z), point);
 }
 
 void ClearPedAnimations(int ped) {
@@ -116,8 +95,8 @@ int CreateMarker(float x, float y, float z, int colour, int display, int scale) 
 int SpawnPedRandomlyAtPosition_PedNode(CVector pos, PedType type, int model, float radius) {
     int n = static_cast<int>(radius) + 1;
     if (n < 1) n = 1;   // a negative radius would otherwise divide by zero below
-    const int rx = UniformRand(n);
-    const int ry = UniformRand(n);
+    const int rx = RandomBelow(n);
+    const int ry = RandomBelow(n);
     const float probeX = pos.x + radius * 0.5f + rx;
     const float probeY = pos.y + radius * 0.5f + ry;
 
@@ -133,7 +112,7 @@ void TryCreateExplosion(CVector pos) {
     task->condition = [pos]() {
         if (!Callouts::IsInCallout()) return 2;
         const CVector player = GetPlayerPosition();
-        return Distance(player.x, player.y, player.z, pos) <= 50.0 ? 1 : 0;
+        return Distance(player, pos) <= 50.0 ? 1 : 0;
     };
     task->onSuccess = [pos]() { CommandByID(Command::ADD_EXPLOSION, pos.x, pos.y, pos.z, 0); };
     task->Start();

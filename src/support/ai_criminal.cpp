@@ -1,9 +1,8 @@
 #include "support/ai_criminal.h"
 
-#include <cstdlib>
-
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -26,14 +25,6 @@ const int BAIL_OUT_CHANCE_LAST_ROLL = 19;   // rolls 0..19 of 0..99: one in five
 const double SURRENDER_COP_DISTANCE = 9.0;
 const int INVALID_VEHICLE_MESSAGE_MS = 5000;
 
-
-// Uniform in 0..99 from the platform's rand(), drawing again at the top of the range that would
-// favour the low values.
-int RandomPercent() {
-    int value = rand();
-    while (value > 2147483599) value = rand();
-    return value % 100;
-}
 
 // An officer who can act: not dead and not lying injured.
 bool IsUsablePolice(Ped* ped) {

@@ -1,7 +1,6 @@
 #include "support/checkpoints.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
@@ -15,13 +14,6 @@ const double kShowDistance = 100.0;
 const double kMoveTolerance = 0.5;
 // The tested point must come this much closer than the sphere's radius to count as inside.
 const float kEntryMargin = 0.8f;
-
-double Distance(const CVector& a, const CVector& b) {
-    const double dx = double(a.x) - double(b.x);
-    const double dy = double(a.y) - double(b.y);
-    const double dz = double(a.z) - double(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 
 }  // namespace

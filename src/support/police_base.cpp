@@ -1,15 +1,14 @@
 #include "support/police_base.h"
 
-#include "bridge/command_ids.h"
-#include "host/texts.h"
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
+#include "host/texts.h"
 #include "hud/bottom_message.h"
 #include "stops/trunk.h"
 #include "support/checkpoints.h"
@@ -25,13 +24,6 @@ const int PRISONER_REMOVAL_DELAY_MS = 3000;
 const int TRUNK_PED_REMOVAL_DELAY_MS = 2000;
 
 
-
-double Distance(const CVector& a, const CVector& b) {
-    const double dx = double(a.x) - double(b.x);
-    const double dy = double(a.y) - double(b.y);
-    const double dz = double(a.z) - double(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 CVector VehiclePosition(int vehicle) {
     float x = 0.0f, y = 0.0f, z = 0.0f;

@@ -1,8 +1,6 @@
 #include "world/ped.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -10,6 +8,7 @@
 #include "bridge/cleo_functions.h"
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -37,24 +36,11 @@ const int INJURED_REPLACEMENT_DELAY_MS = 6000;
 const double VEHICLE_ENTRY_DISTANCE = 10.0;
 const int VEHICLE_ENTRY_TIME_MS = 10000;
 
-// Uniform in 0..99 from the platform's rand(); the top of the range that would favour the low
-// values is drawn again.
-int RandomPercent() {
-    int value = rand();
-    while (value > 2147483599) value = rand();
-    return value % 100;
-}
-
 // A chance setting (0..1) as a whole percentage.
 int PercentOf(float chance) { return static_cast<int>(chance * 100.0f); }
 
-// Uniform in 1..max, drawing again above the last whole multiple of max.
-int RandomAmount(int max) {
-    const int limit = (2147483647 / max) * max;
-    int value = rand();
-    while (value >= limit) value = rand();
-    return value % max + 1;
-}
+// Uniform in 1..max.
+int RandomAmount(int max) { return RandomBelow(max) + 1; }
 
 int CurrentYear() {
     const std::time_t now = std::time(nullptr);
@@ -63,13 +49,6 @@ int CurrentYear() {
     return local.tm_year + 1900;
 }
 
-
-double Distance(const CVector& a, const CVector& b) {
-    const double dx = double(a.x) - double(b.x);
-    const double dy = double(a.y) - double(b.y);
-    const double dz = double(a.z) - double(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 void PlayHeldAnimation(int ped, const char* animation, const char* block, float blend, int lockFinalFrame) {
     CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);

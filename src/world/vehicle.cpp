@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 
 #include "audio/radio_window.h"
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -30,14 +30,6 @@ const int32_t TIMER_CAP_MS = 100000;
 const int WRECKED_HEALTH = 299;
 const int REPAIRED_HEALTH = 350;
 const int32_t REPAIR_INTERVAL_MS = 1000;
-
-// Uniform in 0..99 from the platform's rand(); the top of the range that would favour the low
-// values is drawn again.
-int RandomPercent() {
-    int value = rand();
-    while (value > 2147483599) value = rand();
-    return value % 100;
-}
 
 int32_t AdvanceTimer(int32_t timer, uint32_t dt) {
     const int64_t advanced = int64_t(timer) + int64_t(dt);

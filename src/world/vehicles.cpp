@@ -1,7 +1,5 @@
 #include "world/vehicles.h"
 
-#include <cmath>
-
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
@@ -64,13 +62,6 @@ void Vehicles::Update() {
 }
 
 namespace {
-
-double Distance(const CVector& a, const CVector& b) {
-    const double dx = double(a.x) - double(b.x);
-    const double dy = double(a.y) - double(b.y);
-    const double dz = double(a.z) - double(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 Vehicle* ClosestTo(const std::vector<Vehicle*>& candidates, CVector from, bool skipPlayerVehicle) {
     Vehicle* closest = nullptr;

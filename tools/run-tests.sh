@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up if needed, then builds and runs every test: on the desktop, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the ten-minute patrol in the sanitizer build
-# (soak), a short run of every fuzz target (fuzz), and built for 64-bit ARM Linux with the tests
-# run under qemu-aarch64. With ANDROID_NDK set the Android library is built and checked as well.
+# (soak), a short run of every fuzz target (fuzz), built with Clang, and built for 64-bit ARM Linux
+# with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library is built and
+# checked as well. Every stage treats compiler warnings as errors.
 #
 #   tools/run-tests.sh                          every stage
 #   tools/run-tests.sh default aarch64-linux    only the stages named (presets, soak, fuzz)
@@ -18,7 +19,7 @@ cross_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user googl
 if [ $# -gt 0 ]; then
     stages=("$@")
 else
-    stages=(default sanitize soak fuzz aarch64-linux)
+    stages=(default sanitize soak fuzz clang aarch64-linux)
     [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
 fi
 
@@ -26,9 +27,9 @@ extra_packages=()
 for stage in "${stages[@]}"; do
     case "$stage" in
         default|sanitize|android-arm64|soak) ;;
-        fuzz) extra_packages+=(clang) ;;
+        clang|fuzz) extra_packages+=(clang) ;;
         aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
-        *) echo "run-tests: unknown stage '$stage' (default, sanitize, soak, fuzz, aarch64-linux, android-arm64)" >&2; exit 2 ;;
+        *) echo "run-tests: unknown stage '$stage' (default, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64)" >&2; exit 2 ;;
     esac
 done
 tools/install-deps.sh "${extra_packages[@]}"
@@ -54,7 +55,8 @@ for stage in "${stages[@]}"; do
             continue ;;
     esac
     echo "=== $stage: configure and build"
-    cmake --preset "$stage" >/dev/null
+    # Warnings are errors here, so that the build stays free of them.
+    cmake --preset "$stage" -DCORVANE_WERROR=ON >/dev/null
     cmake --build --preset "$stage" -j "$jobs"
     # ctest reports the test time itself, and its summary stays the last thing printed.
     echo "=== $stage: test (built in $((SECONDS - started)) s)"

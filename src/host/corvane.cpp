@@ -116,7 +116,7 @@ static void OnVehicleRemoved(int handle) {
 // An added event for a handle the game does not have (gone again before the event, or never
 // there) would make a record every later command on it is refused for.
 static void OnPedAdded(int handle, void* gamePed) {
-    if (!CommandByID(0x056D, handle)) {
+    if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) {
         logger->Error("Peds: ped %d was reported added but the game has no such ped, ignored", handle);
         return;
     }
@@ -124,7 +124,7 @@ static void OnPedAdded(int handle, void* gamePed) {
 }
 
 static void OnVehicleAdded(int handle, void* gameVehicle) {
-    if (!CommandByID(0x056E, handle)) {
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, handle)) {
         logger->Error("Vehicles: vehicle %d was reported added but the game has no such vehicle, ignored", handle);
         return;
     }

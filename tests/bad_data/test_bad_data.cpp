@@ -317,6 +317,6 @@ std::vector<BadDataCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModFolder, BadDataTest, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<BadDataCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BadDataCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -199,7 +199,9 @@ TEST_P(HostileEventCaseTest, NoRecordOfWhatIsGoneAndNoWindowActsOnIt) {
                   nullptr)
             << "a record of what the game no longer has";
     }
-    if (!removal.vehicle && !gameHasIt) EXPECT_EQ(g_escortingPed, nullptr);
+    if (!removal.vehicle && !gameHasIt) {
+        EXPECT_EQ(g_escortingPed, nullptr);
+    }
 
     // A window still open on the record says it is gone when used, and does nothing else.
     if (!removal.window.empty() && IsOpen(removal.window)) {
@@ -217,6 +219,6 @@ TEST_P(HostileEventCaseTest, NoRecordOfWhatIsGoneAndNoWindowActsOnIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, HostileEventCaseTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

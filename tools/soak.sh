@@ -9,8 +9,9 @@
 #
 # It passes when the run passes (no failed step, no protocol or diagnostic error, no sanitizer
 # report, no leak at exit), the mod keeps a record of exactly the peds and vehicles the game has at
-# the end, and the mod's live heap has not grown: its mean over the last minutes is within 5 % of
-# its mean over the minutes after the start (minutes 2 to 10, or to half the run when shorter).
+# the end, and the mod's live heap has not grown: with the share that follows the number of peds
+# and vehicles around taken out (fitted over the run), its mean over the last minutes is within 5 %
+# of its mean over the minutes after the start (minutes 2 to 10, or to half the run when shorter).
 # The heap log (build/PRESET/soak/heap.txt) has a line per game minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,24 +57,35 @@ fi
 # game_s mod_live_bytes mod_live_blocks sim_resident_kb tracked_peds game_peds tracked_vehicles game_vehicles
 awk -v wall="$wall" '
     /^#/ { next }
-    { n++; t[n] = $1; heap[n] = $2; rss[n] = $4; end = n
+    { n++; t[n] = $1; heap[n] = $2; rss[n] = $4; records[n] = $5 + $7; end = n
       trackedPeds = $5; peds = $6; trackedVehicles = $7; vehicles = $8 }
     END {
         total = t[end]
+        # The heap that goes with each ped and vehicle record, fitted over the samples after start-up.
+        for (i = 1; i <= end; i++) if (t[i] >= 120) { fitted++; sumHeap += heap[i]; sumRecords += records[i] }
+        if (fitted < 2) { print "soak: too short to compare the heap"; exit 1 }
+        meanHeap = sumHeap / fitted; meanRecords = sumRecords / fitted
+        for (i = 1; i <= end; i++) if (t[i] >= 120) {
+            covariance += (heap[i] - meanHeap) * (records[i] - meanRecords); variance += (records[i] - meanRecords) ^ 2
+        }
+        perRecord = variance > 0 ? covariance / variance : 0
         earlyEnd = total / 2 < 600 ? total / 2 : 600
         for (i = 1; i <= end; i++) {
-            if (t[i] >= 120 && t[i] <= earlyEnd) { early += heap[i]; earlyCount++ }
+            if (t[i] >= 120 && t[i] <= earlyEnd) { early += heap[i] - perRecord * records[i]; earlyCount++ }
         }
-        for (i = end; i > 0 && lateCount < earlyCount; i--) { late += heap[i]; lateCount++ }
+        for (i = end; i > 0 && lateCount < earlyCount; i--) { late += heap[i] - perRecord * records[i]; lateCount++ }
         if (earlyCount == 0) { print "soak: too short to compare the heap"; exit 1 }
         early /= earlyCount; late /= lateCount
         for (i = 1; i <= end; i++) {
-            if (t[i] >= 600 && at10 == "") { at10 = heap[i]; rss10 = rss[i] }
-            if (t[i] >= 3600 && at60 == "") { at60 = heap[i]; rss60 = rss[i] }
+            if (t[i] >= 600 && at10 == "") { at10 = heap[i]; rss10 = rss[i]; records10 = records[i] }
+            if (t[i] >= 3600 && at60 == "") { at60 = heap[i]; rss60 = rss[i]; records60 = records[i] }
         }
-        printf "soak: %.0f s of game time in %d s; mod live heap %d B at the start of the patrol, ", total, wall, heap[2]
-        printf "%s B at 10 min, %s B at 60 min, %d B at the end; mean %.0f B early, %.0f B late (%+.1f %%)\n", \
-            at10 == "" ? "-" : at10, at60 == "" ? "-" : at60, heap[end], early, late, (late - early) * 100 / early
+        printf "soak: %.0f s of game time in %d s of wall time\n", total, wall
+        printf "soak: mod live heap %s B at 10 min (%s records), %s B at 60 min (%s records), %d B at the end (%d records)\n", \
+            at10 == "" ? "-" : at10, records10 == "" ? "-" : records10, at60 == "" ? "-" : at60, \
+            records60 == "" ? "-" : records60, heap[end], records[end]
+        printf "soak: about %.0f B per ped or vehicle record; the rest %.0f B early, %.0f B late (%+.1f %%)\n", \
+            perRecord, early, late, (late - early) * 100 / early
         printf "soak: simulator resident %s kB at 10 min, %s kB at 60 min, %d kB at the end\n", \
             rss10 == "" ? "-" : rss10, rss60 == "" ? "-" : rss60, rss[end]
         printf "soak: at the end the mod tracks %d of the game'"'"'s %d peds and %d of its %d vehicles\n", \

@@ -1,12 +1,15 @@
 #include "simulation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "condition_checker.h"
+#include "condition_table.h"
 #include "crash_guard.h"
 #include "emulator/game/game.h"
+#include "emulator/game/world.h"
 #include "emulator/loader/loader.h"
 #include "emulator/log/log.h"
 #include "emulator/menu/menu.h"
@@ -96,8 +99,8 @@ bool StepsSeeTargetingProbes(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         if (step.kind != StepKind::Expect && step.kind != StepKind::WaitUntil) continue;
         const Condition& condition = step.condition;
-        if (condition.kind == ConditionKind::AnyCommand) return true;
-        if (condition.kind != ConditionKind::Command) continue;
+        if (condition.row->reads == CommandsRead::All) return true;
+        if (condition.row->reads != CommandsRead::Matching) continue;
         if (PatternNamesTargetingProbe(condition.command)) return true;
         if (condition.after && PatternNamesTargetingProbe(*condition.after)) return true;
     }
@@ -109,7 +112,7 @@ bool StepsSeeTargetingProbes(const std::vector<Step>& steps) {
 bool Simulation::PrepareOutputs(std::string& error) {
     bool asksAboutCommands = false;
     for (const Step& step : m_scenario.steps)
-        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.kind == ConditionKind::Command)
+        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.row->reads == CommandsRead::Matching)
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
@@ -230,9 +233,10 @@ void Simulation::RunSteps() {
 bool Simulation::RunStep(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();
     bool isAction = step.kind != StepKind::WaitTime && step.kind != StepKind::WaitFrames &&
-                    step.kind != StepKind::WaitUntil && step.kind != StepKind::Expect;
+                    step.kind != StepKind::WaitUntil && step.kind != StepKind::Expect && step.kind != StepKind::Note;
     // Announced before it runs, so that what the mod does in response follows it on the timeline.
     if (isAction) m_timeline.Event("step", step.source, {TraceField::Number("line", step.line)});
+    if (step.kind == StepKind::Note) m_timeline.Event("note", step.text, {TraceField::Number("line", step.line)});
     switch (step.kind) {
         case StepKind::PlayerAt: {
             int player = game.PlayerPed();
@@ -308,6 +312,21 @@ bool Simulation::RunStep(const Step& step) {
             Act(step, emu::menu::ClickElement(step.text), "no element is named " + step.text);
             return true;
         case StepKind::Expect: Expect(step); return true;
+        case StepKind::Remove: Remove(step); return true;
+        case StepKind::Release: Release(step); return true;
+        case StepKind::Damage: Damage(step, step.amount); return true;
+        case StepKind::PlayerShoots: Damage(step, 0); return true;
+        case StepKind::PlayerLeavesVehicle: {
+            const bool inVehicle = game.VehicleOfPed(game.PlayerPed()) != 0;
+            if (inVehicle) game.RemovePedFromVehicle(game.PlayerPed());
+            Act(step, inVehicle, "the player is on foot");
+            return true;
+        }
+        case StepKind::RandomSeed:
+            std::srand(static_cast<unsigned>(step.number));
+            Act(step, true, "");
+            return true;
+        case StepKind::Note: return true;
         case StepKind::TapButtonOver: {
             const int widget = Checker().VisibleWidgetOver(step.text);
             Act(step, widget != 0 && emu::menu::TapWidget(widget), "no visible button floats over " + step.text);
@@ -336,7 +355,7 @@ bool Simulation::WaitUntil(const Step& step) {
         Fail(step, "timed out after " + Seconds(waited) + " waiting until " + step.condition.source + "; " + outcome.found);
         return false;
     }
-    m_timeline.Event("until", step.condition.source + " (after " + Seconds(waited) + ")",
+    m_timeline.Event("until", step.condition.source + " (after " + Seconds(waited) + ")" + Bind(step, outcome),
                      {TraceField::Number("line", step.line), TraceField::Number("waited_ms", double(waited))});
     return true;
 }
@@ -348,7 +367,88 @@ void Simulation::Expect(const Step& step) {
         Fail(step, "expected " + step.condition.source + "; " + outcome.found);
         return;
     }
-    m_timeline.Event("ok", step.condition.source, {TraceField::Number("line", step.line)});
+    m_timeline.Event("ok", step.condition.source + Bind(step, outcome), {TraceField::Number("line", step.line)});
+}
+
+std::string Simulation::Bind(const Step& step, const CheckOutcome& outcome) {
+    if (step.bindAs.empty() || step.condition.negated) return "";
+    (outcome.isVehicle ? m_names.vehicles : m_names.peds)[step.bindAs] = outcome.handle;
+    return ": " + outcome.found + " is " + step.bindAs;
+}
+
+namespace {
+
+bool NamedHandle(const SceneNames& names, const std::string& name, int& handle, bool& isVehicle) {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (name == "player") {
+        handle = game.PlayerPed();
+        isVehicle = false;
+        return true;
+    }
+    if (auto ped = names.peds.find(name); ped != names.peds.end()) {
+        handle = ped->second;
+        isVehicle = false;
+        return EntityExists(handle, false);
+    }
+    if (auto vehicle = names.vehicles.find(name); vehicle != names.vehicles.end()) {
+        handle = vehicle->second;
+        isVehicle = true;
+        return EntityExists(handle, true);
+    }
+    return false;
+}
+
+// What one shot of the player's takes: a tenth of a ped's health, a twenty-fifth of a vehicle's.
+constexpr int kShotDamageToPed = 10;
+constexpr int kShotDamageToVehicle = 40;
+
+}  // namespace
+
+void Simulation::Remove(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    int handle = 0;
+    bool isVehicle = false;
+    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    if (isVehicle) game.DeleteVehicle(handle);
+    else game.DeletePed(handle);
+    Act(step, !EntityExists(handle, isVehicle), "the game kept it");
+}
+
+// Handed back as MARK_CHAR_AS_NO_LONGER_NEEDED and MARK_CAR_AS_NO_LONGER_NEEDED would: the game's
+// population may take it away once the player is far enough.
+void Simulation::Release(const Step& step) {
+    emu::game::World& world = emu::game::Game::Instance().GetWorld();
+    int handle = 0;
+    bool isVehicle = false;
+    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    if (isVehicle) world.Vehicle(handle)->scriptOwned = false;
+    else world.Ped(handle)->scriptOwned = false;
+    Act(step, true, "");
+}
+
+// damage NAME by N, or the player's shots (amount 0: step.amount shots).
+void Simulation::Damage(const Step& step, int amount) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    int handle = 0;
+    bool isVehicle = false;
+    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    if (amount == 0) amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
+    if (isVehicle) {
+        emu::game::VehicleRecord* vehicle = game.GetWorld().Vehicle(handle);
+        vehicle->health = std::max(0, vehicle->health - amount);
+    } else {
+        game.SetPedHealth(handle, std::max(0, game.PedHealth(handle) - amount));
+    }
+    Act(step, true, "");
 }
 
 void Simulation::Act(const Step& step, bool done, const std::string& failure) {
@@ -368,6 +468,7 @@ void Simulation::SpawnVehicle(const Step& step) {
         return;
     }
     m_names.vehicles[step.text] = vehicle;
+    m_names.spawnedVehicles.insert(vehicle);
     SeatPassengers(step, vehicle);
     Act(step, true, "");
 }
@@ -390,6 +491,7 @@ void Simulation::SeatPassengers(const Step& step, int vehicle) {
         }
         game.PutPedInVehicle(ped, vehicle, seatIndex);
         m_names.peds[name] = ped;
+        m_names.spawnedPeds.insert(ped);
         return true;
     };
     if (step.driverModel && !seat(*step.driverModel, 0, step.text + ".driver")) return;
@@ -406,6 +508,7 @@ void Simulation::SpawnPed(const Step& step) {
         return;
     }
     m_names.peds[step.text] = ped;
+    m_names.spawnedPeds.insert(ped);
     Act(step, true, "");
 }
 

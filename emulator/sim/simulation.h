@@ -54,6 +54,11 @@ private:
     void SeatPassengers(const Step& step, int vehicle);
     void WalkTo(const Step& step);
     void Kill(const Step& step);
+    void Remove(const Step& step);
+    void Release(const Step& step);
+    void Damage(const Step& step, int amount);
+    // Names what a finder found when the step says "as NAME"; the text the timeline adds.
+    std::string Bind(const Step& step, const CheckOutcome& outcome);
     int NamedPed(const std::string& name) const;   // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);

@@ -28,6 +28,10 @@ void ParseBinding(LineReader& reader, Step& step, Declared& declared) {
     step.bindAs = NewName(reader, "a name for what was found");
     if (declared.Knows(step.bindAs)) throw std::runtime_error(step.bindAs + " names something already");
     step.condition.filter.unnamedOnly = true;
+    const std::string binding = " as " + step.bindAs;
+    std::string& source = step.condition.source;
+    if (source.size() > binding.size() && source.compare(source.size() - binding.size(), binding.size(), binding) == 0)
+        source.resize(source.size() - binding.size());
     (step.condition.filter.vehicles ? declared.vehicles : declared.peds).insert(step.bindAs);
 }
 

@@ -373,7 +373,7 @@ void Simulation::Expect(const Step& step) {
 std::string Simulation::Bind(const Step& step, const CheckOutcome& outcome) {
     if (step.bindAs.empty() || step.condition.negated) return "";
     (outcome.isVehicle ? m_names.vehicles : m_names.peds)[step.bindAs] = outcome.handle;
-    return ": " + outcome.found + " is " + step.bindAs;
+    return ": " + outcome.found + ", named " + step.bindAs;
 }
 
 namespace {

@@ -135,6 +135,25 @@ CheckOutcome CheckEntityAt(const ConditionChecker& checker, const Condition& con
     return {distance <= condition.within.value_or(kDefaultWithin), condition.name + " is at " + Point(at) + ", " + FormatNumber(distance) + " m away"};
 }
 
+constexpr float kDefaultNearDistance = 10.0f;
+
+void ParseEntityNear(LineReader& reader, Condition& condition, const Declared& declared) {
+    condition.otherName = reader.Word("a ped or vehicle name");
+    RequireEntity(declared, condition.otherName);
+    if (reader.PeekWithinDistance()) condition.within = (reader.Word("within"), reader.Float("the distance"));
+}
+
+CheckOutcome CheckEntityNear(const ConditionChecker& checker, const Condition& condition) {
+    int handle = 0, other = 0;
+    bool isVehicle = false, otherIsVehicle = false;
+    CheckOutcome missing;
+    if (!Named(checker, condition.name, handle, isVehicle, missing) || !Named(checker, condition.otherName, other, otherIsVehicle, missing))
+        return missing;
+    const float distance = Distance(EntityPosition(handle, isVehicle), EntityPosition(other, otherIsVehicle));
+    return {distance <= condition.within.value_or(kDefaultNearDistance),
+            condition.name + " is " + FormatNumber(distance) + " m from " + condition.otherName};
+}
+
 void ParseAnimation(LineReader& reader, Condition& condition, const Declared&) {
     condition.animation = reader.QuotedText("the animation's name");
 }
@@ -445,6 +464,7 @@ const std::vector<ConditionRow>& WorldConditionRows() {
         {"in seat", S::Ped, "in seat N of VEHICLE", ParseInSeat, CheckInSeat},
         {"dead|alive|gone", S::PedOrVehicle, "dead|alive|gone", ParseEntityState, CheckEntityState},
         {"at", S::PedOrVehicle, "at X Y Z [within D]", ParseEntityAt, CheckEntityAt},
+        {"near", S::PedOrVehicle, "near NAME [within D]", ParseEntityNear, CheckEntityNear},
         {"playing", S::Ped, "playing \"ANIM\"", ParseAnimation, CheckEntityPlaying},
         {"tracked", S::PedOrVehicle, "tracked", ParseNothing, CheckEntityTracked},
         {"speed", S::Vehicle, "speed > S|< S", ParseSpeed, CheckVehicleSpeed},

@@ -19,6 +19,7 @@ struct SceneNames {
     std::map<std::string, int> vehicles;
     std::set<int> spawnedPeds;       // what the scenario itself spawned
     std::set<int> spawnedVehicles;
+    std::map<std::string, std::string> kept;   // keep ... as NAME
 
     bool Named(int handle, bool isVehicle) const;
 };

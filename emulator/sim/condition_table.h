@@ -45,6 +45,10 @@ Condition ParseCondition(LineReader& reader, const Declared& declared);
 
 // [starting|containing] ("TEXT" | key KEY)
 TextPattern ParseTextPattern(LineReader& reader, const char* what);
+// window "TITLE" text after "PREFIX" | kept NAME
+ValueSource ParseValue(LineReader& reader, const Declared& declared);
+// The value now; false with the reason when the screen does not show it.
+bool ReadValue(const ConditionChecker& checker, const ValueSource& source, std::string& value, std::string& why);
 // > N or < N
 void ParseComparison(LineReader& reader, Condition& condition, const char* what);
 

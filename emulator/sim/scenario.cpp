@@ -347,6 +347,12 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         step.kind = StepKind::RandomSeed;
         uint32_t seed = reader.Unsigned("the seed");
         step.number = static_cast<int>(seed);
+    } else if (keyword == "keep") {
+        step.kind = StepKind::Keep;
+        step.condition.value = ParseValue(reader, declared);
+        reader.RequireWord("as");
+        step.text = reader.Word("a name for the value");
+        declared.kept.insert(step.text);
     } else if (keyword == "note") {
         step.kind = StepKind::Note;
         step.text = reader.QuotedText("the note");

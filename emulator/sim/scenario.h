@@ -50,6 +50,14 @@ struct EntityFilter {
     bool unnamedOnly = false;       // set for "as NAME": only what has no name yet
 };
 
+// A text read off the screen: the rest of a window's text row after its start, or a value kept
+// by an earlier "keep" step.
+struct ValueSource {
+    std::string window;            // window "TITLE" text after "PREFIX"
+    std::string prefix;
+    std::string kept;              // kept NAME
+};
+
 // How a drawn sprite, radar sprite or radar icon must look; what is not given is not checked.
 struct LookFilter {
     std::optional<int> red, green, blue, alpha;
@@ -86,6 +94,7 @@ struct Condition {
     bool greater = true;           // speed > S rather than < S; engine on rather than off
     EntityFilter filter;           // ped ... / vehicle ...
     LookFilter look;               // marker, sprite, radar sprite, radar icon
+    ValueSource value, otherValue; // same VALUE as VALUE
     std::string source;            // the condition as written, for reports
 };
 
@@ -119,6 +128,7 @@ enum class StepKind {
     PlayerLeavesVehicle,
     RandomSeed,     // number: the seed rand() starts again from
     Note,           // text: printed on the timeline
+    Keep,           // condition.value: read now and kept as text
 };
 
 struct Step {

@@ -40,7 +40,7 @@ namespace {
 const char* const kReservedNames[] = {"player", "no",     "bottom",       "top",    "widget", "log",     "commands", "command",
                                       "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped",
                                       "act",    "file",   "vehicle",      "radar",  "blip",   "clip",    "sound",    "text",
-                                      "value",  "card",   "language",     "clock"};
+                                      "value",  "card",   "language",     "clock",  "same",   "sprite",  "keep",     "note"};
 
 }  // namespace
 

@@ -124,6 +124,7 @@ private:
 struct Declared {
     std::set<std::string> peds;
     std::set<std::string> vehicles;
+    std::set<std::string> kept;      // keep ... as NAME
 
     bool IsPed(const std::string& name) const { return name == "player" || peds.count(name) > 0; }
     bool IsVehicle(const std::string& name) const { return vehicles.count(name) > 0; }

@@ -269,7 +269,68 @@ CheckOutcome CheckButtonOver(const ConditionChecker& checker, const Condition& c
                 Point(nearest->x + nearest->size / 2, nearest->y + nearest->size / 2)};
 }
 
+// ---- values ----
+
+std::string DescribeValue(const ValueSource& source) {
+    if (!source.kept.empty()) return "the kept " + source.kept;
+    return Quoted(source.window) + "'s text after " + Quoted(source.prefix);
+}
+
+void ParseSame(LineReader& reader, Condition& condition, const Declared& declared) {
+    condition.value = ParseValue(reader, declared);
+    reader.RequireWord("as");
+    condition.otherValue = ParseValue(reader, declared);
+}
+
+CheckOutcome CheckSame(const ConditionChecker& checker, const Condition& condition) {
+    std::string first, second, why;
+    if (!ReadValue(checker, condition.value, first, why) || !ReadValue(checker, condition.otherValue, second, why)) return {false, why};
+    return {first == second, DescribeValue(condition.value) + " is " + Quoted(first) + ", " + DescribeValue(condition.otherValue) + " is " +
+                                 Quoted(second)};
+}
+
 }  // namespace
+
+ValueSource ParseValue(LineReader& reader, const Declared& declared) {
+    ValueSource source;
+    if (reader.TakeWord("kept")) {
+        source.kept = reader.Word("the name of a kept value");
+        if (!declared.kept.count(source.kept)) throw std::runtime_error("no value was kept as " + source.kept + " before this line");
+        return source;
+    }
+    if (!reader.TakeWord("window")) throw std::runtime_error("expected window \"TITLE\" text after \"PREFIX\" or kept NAME" + reader.Found());
+    source.window = reader.QuotedText("the window's title or name");
+    reader.RequireWord("text");
+    reader.RequireWord("after");
+    source.prefix = reader.QuotedText("the start of the text row");
+    return source;
+}
+
+bool ReadValue(const ConditionChecker& checker, const ValueSource& source, std::string& value, std::string& why) {
+    if (!source.kept.empty()) {
+        auto kept = checker.Names().kept.find(source.kept);
+        if (kept == checker.Names().kept.end()) {
+            why = "nothing was kept as " + source.kept + " yet";
+            return false;
+        }
+        value = kept->second;
+        return true;
+    }
+    emu::menu::WindowView window;
+    if (!FindNamedWindow(source.window, window)) {
+        why = OpenWindows();
+        return false;
+    }
+    const std::string prefix = StripColourTokens(source.prefix);
+    for (const auto& row : window.rows) {
+        const std::string text = StripColourTokens(row.text);
+        if (row.kind != emu::menu::RowKind::Text || text.rfind(prefix, 0) != 0) continue;
+        value = text.substr(prefix.size());
+        return true;
+    }
+    why = "no text row of " + Quoted(window.title) + " starts with " + Quoted(source.prefix);
+    return false;
+}
 
 const std::vector<ConditionRow>& ScreenConditionRows() {
     static const std::vector<ConditionRow> rows = {
@@ -283,6 +344,7 @@ const std::vector<ConditionRow>& ScreenConditionRows() {
         {"window * buttons", ConditionSubject::None, "window \"TITLE\" buttons \"A\" \"B\" ...", ParseWindowButtons, CheckWindowButtons},
         {"notification", ConditionSubject::None, "notification TEXT", ParseNotification, CheckNotification},
         {"card shows", ConditionSubject::None, "card shows TEXT", ParseCardShows, CheckCardShows},
+        {"same", ConditionSubject::None, "same VALUE as VALUE", ParseSame, CheckSame},
         {"button over", ConditionSubject::None, "button over NAME", ParseButtonOver, CheckButtonOver},
     };
     return rows;

@@ -8,6 +8,7 @@
 #include "condition_checker.h"
 #include "condition_table.h"
 #include "crash_guard.h"
+#include "device_clock.h"
 #include "emulator/game/game.h"
 #include "emulator/game/world.h"
 #include "emulator/loader/loader.h"
@@ -164,6 +165,7 @@ bool Simulation::Boot(std::string& error) {
     // The mod's own random draws use the platform rand(); seeding it before the library's
     // initialisers run makes the whole run repeatable.
     std::srand(m_seed);
+    SetDeviceClock(m_scenario.clock);
     emu::game::Game::Instance().Reset(m_seed);
     // The streets are peopled unless the scenario clears them (population off).
     emu::game::Game::Instance().SetPopulation(true);
@@ -171,7 +173,9 @@ bool Simulation::Boot(std::string& error) {
         [this](const emu::game::WorldEvent& event) { m_worldWatcher.OnEvent(event); });
     if (m_withMenu) {
         emu::menu::Install();
-        if (!m_options.language.empty()) emu::menu::SetLanguage(m_options.language);
+        // --language wins over the scenario's language line, as --seed does over its seed.
+        const std::string& language = !m_options.language.empty() ? m_options.language : m_scenario.language;
+        if (!language.empty()) emu::menu::SetLanguage(language);
     } else {
         emu::menu::Uninstall();
     }
@@ -327,6 +331,13 @@ bool Simulation::RunStep(const Step& step) {
             Act(step, true, "");
             return true;
         case StepKind::Note: return true;
+        case StepKind::Keep: {
+            std::string value, why;
+            const bool read = ReadValue(Checker(), step.condition.value, value, why);
+            if (read) m_names.kept[step.text] = value;
+            Act(step, read, why);
+            return true;
+        }
         case StepKind::TapButtonOver: {
             const int widget = Checker().VisibleWidgetOver(step.text);
             Act(step, widget != 0 && emu::menu::TapWidget(widget), "no visible button floats over " + step.text);

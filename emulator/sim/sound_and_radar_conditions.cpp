@@ -131,23 +131,35 @@ bool SizeMatches(const LookFilter& look, float width) {
     return (!look.size || Near(*look.size, width, kSizeTolerance)) && (!look.radius || Near(*look.radius, width / 2, kSizeTolerance));
 }
 
-std::string DescribeSprite(const emu::menu::SpriteDraw& sprite) {
-    return (sprite.texturePath.empty() ? std::string("(no texture)") : FileName(sprite.texturePath)) + " centred at " +
-           Point(sprite.x + sprite.w / 2, sprite.y + sprite.h / 2) + " size " + FormatNumber(sprite.w) + " colour " +
+// A screen sprite is placed by its top-left corner and found by its centre; a radar sprite is
+// placed by its point in radar space.
+struct SpriteSpace {
+    bool byCorner;
+    float pointTolerance;
+};
+constexpr SpriteSpace kScreen{true, kScreenTolerance};
+constexpr SpriteSpace kRadar{false, 0.01f};
+
+float CentreX(const emu::menu::SpriteDraw& sprite, SpriteSpace space) { return sprite.x + (space.byCorner ? sprite.w / 2 : 0.0f); }
+float CentreY(const emu::menu::SpriteDraw& sprite, SpriteSpace space) { return sprite.y + (space.byCorner ? sprite.h / 2 : 0.0f); }
+
+std::string DescribeSprite(const emu::menu::SpriteDraw& sprite, SpriteSpace space) {
+    return (sprite.texturePath.empty() ? std::string("(no texture)") : FileName(sprite.texturePath)) + " at " +
+           Point(CentreX(sprite, space), CentreY(sprite, space)) + " size " + FormatNumber(sprite.w) + " colour " +
            std::to_string(sprite.color.r) + " " + std::to_string(sprite.color.g) + " " + std::to_string(sprite.color.b) + " alpha " +
            std::to_string(sprite.color.a);
 }
 
 CheckOutcome FindSprite(const std::vector<emu::menu::SpriteDraw>& sprites, const std::string& texture, const LookFilter& look,
-                        float pointTolerance, const char* what) {
+                        SpriteSpace space, const char* what) {
     std::string drawn;
     int listed = 0;
     for (const auto& sprite : sprites) {
         if (!texture.empty() && !TextureMatches(sprite.texturePath, texture)) continue;
-        const bool placed = !look.hasPoint || (Near(sprite.x + sprite.w / 2, look.x, pointTolerance) &&
-                                               Near(sprite.y + sprite.h / 2, look.y, pointTolerance));
-        if (placed && ColourMatches(look, sprite.color) && SizeMatches(look, sprite.w)) return {true, DescribeSprite(sprite)};
-        if (++listed <= 4) drawn += (drawn.empty() ? "" : "; ") + DescribeSprite(sprite);
+        const bool placed = !look.hasPoint || (Near(CentreX(sprite, space), look.x, space.pointTolerance) &&
+                                               Near(CentreY(sprite, space), look.y, space.pointTolerance));
+        if (placed && ColourMatches(look, sprite.color) && SizeMatches(look, sprite.w)) return {true, DescribeSprite(sprite, space)};
+        if (++listed <= 4) drawn += (drawn.empty() ? "" : "; ") + DescribeSprite(sprite, space);
     }
     if (drawn.empty()) return {false, std::string("no ") + what + (texture.empty() ? "" : " of " + texture) + " was drawn in the latest frame"};
     return {false, std::string(what) + "s drawn: " + drawn + (listed > 4 ? "; ..." : "")};
@@ -174,7 +186,7 @@ CheckOutcome CheckMarkerOver(const ConditionChecker& checker, const Condition& c
     look.hasPoint = true;
     look.x = px;
     look.y = py;
-    CheckOutcome outcome = FindSprite(emu::menu::Instance().Sprites(), "", look, kScreenTolerance, "sprite");
+    CheckOutcome outcome = FindSprite(emu::menu::Instance().Sprites(), "", look, kScreen, "sprite");
     outcome.found = "the marker point of " + condition.name + " is at " + Point(px, py) + " on the screen; " + outcome.found;
     return outcome;
 }
@@ -187,7 +199,7 @@ void ParseSprite(LineReader& reader, Condition& condition, const Declared&) {
 }
 
 CheckOutcome CheckSprite(const ConditionChecker&, const Condition& condition) {
-    return FindSprite(emu::menu::Instance().Sprites(), condition.text, condition.look, kScreenTolerance, "sprite");
+    return FindSprite(emu::menu::Instance().Sprites(), condition.text, condition.look, kScreen, "sprite");
 }
 
 // radar sprite TEXTURE [look]: drawn on the radar in the latest frame (radar space).
@@ -197,7 +209,7 @@ void ParseRadarSprite(LineReader& reader, Condition& condition, const Declared&)
 }
 
 CheckOutcome CheckRadarSprite(const ConditionChecker&, const Condition& condition) {
-    return FindSprite(emu::menu::Instance().RadarSprites(), condition.text, condition.look, 0.01f, "radar sprite");
+    return FindSprite(emu::menu::Instance().RadarSprites(), condition.text, condition.look, kRadar, "radar sprite");
 }
 
 // radar icon TEXTURE [at X Y Z] [size S]: an icon kept on the radar at a world point.

@@ -9,7 +9,7 @@ namespace {
 // Options that take a value; the value is the next argument or follows '='.
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" ||
-           name == "--trace" || name == "--frame-ms" || name == "--language";
+           name == "--trace" || name == "--frame-ms" || name == "--language" || name == "--log";
 }
 
 std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
@@ -32,6 +32,11 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
         options.commandLogPath = value;
     } else if (name == "--trace") {
         options.tracePath = value;
+    } else if (name == "--log") {
+        if (value == "all") options.logLines = LogLines::All;
+        else if (value == "warnings") options.logLines = LogLines::Warnings;
+        else if (value == "none") options.logLines = LogLines::None;
+        else return "--log is all, warnings or none, got \"" + value + "\"";
     } else if (name == "--language") {
         if (value != "pt-BR" && value != "en") return "--language is pt-BR or en, got \"" + value + "\"";
         options.language = value;

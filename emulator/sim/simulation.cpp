@@ -24,6 +24,7 @@ namespace emu::sim {
 
 namespace {
 
+constexpr int kLogPriorityWarning = 5;
 constexpr int kLogPriorityError = 6;
 constexpr int kLogPriorityFatal = 7;
 constexpr float kPlayerFollowingSpeed = 20.0f;   // metres per second at most, unless the leader is faster
@@ -31,6 +32,7 @@ constexpr float kPlayerFollowingSpeed = 20.0f;   // metres per second at most, u
 std::string LogEventName(int priority) {
     if (priority >= kLogPriorityFatal) return "log FATAL";
     if (priority >= kLogPriorityError) return "log ERROR";
+    if (priority >= kLogPriorityWarning) return "log WARN";
     return "log";
 }
 
@@ -46,6 +48,15 @@ std::string WhyWindowStaysOpen(const std::string& windowName) {
 
 uint32_t FramesFor(uint32_t durationMs, uint32_t frameMs) {
     return (durationMs + frameMs - 1) / frameMs;
+}
+
+std::string LogLinesNote(LogLines shown) {
+    switch (shown) {
+        case LogLines::All: return "";
+        case LogLines::Warnings: return " (warnings and errors printed; --log all prints every line)";
+        case LogLines::None: return " (none printed; --log all prints every line)";
+    }
+    return "";
 }
 
 std::string Seconds(uint64_t ms) { return FormatNumber(double(ms) / 1000.0) + "s"; }
@@ -142,8 +153,12 @@ bool Simulation::PrepareDataRoot(std::string& error) {
 void Simulation::WatchPlatform() {
     emu::log::SetEcho(m_options.echoLog);
     emu::log::SetListener([this](const emu::log::LogLine& line) {
-        m_timeline.Event(LogEventName(line.priority), line.text,
-                         {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)});
+        const std::vector<TraceField> fields = {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)};
+        const bool shown = m_options.logLines == LogLines::All ||
+                           (m_options.logLines == LogLines::Warnings && line.priority >= kLogPriorityWarning);
+        ++m_logLines;
+        if (shown) m_timeline.Event(LogEventName(line.priority), line.text, fields);
+        else m_timeline.Detail(LogEventName(line.priority), line.text, fields);
     });
     emu::game::Game::Instance().SetCommandListener(
         [this](const emu::game::CommandRecord& command) {
@@ -152,6 +167,7 @@ void Simulation::WatchPlatform() {
         },
         [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; });
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
+    m_watcher->SetOwnerNamer([this](float x, float y) { return NameOnScreenAt(x, y); });
 }
 
 bool Simulation::Boot(std::string& error) {
@@ -579,6 +595,22 @@ void Simulation::PutPlayerIntoVehicle(const Step& step) {
     Act(step, game.VehicleOfPed(game.PlayerPed()) == named->second, "the player could not take that seat");
 }
 
+// The named ped or vehicle whose position is on the screen at the point (a tap button's centre).
+std::string Simulation::NameOnScreenAt(float x, float y) const {
+    constexpr float kTolerance = 2.0f;
+    const emu::game::Game& game = emu::game::Game::Instance();
+    auto over = [&](int handle, bool isVehicle) {
+        float px = 0, py = 0;
+        return EntityExists(handle, isVehicle) && game.WorldToScreen(EntityPosition(handle, isVehicle), px, py) &&
+               std::hypot(px - x, py - y) <= kTolerance;
+    };
+    for (const auto& [name, handle] : m_names.peds)
+        if (over(handle, false)) return name;
+    for (const auto& [name, handle] : m_names.vehicles)
+        if (over(handle, true)) return name;
+    return "";
+}
+
 ConditionChecker Simulation::Checker() const {
     return ConditionChecker(m_commands, m_names, m_frameCommands, m_dataRoot.ModFolder());
 }
@@ -599,6 +631,7 @@ int Simulation::PrintSummary() {
     m_timeline.Plain("summary");
     m_timeline.Plain("  frames:                      " + std::to_string(m_framesRun) + " (" + Seconds(game.TimeMs()) + " of game time)");
     m_timeline.Plain("  commands executed:           " + std::to_string(game.CommandsExecuted()));
+    m_timeline.Plain("  mod log lines:               " + std::to_string(m_logLines) + LogLinesNote(m_options.logLines));
     m_timeline.Plain("  protocol errors:             " + std::to_string(protocolErrors));
     m_timeline.Plain("  diagnostic errors:           " + std::to_string(diagnosticErrors));
     m_timeline.Plain("  commands without effect yet: " + (withoutEffect.empty() ? std::string("none") : withoutEffect));

@@ -63,6 +63,7 @@ private:
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);
     ConditionChecker Checker() const;
+    std::string NameOnScreenAt(float x, float y) const;
 
     int PrintSummary();
 
@@ -83,6 +84,7 @@ private:
     SceneNames m_names;
     std::vector<std::string> m_failures;
     uint64_t m_framesRun = 0;
+    uint64_t m_logLines = 0;
     int m_currentLine = 0;   // the scenario line being run, for the crash report
 };
 

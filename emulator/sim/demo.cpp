@@ -6,10 +6,11 @@ namespace {
 
 // Two acts, each a fresh game: a whole traffic stop ending at the police station, and a driver who
 // flees. Nobody is wanted in the first act and everyone in the second, which one run's settings
-// cannot hold at once. The seeds make the same people and cars every run: in the first act the
-// stopped car is stolen and carries another car's plate, in the second the driver will not give up.
-// A change to the mod's own random draws can undo that; the demo's test then fails, and the act
-// needs another seed (run it with --seed N until its expectations hold).
+// cannot hold at once. What the story needs of the mod's own draws (the stopped car is stolen and
+// carries another car's plate; the driver of the second act runs) comes from a "random seed" line
+// just before the car is spawned: from there on the C library's rand(), which the mod draws from,
+// gives the same numbers whatever --seed gave the world and the patrol before it. A change to the
+// mod's draws can undo that; the demo's tests then fail, and the line needs another seed.
 const char* const kPatrolDemo = R"(# The bundled demo.
 act "on duty, on patrol and a traffic stop to the station"
 seed 38
@@ -47,6 +48,7 @@ expect tracked vehicles >= 6
 population off
 player at 2500 -1680 13 heading 0
 wait 1s
+random seed 23
 spawn vehicle 405 at 2500 -1674 13 heading 0 driver 7 passengers 7 as car
 wait 1s
 tap widget widget_pullover.png
@@ -144,6 +146,7 @@ tap widget widget_vest.png
 wait 3s
 spawn vehicle 596 at 2500 -1680 13 heading 0 as police
 player enters police
+random seed 1
 spawn vehicle 405 at 2500 -1672 13 heading 0 driver 7 passengers 7 as car
 wait 1s
 # Told to pull over, the driver runs: the chase takes the wheel and arms everyone in the car.

@@ -27,6 +27,7 @@ struct Options {
     bool echoLog = false;
     bool keepData = false;
     bool help = false;
+    bool printDemo = false;
     bool appendOutputs = false;        // set by the act runner: later acts add to the command log and trace
 };
 

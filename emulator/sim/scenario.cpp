@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -376,6 +377,19 @@ Scenario NewAct(const Scenario& shared, std::string title) {
     return act;
 }
 
+// A scenario that plays nothing would pass without having checked anything.
+void RequireSteps(ParseResult& result) {
+    if (!result.errors.empty()) return;
+    const std::vector<Scenario>& acts = result.acts;
+    if (acts.size() == 1 && acts.front().steps.empty()) {
+        result.errors.push_back(acts.front().name + ": the scenario has no step");
+        return;
+    }
+    for (size_t index = 0; acts.size() > 1 && index < acts.size(); ++index)
+        if (acts[index].steps.empty())
+            result.errors.push_back(acts[index].name + ": act " + std::to_string(index + 1) + " \"" + acts[index].actTitle + "\" has no step");
+}
+
 }  // namespace
 
 ParseResult ParseScenario(const std::string& name, const std::string& text) {
@@ -421,18 +435,24 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
         }
     }
     if (acts.empty()) acts.push_back(std::move(shared));
+    RequireSteps(result);
     return result;
 }
 
 ParseResult LoadScenarioFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    auto cannotRun = [&](const std::string& why) {
         ParseResult result;
         result.acts.push_back(Scenario{});
         result.acts.back().name = path;
-        result.errors.push_back(path + ": cannot be read");
+        result.errors.push_back(path + ": " + why);
         return result;
-    }
+    };
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return cannotRun("is not a scenario file (a scenario is a text file; a folder runs every .scn file in it)");
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return cannotRun("cannot be read");
     std::ostringstream text;
     text << file.rdbuf();
     return ParseScenario(FileName(path), text.str());

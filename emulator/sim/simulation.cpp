@@ -489,7 +489,9 @@ void Simulation::SpawnVehicle(const Step& step) {
         Fail(step, step.source + ": " + std::to_string(step.number) + " is not a vehicle model the game knows");
         return;
     }
+    m_worldWatcher.SetScenarioSpawning(true);
     int vehicle = game.CreateVehicle(step.number, {step.x, step.y, step.z}, step.heading.value_or(0.0f));
+    m_worldWatcher.SetScenarioSpawning(false);
     if (vehicle <= 0) {
         Fail(step, step.source + ": the game could not create the vehicle");
         return;
@@ -511,7 +513,9 @@ void Simulation::SeatPassengers(const Step& step, int vehicle) {
         return;
     }
     auto seat = [&](int model, int seatIndex, const std::string& name) {
+        m_worldWatcher.SetScenarioSpawning(true);
         int ped = game.CreatePed(4, model, game.VehiclePosition(vehicle), step.heading.value_or(0.0f), true);
+        m_worldWatcher.SetScenarioSpawning(false);
         if (ped <= 0) {
             Fail(step, step.source + ": " + std::to_string(model) + " is not a ped model the game knows");
             return false;
@@ -529,7 +533,9 @@ void Simulation::SeatPassengers(const Step& step, int vehicle) {
 void Simulation::SpawnPed(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();
     // The scenario owns what it spawns, as a script would: the population never takes it away.
+    m_worldWatcher.SetScenarioSpawning(true);
     int ped = game.CreatePed(4, step.number, {step.x, step.y, step.z}, step.heading.value_or(0.0f), true);
+    m_worldWatcher.SetScenarioSpawning(false);
     if (ped <= 0) {
         Fail(step, step.source + ": " + std::to_string(step.number) + " is not a ped model the game knows");
         return;

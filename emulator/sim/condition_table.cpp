@@ -24,11 +24,16 @@ bool WordMatches(const LineReader& reader, const std::string& word, size_t ahead
     return false;
 }
 
-// How many of the row's words the line holds from `ahead` on; 0 unless it holds all of them.
-size_t MatchLength(const LineReader& reader, const ConditionRow& row, size_t ahead) {
+// How many of the row's words the line holds from `ahead` on, one after the other.
+size_t MatchLength(const LineReader& reader, const ConditionRow& row, size_t ahead, bool& whole) {
     const std::vector<std::string> words = Words(row.words);
-    for (size_t i = 0; i < words.size(); ++i)
-        if (!WordMatches(reader, words[i], ahead + i)) return 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (!WordMatches(reader, words[i], ahead + i)) {
+            whole = false;
+            return i;
+        }
+    }
+    whole = true;
     return words.size();
 }
 
@@ -46,18 +51,25 @@ std::vector<const ConditionRow*> AllRows() {
     return rows;
 }
 
-const ConditionRow* LongestMatch(const LineReader& reader, bool named) {
+// The row the line holds all words of, the longest such; failing that the row whose first words
+// it holds, so that its parse tells the writer which word is wrong.
+const ConditionRow* LongestMatch(const LineReader& reader, bool named, bool partial) {
     const ConditionRow* best = nullptr;
-    size_t bestLength = 0;
+    const ConditionRow* started = nullptr;
+    size_t bestLength = 0, startedLength = 0;
     for (const ConditionRow* row : AllRows()) {
         if ((row->subject == ConditionSubject::None) == named) continue;
-        const size_t length = MatchLength(reader, *row, named ? 1 : 0);
-        if (length > bestLength) {
+        bool whole = false;
+        const size_t length = MatchLength(reader, *row, named ? 1 : 0, whole);
+        if (whole && length > bestLength) {
             best = row;
             bestLength = length;
+        } else if (!whole && length > startedLength) {
+            started = row;
+            startedLength = length;
         }
     }
-    return best;
+    return best ? best : partial ? started : nullptr;
 }
 
 // The rows' words up to their first "*", each once: "bottom line, top line, widget, ...".
@@ -92,15 +104,16 @@ void RequireSubject(const ConditionRow& row, const Declared& declared, const std
 Condition ParseCondition(LineReader& reader, const Declared& declared) {
     Condition condition;
     condition.negated = reader.TakeWord("no");
-    if (const ConditionRow* row = LongestMatch(reader, false)) {
+    const std::string name = reader.PeekText();
+    const bool named = !name.empty() && declared.Knows(name);
+    if (const ConditionRow* row = LongestMatch(reader, false, !named)) {
         condition.row = row;
         TakeLeadingWords(reader, *row);
         row->parse(reader, condition, declared);
         return condition;
     }
-    const std::string name = reader.PeekText();
-    if (!name.empty() && declared.Knows(name)) {
-        const ConditionRow* row = LongestMatch(reader, true);
+    if (named) {
+        const ConditionRow* row = LongestMatch(reader, true, true);
         if (!row) {
             reader.Word("a name");
             throw std::runtime_error("expected one of " + Usages(true) + " after " + name + reader.Found());

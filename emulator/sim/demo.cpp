@@ -12,7 +12,7 @@ namespace {
 // needs another seed (run it with --seed N until its expectations hold).
 const char* const kPatrolDemo = R"(# The bundled demo.
 act "on duty, on patrol and a traffic stop to the station"
-seed 38
+seed 28
 setting chances chance_of_beeing_wanted_by_justice 0
 setting chances chance_of_suspect_running_away_when_vehicle_is_irregular 1
 wait 1s

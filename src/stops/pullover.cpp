@@ -1,6 +1,7 @@
 #include "stops/pullover.h"
 
 #include "host/texts.h"
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 #include "hud/bottom_message.h"
+#include "stops/escort.h"
 #include "support/chase.h"
 #include "support/criminals.h"
 #include "world/held_records.h"
@@ -56,6 +58,18 @@ void ReleaseOwner(int handle) {
     owner->HideBlip();
     owner->surrendered = false;
     owner->canInteract = false;
+}
+
+// A suspect the officer escorts or carries stays with the officer when the car is let go: he is
+// no longer one of its owners, so he is neither sent back in nor released with it.
+void DropOwnersInCustody(Vehicle* vehicle) {
+    for (Ped* held : {g_escortingPed, g_carryingPed}) {
+        if (held == nullptr) continue;
+        if (vehicle->driverOwner == held->ref) vehicle->driverOwner = -1;
+        auto& owners = vehicle->passengerOwners;
+        owners.erase(std::remove(owners.begin(), owners.end(), held->ref), owners.end());
+        if (held->ownedVehicle == vehicle->ref) held->ownedVehicle = -1;
+    }
 }
 
 void DriveOffOnceOwnersAreIn(Vehicle* vehicle) {
@@ -184,6 +198,11 @@ void Pullover::PulloverPed(Ped* ped) {
 
 void Pullover::PulloverVehicle(Vehicle* vehicle) {
     if (vehicle == nullptr) return;
+    // Its driver already fled: stopping it again would put in another driver and chase it twice.
+    if (Chase::IsVehicleRunningFromCops(vehicle)) {
+        logger->Info("Pullover: vehicle %d is already fleeing", vehicle->ref);
+        return;
+    }
     const int driverHandle = vehicle->GetCurrentDriver();
     const bool hasDriver = driverHandle > 0;
     Ped* driver = hasDriver ? Peds::GetPed(driverHandle) : nullptr;
@@ -225,6 +244,7 @@ void Pullover::FreeVehicle(Vehicle* vehicle) {
     if (vehicle == nullptr) return;
     vehicle->HideBlip();
     vehicle->pulledOver = false;
+    DropOwnersInCustody(vehicle);
     vehicle->ValidateOwners();
     vehicle->MakeOwnersEnter();
     for (int owner : vehicle->GetOwners()) ReleaseOwner(owner);

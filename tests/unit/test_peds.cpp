@@ -236,7 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DispositionCase{"NobodyWanted", 0.0f, 1.0f, 0.0, 1.0, 0.0},
                       DispositionCase{"EverybodyWantedAllWhoResistAttack", 1.0f, 1.0f, 1.0, 0.4, 0.6},
                       DispositionCase{"EverybodyWantedNobodyAttacks", 1.0f, 0.0f, 1.0, 0.4, 0.0},
-                      DispositionCase{"HalfWantedHalfOfTheResistingAttack", 0.5f, 0.5f, 0.5, 0.7, 0.15}),
+                      DispositionCase{"HalfWantedHalfOfTheResistingAttack", 0.5f, 0.5f, 0.5, 0.7, 0.15},
+                      // Far out of range the chances act as "always" and "never".
+                      DispositionCase{"FarAboveOneIsAlways", 1e10f, 1e10f, 1.0, 0.4, 0.6},
+                      DispositionCase{"FarBelowZeroIsNever", -1e10f, -1e10f, 0.0, 1.0, 0.0},
+                      DispositionCase{"WantedFarAboveOneKillFarBelowZero", 3e38f, -3e38f, 1.0, 0.4, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PedTest, APedAlreadyDeadWhenReportedIsNeverReplaced) {
@@ -461,6 +465,20 @@ TEST_F(PedTest, ADeadPedBecomesOneInjuredCopyOfTheSamePersonSixSecondsLater) {
 
     RunFor(8000);
     EXPECT_EQ(CountOpcode(0x009A), 1u) << "the copy is never replaced again";
+}
+
+TEST_F(PedTest, ThePlayerIsNeverTakenForAnInjuredPed) {
+    BootReady();
+    const int player = game().PlayerPed();
+    Ped* own = Peds::GetPed(player);
+    ASSERT_NE(own, nullptr) << "the player's ped has a record like any other";
+
+    game().SetPedHealth(player, 0);
+    RunFor(7000);
+    ASSERT_EQ(Peds::GetPed(player), own);
+    // Once the game brings him back, only the game's own death test may say otherwise.
+    EXPECT_FALSE(own->isInjured) << "the player would stay injured for good";
+    EXPECT_EQ(CountOpcode(0x009A), 0u) << "no injured copy of the player";
 }
 
 TEST_F(PedTest, WithoutInjuredPedsTheDeadStayDeadAndAPedGoneMeanwhileIsNotCopied) {
@@ -769,8 +787,13 @@ TEST_F(PedTest, CopyKeepsThePersonMovesItsOwnershipAndOwnsNothingOfTheOriginal) 
         int driverAfter;
         std::vector<int> passengersAfter;
     };
+    // The copy takes the other's place only where the other still is an owner: a passenger
+    // promoted when the driver died keeps the car, and a ped dropped from the owners stays out.
     for (const Case& c : {Case{0, first, {third}, second, {third}},
-                          Case{2, third, {first, 777}, third, {777, second}}}) {
+                          Case{2, third, {first, 777}, third, {777, second}},
+                          Case{0, third, {777}, third, {777}},
+                          Case{1, third, {777}, third, {777}},
+                          Case{1, first, {third}, second, {third}}}) {
         vehicle->driverOwner = c.driverBefore;
         vehicle->passengerOwners = c.passengersBefore;
         original->ownedVehicle = car;

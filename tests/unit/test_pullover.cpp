@@ -11,6 +11,7 @@
 #include "bridge/model_loader.h"
 #include "bridge/opcode_caller.h"
 #include "pullover_fixture.h"
+#include "stops/escort.h"
 #include "support/chase.h"
 
 namespace {
@@ -314,6 +315,52 @@ TEST_F(PulloverTest, ADriverWhoWillNotGiveUpFleesAndTheVehicleStaysUnmarked) {
     EXPECT_EQ(CountOpcode(0x02D4), 0u);
 }
 
+TEST_F(PulloverTest, ACarAlreadyFleeingIsNeitherStoppedNorChasedAgain) {
+    Boot();
+    Vehicle* car = CarWithRecords(Ahead(6.0f), 1, false, false);
+    ASSERT_NE(car, nullptr);
+    Pullover::PulloverVehicle(car);
+    ASSERT_TRUE(Chase::IsVehicleRunningFromCops(car));
+    const size_t driversMade = CountOpcode(0x0129);
+    const size_t criminals = Criminals::GetCriminals().size();
+    BottomMessage::Messages.clear();
+
+    Pullover::PulloverVehicle(car);
+
+    EXPECT_EQ(std::count(Chase::vehiclesInChase.begin(), Chase::vehiclesInChase.end(), car), 1);
+    EXPECT_EQ(CountOpcode(0x0129), driversMade) << "no new driver is put in";
+    EXPECT_EQ(CountLogged("Chase: StartChaseWithVehicle"), 1u);
+    EXPECT_EQ(Criminals::GetCriminals().size(), criminals);
+    EXPECT_TRUE(BottomMessage::Messages.empty()) << "the flight is not announced again";
+    EXPECT_FALSE(car->pulledOver);
+}
+
+// The car the player drives, or left standing beside him, is never the one stopped; another car
+// just as near still is.
+TEST_F(PulloverTest, ThePlayersOwnCarIsNeverTheStoppedOne) {
+    Boot();
+    const int player = game().PlayerPed();
+    const int own = game().CreateVehicle(kFourSeatCar, Ahead(4.0f), 0.0f);
+    game().PutPedInVehicle(player, own, 0);
+    Frame();
+    game().RemovePedFromVehicle(player);
+    game().SetPedPosition(player, Vec3{kPlayerX, kPlayerY, kPlayerZ});
+    game().SetPedHeading(player, 0.0f);
+    Frame();
+    ASSERT_EQ(g_lastPlayerVehicle, own);
+    ASSERT_NE(Vehicles::GetVehicle(own), nullptr);
+
+    Pullover::OnClickWidget();
+    EXPECT_FALSE(Vehicles::GetVehicle(own)->pulledOver);
+    EXPECT_EQ(BottomText(), Text("pullover_on_foot_fail"));
+
+    Vehicle* other = CarWithRecords(Ahead(4.5f, 1.0f), 0);
+    ASSERT_NE(other, nullptr);
+    Pullover::OnClickWidget();
+    EXPECT_TRUE(other->pulledOver);
+    EXPECT_FALSE(Vehicles::GetVehicle(own)->pulledOver);
+}
+
 TEST_F(PulloverTest, ADriverWithoutRecordSkipsTheStop) {
     Boot();
     Vehicle* car = CarWithRecords(Ahead(6.0f), 1);
@@ -427,6 +474,37 @@ TEST_F(PulloverFreeVehicleTest, TheOwnersGetBackInAndTheDriverDrivesOff) {
     emu::game::VehicleState state;
     ASSERT_TRUE(game().GetVehicleState(car->ref, state));
     EXPECT_TRUE(state.wandering);
+}
+
+// The escorted driver stays with the officer when the car is released; the passenger takes the
+// wheel and drives off alone.
+TEST_F(PulloverFreeVehicleTest, AnEscortedDriverIsNotSentBackIntoTheReleasedCar) {
+    Boot();
+    Vehicle* car = StoppedCarWithOwnersOutside();
+    ASSERT_NE(car, nullptr);
+    const int passenger = car->passengerOwners.at(0);
+    Ped* driver = Peds::GetPed(car->driverOwner);
+    ASSERT_NE(driver, nullptr);
+    driver->canInteract = false;
+    Escort::EscortPed(driver);
+    Ped* escorted = g_escortingPed;
+    ASSERT_NE(escorted, nullptr);
+    const int escortedRef = escorted->ref;
+    Step(100);
+    ASSERT_EQ(car->driverOwner, escortedRef) << "the escort copy took over the record";
+
+    Pullover::FreeVehicle(car);
+    RunUntilNoWait(20000);
+
+    EXPECT_FALSE(HasWait("passengers_enter_vehicle_to_free"));
+    EXPECT_EQ(game().VehicleOfPed(escortedRef), 0) << "the escorted driver went back to the wheel";
+    EXPECT_EQ(g_escortingPed, escorted);
+    EXPECT_TRUE(escorted->blipVisible) << "he is still the officer's suspect";
+    EXPECT_EQ(car->GetCurrentDriver(), passenger);
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(car->ref, state));
+    EXPECT_TRUE(state.wandering);
+    g_escortingPed = nullptr;
 }
 
 TEST_F(PulloverFreeVehicleTest, AVehicleDestroyedBeforeTheOwnersAreBackEndsTheWaitAtItsNextTest) {

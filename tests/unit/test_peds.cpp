@@ -5,7 +5,6 @@
 
 #include <ctime>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "world/event_listener.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
+#include "text_shape.h"
 #include "world_fixture.h"
 
 namespace {
@@ -167,12 +167,12 @@ TEST_F(PedTest, EveryRecordGetsAnInventedIdentityWithTheFallbackNamesBeforeTheLi
         const Ped* ped = Peds::GetPed(handle);
         ASSERT_NE(ped, nullptr);
         EXPECT_EQ(ped->name, c.name);
-        EXPECT_TRUE(std::regex_match(ped->rg, std::regex(R"(\d{2}-\d{3}-\d{3}-\d)"))) << ped->rg;
-        EXPECT_TRUE(std::regex_match(ped->cpf, std::regex(R"(\d{3}-\d{3}-\d{3}-\d{2})"))) << ped->cpf;
-        ASSERT_TRUE(std::regex_match(ped->birthDate, std::regex(R"(\d{2}/\d{2}/\d{4})"))) << ped->birthDate;
+        EXPECT_TRUE(HasShape(ped->rg, "99-999-999-9")) << ped->rg;
+        EXPECT_TRUE(HasShape(ped->cpf, "999-999-999-99")) << ped->cpf;
+        ASSERT_TRUE(HasShape(ped->birthDate, "99/99/9999")) << ped->birthDate;
         EXPECT_GE(YearOf(ped->birthDate), 1970);
         EXPECT_LE(YearOf(ped->birthDate), 2000);
-        ASSERT_TRUE(std::regex_match(ped->cnhValidity, std::regex(R"(\d{2}/\d{2}/\d{4})"))) << ped->cnhValidity;
+        ASSERT_TRUE(HasShape(ped->cnhValidity, "99/99/9999")) << ped->cnhValidity;
         EXPECT_GE(YearOf(ped->cnhValidity), year - 3);
         EXPECT_LE(YearOf(ped->cnhValidity), year + 10);
         EXPECT_TRUE(ped->mayBecomeInjured);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/logger.h"
 
@@ -20,7 +21,7 @@ constexpr int32_t kSpecialModels[] = {265, 266, 267, 274, 275, 276, 277, 278, 27
 // Game time a model may take to arrive before it is given up.
 const int32_t MODEL_WAIT_LIMIT_MS = 10000;
 
-bool IsModelAvailable(int model) { return CommandByID(0x0248, model); }
+bool IsModelAvailable(int model) { return CommandByID(Command::HAS_MODEL_LOADED, model); }
 
 }  // namespace
 
@@ -50,8 +51,8 @@ void ModelLoader::LoadNextModel() {
             continue;
         }
         logger->Info("ModelLoader: Loading model %d", model);
-        CommandByID(0x0247, model);
-        CommandByID(0x03AC);
+        CommandByID(Command::REQUEST_MODEL, model);
+        CommandByID(Command::REMOVE_ROUTE);
         if (IsModelAvailable(model)) {
             RemoveFromFront(model);
             continue;

@@ -40,13 +40,12 @@ Date ParseDate(const std::string& text) {
     return Date{std::stoi(text.substr(0, 2)), std::stoi(text.substr(3, 2)), std::stoi(text.substr(6))};
 }
 
-// Letters in the order A, B, C, D, E, each at most once, and C, D and E only after B.
-bool IsOrderedCategory(const std::string& category) {
+// A licence category: an optional A, then optionally B followed by any of C, D, E in that order.
+bool IsCategoryShape(const std::string& category) {
     size_t at = 0;
     if (at < category.size() && category[at] == 'A') ++at;
     if (at == category.size()) return true;
-    if (category[at] != 'B') return false;
-    ++at;
+    if (category[at++] != 'B') return false;
     for (char letter : {'C', 'D', 'E'}) {
         if (at < category.size() && category[at] == letter) ++at;
     }
@@ -158,7 +157,7 @@ TEST(LicenceCategory, LettersOrderedNeverEmptyAndCdeOnlyAfterB) {
     for (int i = 0; i < draws; ++i) {
         const std::string category = randomCatHab();
         ASSERT_FALSE(category.empty());
-        ASSERT_TRUE(IsOrderedCategory(category)) << category;
+        ASSERT_TRUE(IsCategoryShape(category)) << category;
         counts[category]++;
         withA += category.find('A') != std::string::npos;
         withB += category.find('B') != std::string::npos;

@@ -16,6 +16,7 @@
 #include "stops/inventory_item_manager.h"
 #include "stops/pullover.h"
 #include "support/checkpoints.h"
+#include "text_shape.h"
 #include "world/event_listener.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DispositionCase{"FarAboveOneIsAlways", 1e10f, 1e10f, 1.0, 0.4, 0.6},
                       DispositionCase{"FarBelowZeroIsNever", -1e10f, -1e10f, 0.0, 1.0, 0.0},
                       DispositionCase{"WantedFarAboveOneKillFarBelowZero", 3e38f, -3e38f, 1.0, 0.4, 0.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PedTest, APedAlreadyDeadWhenReportedIsNeverReplaced) {
     BootReady();
@@ -333,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"AtFiveMetres", 5.01f, true, false, false},
                       ButtonCase{"NotInteractive", 3.0f, false, false, false},
                       ButtonCase{"Blocked", 3.0f, true, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PedTest, TheButtonIsMadeOnceOnTheFirstUpdate) {
     BootReady();
@@ -950,8 +951,12 @@ TEST_F(PedTest, OccupantsOfAnIrregularVehicleShareOneDispositionDrawAndEveryStep
     char buffer[128];
     std::vector<std::string> expected;
     auto line = [&](const char* format, auto... args) {
-        std::snprintf(buffer, sizeof(buffer), format, args...);
-        expected.push_back(buffer);
+        if constexpr (sizeof...(args) == 0) {
+            expected.push_back(format);
+        } else {
+            std::snprintf(buffer, sizeof(buffer), format, args...);
+            expected.push_back(buffer);
+        }
     };
     line("[InitializeOnVehicle] START vehicleRef=%d", car);
     line("[InitializeOnVehicle] GetVehicle result=%p", static_cast<void*>(vehicle));

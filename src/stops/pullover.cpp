@@ -16,6 +16,7 @@
 #include "host/logger.h"
 #include "hud/bottom_message.h"
 #include "stops/escort.h"
+#include "stops/trunk.h"
 #include "support/chase.h"
 #include "support/criminals.h"
 #include "world/held_records.h"
@@ -61,15 +62,33 @@ void ReleaseOwner(int handle) {
     owner->canInteract = false;
 }
 
-// A suspect the officer escorts or carries stays with the officer when the car is let go: he is
-// no longer one of its owners, so he is neither sent back in nor released with it.
-void DropOwnersInCustody(Vehicle* vehicle) {
-    for (Ped* held : {g_escortingPed, g_carryingPed}) {
-        if (held == nullptr) continue;
-        if (vehicle->driverOwner == held->ref) vehicle->driverOwner = -1;
+// Escorted, carried, in a police vehicle's trunk or arrested in its back seat.
+bool IsInOfficersHands(int handle) {
+    Ped* ped = Peds::GetPed(handle);
+    if (ped == nullptr) return false;
+    if (ped == g_escortingPed || ped == g_carryingPed || ped->arrested) return true;
+    for (const auto& entry : Vehicles::GetVehiclesMap()) {
+        const Trunk* trunk = entry.second->trunk;
+        if (trunk != nullptr && std::find(trunk->peds.begin(), trunk->peds.end(), handle) != trunk->peds.end())
+            return true;
+    }
+    return false;
+}
+
+// A suspect in the officer's hands stays with the officer when the car is let go: he is no longer
+// one of its owners, so he is neither sent back in nor released with it.
+void DropOwnersInOfficersHands(Vehicle* vehicle) {
+    std::vector<int> held;
+    if (IsInOfficersHands(vehicle->driverOwner)) held.push_back(vehicle->driverOwner);
+    for (int owner : vehicle->passengerOwners) {
+        if (IsInOfficersHands(owner)) held.push_back(owner);
+    }
+    for (int handle : held) {
+        if (vehicle->driverOwner == handle) vehicle->driverOwner = -1;
         auto& owners = vehicle->passengerOwners;
-        owners.erase(std::remove(owners.begin(), owners.end(), held->ref), owners.end());
-        if (held->ownedVehicle == vehicle->ref) held->ownedVehicle = -1;
+        owners.erase(std::remove(owners.begin(), owners.end(), handle), owners.end());
+        Ped* ped = Peds::GetPed(handle);
+        if (ped->ownedVehicle == vehicle->ref) ped->ownedVehicle = -1;
     }
 }
 
@@ -244,7 +263,7 @@ void Pullover::FreeVehicle(Vehicle* vehicle) {
     if (vehicle == nullptr) return;
     vehicle->HideBlip();
     vehicle->pulledOver = false;
-    DropOwnersInCustody(vehicle);
+    DropOwnersInOfficersHands(vehicle);
     vehicle->ValidateOwners();
     vehicle->MakeOwnersEnter();
     for (int owner : vehicle->GetOwners()) ReleaseOwner(owner);

@@ -12,6 +12,7 @@
 #include "bridge/opcode_caller.h"
 #include "pullover_fixture.h"
 #include "stops/escort.h"
+#include "stops/trunk.h"
 #include "support/chase.h"
 
 namespace {
@@ -476,36 +477,81 @@ TEST_F(PulloverFreeVehicleTest, TheOwnersGetBackInAndTheDriverDrivesOff) {
     EXPECT_TRUE(state.wandering);
 }
 
-// The escorted driver stays with the officer when the car is released; the passenger takes the
-// wheel and drives off alone.
-TEST_F(PulloverFreeVehicleTest, AnEscortedDriverIsNotSentBackIntoTheReleasedCar) {
+// A driver in the officer's hands stays with him when the car is released; the passenger takes
+// the wheel and drives off alone.
+struct CustodyCase {
+    const char* name;
+    enum { Escorted, Carried, InATrunk, Arrested } how;
+};
+
+class FreeVehicleCustodyTest : public PulloverFreeVehicleTest, public ::testing::WithParamInterface<CustodyCase> {
+protected:
+    void TearDown() override {
+        // The escort's follow task ends, and frees itself, once its suspect's record is gone.
+        Frame();
+        for (const auto& entry : Peds::GetPedsMap()) Peds::RemovePed(entry.first);
+        Frame();
+        g_escortingPed = nullptr;
+        g_carryingPed = nullptr;
+        PulloverFreeVehicleTest::TearDown();
+    }
+
+    // Puts the driver in the officer's hands as the case says; the record that then stands for him.
+    Ped* TakeIntoCustody(Ped* driver) {
+        switch (GetParam().how) {
+            case CustodyCase::Escorted:
+                driver->canInteract = false;
+                Escort::EscortPed(driver);
+                return g_escortingPed;
+            case CustodyCase::Carried:
+                g_carryingPed = driver;
+                return driver;
+            case CustodyCase::InATrunk: {
+                Vehicle* police = CarWithRecords(Ahead(-8.0f), 0);
+                if (police == nullptr) return nullptr;
+                police->trunk->peds.push_back(driver->ref);
+                return driver;
+            }
+            case CustodyCase::Arrested:
+                driver->arrested = true;
+                return driver;
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(FreeVehicleCustodyTest, ASuspectInTheOfficersHandsIsNotSentBackIntoTheReleasedCar) {
     Boot();
     Vehicle* car = StoppedCarWithOwnersOutside();
     ASSERT_NE(car, nullptr);
     const int passenger = car->passengerOwners.at(0);
-    Ped* driver = Peds::GetPed(car->driverOwner);
-    ASSERT_NE(driver, nullptr);
-    driver->canInteract = false;
-    Escort::EscortPed(driver);
-    Ped* escorted = g_escortingPed;
-    ASSERT_NE(escorted, nullptr);
-    const int escortedRef = escorted->ref;
+    Ped* held = TakeIntoCustody(Peds::GetPed(car->driverOwner));
+    ASSERT_NE(held, nullptr);
+    const int heldRef = held->ref;
     Step(100);
-    ASSERT_EQ(car->driverOwner, escortedRef) << "the escort copy took over the record";
+    ASSERT_EQ(car->driverOwner, heldRef) << "he still owns the car";
 
     Pullover::FreeVehicle(car);
     RunUntilNoWait(20000);
 
     EXPECT_FALSE(HasWait("passengers_enter_vehicle_to_free"));
-    EXPECT_EQ(game().VehicleOfPed(escortedRef), 0) << "the escorted driver went back to the wheel";
-    EXPECT_EQ(g_escortingPed, escorted);
-    EXPECT_TRUE(escorted->blipVisible) << "he is still the officer's suspect";
+    EXPECT_NE(game().VehicleOfPed(heldRef), car->ref) << "he went back to the wheel";
+    EXPECT_TRUE(held->blipVisible) << "he is still the officer's suspect";
     EXPECT_EQ(car->GetCurrentDriver(), passenger);
     emu::game::VehicleState state;
     ASSERT_TRUE(game().GetVehicleState(car->ref, state));
     EXPECT_TRUE(state.wandering);
-    g_escortingPed = nullptr;
+    if (GetParam().how == CustodyCase::Escorted) {
+        EXPECT_EQ(g_escortingPed, held) << "the escort goes on";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Custody, FreeVehicleCustodyTest,
+                         ::testing::Values(CustodyCase{"Escorted", CustodyCase::Escorted},
+                                           CustodyCase{"Carried", CustodyCase::Carried},
+                                           CustodyCase{"InATrunk", CustodyCase::InATrunk},
+                                           CustodyCase{"Arrested", CustodyCase::Arrested}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PulloverFreeVehicleTest, AVehicleDestroyedBeforeTheOwnersAreBackEndsTheWaitAtItsNextTest) {
     Boot();

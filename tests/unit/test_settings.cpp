@@ -481,4 +481,16 @@ TEST_F(ModSettingsTest, ChancesAndNumbersPassUncheckedAndActInWholePercent) {
     EXPECT_FLOAT_EQ(CHANCE_CRIMINAL_KILL_COPS, -0.2f);
 }
 
+// Beyond a float's range a number cannot be converted as it is; it is held to the largest float.
+TEST_F(ModSettingsTest, ChancesBeyondAFloatsRangeAreHeldToTheLargestFloat) {
+    WriteSettings(
+        "[chances]\nchance_of_beeing_wanted_by_justice = 1e300\n"
+        "chance_of_suspect_running_away_when_vehicle_is_irregular = -1e300\n"
+        "chance_of_criminal_try_to_kill_cops_when_pulled_over = 1e30\n");
+    m_modData->LoadSettings();
+    EXPECT_EQ(CHANCE_BEEING_WANTED_BY_JUSTICE, std::numeric_limits<float>::max());
+    EXPECT_EQ(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, -std::numeric_limits<float>::max());
+    EXPECT_FLOAT_EQ(CHANCE_CRIMINAL_KILL_COPS, 1e30f);
+}
+
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 // mod's draws can undo that; the demo's tests then fail, and the line needs another seed.
 const char* const kPatrolDemo = R"(# The bundled demo.
 act "on duty, on patrol and a traffic stop to the station"
-seed 28
+seed 38
 setting chances chance_of_beeing_wanted_by_justice 0
 setting chances chance_of_suspect_running_away_when_vehicle_is_irregular 1
 wait 1s

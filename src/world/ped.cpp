@@ -339,7 +339,9 @@ void Ped::TryInitializeInventory() {
     inventory.initialized = true;
     for (const auto& [key, definition] : InventoryItemManager::itemDefinitions) {
         if (definition->flags.find("can_spawn_on_any_ped") == std::string::npos) continue;
-        const int threshold = PercentOf(static_cast<float>(definition->chance));
+        // Any chance beyond 0..1 means never or always; held first, so that the float conversion
+        // of a huge number from a data file stays defined.
+        const int threshold = PercentOf(static_cast<float>(std::clamp(definition->chance, -2.0, 2.0)));
         if (RandomPercent() >= threshold) continue;
         // An amount needs a positive bound; a definition without one gives nothing.
         if (definition->maxAmount < 1) continue;

@@ -266,13 +266,18 @@ TEST_F(PedTest, InventoryIsFilledOnceFromTheItemsAnyPedMayCarry) {
     DefineItem("phone", "used_by_drug_dealer,can_spawn_on_any_ped", 1.0, 1);
     DefineItem("drugs", "used_by_drug_dealer", 1.0, 3);
     DefineItem("watch", "can_spawn_on_any_ped", 0.0, 2);
+    // A data file's chance far out of range still means always or never.
+    DefineItem("badge", "can_spawn_on_any_ped", 1e300, 1);
+    DefineItem("ring", "can_spawn_on_any_ped", -1e300, 1);
     const int handle = PedNearPlayer(4.0f);
     const auto records = ManyRecordsOf(handle, 300);
 
     std::set<int> moneyAmounts;
     for (const auto& ped : records) {
-        EXPECT_EQ(ped->inventory.items.size(), 2u);
+        EXPECT_EQ(ped->inventory.items.size(), 3u);
         EXPECT_EQ(AmountOf(*ped, "phone"), 1);
+        EXPECT_EQ(AmountOf(*ped, "badge"), 1);
+        EXPECT_EQ(AmountOf(*ped, "ring"), 0);
         EXPECT_EQ(AmountOf(*ped, "drugs"), 0) << "not an item for ordinary peds";
         EXPECT_EQ(AmountOf(*ped, "watch"), 0) << "chance 0 gives it to nobody";
         moneyAmounts.insert(AmountOf(*ped, "money"));
@@ -282,15 +287,15 @@ TEST_F(PedTest, InventoryIsFilledOnceFromTheItemsAnyPedMayCarry) {
     Ped& ped = *records.front();
     const int money = AmountOf(ped, "money");
     ped.TryInitializeInventory();
-    EXPECT_EQ(ped.inventory.items.size(), 2u);
+    EXPECT_EQ(ped.inventory.items.size(), 3u);
     EXPECT_EQ(AmountOf(ped, "money"), money);
 
     ped.inventory.AddItem("money", 10);
     ped.inventory.AddItem("nothing_of_that_name", 3);
     ped.inventory.AddItem("drugs", 2);
-    ASSERT_EQ(ped.inventory.items.size(), 3u);
+    ASSERT_EQ(ped.inventory.items.size(), 4u);
     EXPECT_EQ(AmountOf(ped, "money"), money + 10);
-    EXPECT_EQ(ped.inventory.items[2].definition->name, "drugs");
+    EXPECT_EQ(ped.inventory.items[3].definition->name, "drugs");
 }
 
 // ---- per-frame update ----

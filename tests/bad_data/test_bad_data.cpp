@@ -190,7 +190,7 @@ protected:
                                    "wait 3s\n"
                                    "expect widget widget_pullover.png visible\n";
         const fs::path printed = m_root / "output.txt";
-        const std::string command = std::string(CORVANE_SIM_EMULATOR) + " '" + CORVANE_SIM_PATH + "' '" +
+        const std::string command = std::string("'") + CORVANE_SIM_PATH + "' '" +
                                     scenario.string() + "' --data '" + m_root.string() + "' --mod '" +
                                     CORVANE_MOD_PATH + "' --quiet --echo-log > '" + printed.string() + "' 2>&1";
         const int status = std::system(command.c_str());

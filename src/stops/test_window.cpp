@@ -2,6 +2,7 @@
 
 #include "bridge/model_loader.h"
 #include "bridge/opcode_caller.h"
+#include "host/logger.h"
 #include "hud/bottom_message.h"
 
 namespace {
@@ -21,6 +22,8 @@ bool HasWeaponInAnySlot(int ped, int weaponType) {
 }
 
 }  // namespace
+
+void TestWindow::OpenWindow() { logger->Error("TestWindow: the test window is not available yet"); }
 
 void TestWindow::TestEquip() {
     CommandByID(0x01F0, 0);

@@ -107,6 +107,15 @@ CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
         case ConditionKind::FileHas: return CheckFileHas(condition);
         case ConditionKind::WindowButton:
         case ConditionKind::WindowText: return CheckWindowRow(condition);
+        case ConditionKind::ElementShows: return CheckElementShows(condition);
+        case ConditionKind::ElementVisible: return CheckElementVisible(condition);
+        case ConditionKind::RadioScreen: return CheckRadioScreen(condition);
+        case ConditionKind::RadioOpen: return CheckRadioOpen(condition);
+        case ConditionKind::SoundPlaying: return CheckSoundPlaying(condition);
+        case ConditionKind::SoundHeard: return CheckSoundHeard(condition);
+        case ConditionKind::SoundRounds: return CheckSoundRounds(condition);
+        case ConditionKind::SoundPauses: return CheckSoundPauses(condition);
+        case ConditionKind::HoldsObject: return CheckHoldsObject(condition);
     }
     return {false, "unknown condition"};
 }

@@ -66,6 +66,15 @@ private:
     CheckOutcome CheckCardShows(const Condition& condition) const;
     CheckOutcome CheckWindowRow(const Condition& condition) const;
     CheckOutcome CheckFileHas(const Condition& condition) const;
+    CheckOutcome CheckElementShows(const Condition& condition) const;
+    CheckOutcome CheckElementVisible(const Condition& condition) const;
+    CheckOutcome CheckRadioScreen(const Condition& condition) const;
+    CheckOutcome CheckRadioOpen(const Condition& condition) const;
+    CheckOutcome CheckSoundPlaying(const Condition& condition) const;
+    CheckOutcome CheckSoundHeard(const Condition& condition) const;
+    CheckOutcome CheckSoundRounds(const Condition& condition) const;
+    CheckOutcome CheckSoundPauses(const Condition& condition) const;
+    CheckOutcome CheckHoldsObject(const Condition& condition) const;
 
     // The handle a name stands for now; false when nothing was spawned under it.
     bool Resolve(const std::string& name, int& handle, bool& isVehicle) const;
@@ -82,5 +91,9 @@ std::string CommandsWithoutEffectText();
 // True when a widget's texture path is meant by a name: its file name with or without the
 // extension, or the whole path.
 bool TextureMatches(const std::string& texturePath, const std::string& name);
+
+// True when a clip's path is meant by a name: a name holding a slash is a folder the clip lies
+// in ("audios/radio/"), any other the start of the clip's file name.
+bool ClipMatches(const std::string& path, const std::string& clipName);
 
 }  // namespace emu::sim

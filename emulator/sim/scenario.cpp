@@ -148,7 +148,7 @@ struct Declared {
 
 const char* const kReservedNames[] = {"player", "no",     "bottom",       "top",    "widget", "log",     "commands", "command",
                                       "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped",
-                                      "act",    "file"};
+                                      "act",    "file",   "element",      "radio",  "sound",  "sounds"};
 
 // A path inside the mod folder, as written: relative, and never climbing out of it.
 std::string ModFolderPath(const std::string& path) {
@@ -274,6 +274,11 @@ void ParseEntityCondition(LineReader& reader, Condition& condition, const Declar
         if (!declared.vehicles.count(condition.name)) throw std::runtime_error(condition.name + " is no vehicle");
         condition.greater = reader.TakeWord("on");
         if (!condition.greater) reader.RequireWord("off");
+    } else if (reader.TakeWord("holds")) {
+        reader.RequireWord("object");
+        condition.kind = ConditionKind::HoldsObject;
+        RequirePed(declared, condition.name);
+        condition.number = reader.Int("the object's model id");
     } else if (reader.TakeWord("has")) {
         reader.RequireWord("weapon");
         condition.kind = ConditionKind::PedWeapon;
@@ -281,7 +286,7 @@ void ParseEntityCondition(LineReader& reader, Condition& condition, const Declar
         condition.number = reader.Int("the weapon type");
     } else {
         throw std::runtime_error("expected \"in seat\", \"dead\", \"alive\", \"gone\", \"at\", \"playing\", \"tracked\","
-                                 " \"speed\", \"engine\", \"health\", \"task\", \"fleeing\" or \"has weapon\" after " + condition.name + reader.Found());
+                                 " \"speed\", \"engine\", \"health\", \"task\", \"fleeing\", \"holds object\" or \"has weapon\" after " + condition.name + reader.Found());
     }
 }
 
@@ -328,12 +333,69 @@ void ParsePlayerCondition(LineReader& reader, Condition& condition, const Declar
         if (!reader.AtEnd() && !reader.PeekWord("within")) condition.text = reader.Word("a vehicle name");
     } else if (reader.PeekWord("in") || reader.PeekWord("dead") || reader.PeekWord("alive") || reader.PeekWord("at") ||
                reader.PeekWord("playing") || reader.PeekWord("tracked") || reader.PeekWord("health") ||
-               reader.PeekWord("task") || reader.PeekWord("fleeing")) {
+               reader.PeekWord("task") || reader.PeekWord("fleeing") || reader.PeekWord("holds")) {
         condition.name = "player";
         ParseEntityCondition(reader, condition, declared);
     } else {
         throw std::runtime_error("expected \"has weapon\", \"model\", \"in vehicle\", \"in seat\", \"at\", \"dead\", \"alive\", \"health\" or \"playing\" after \"player\"" + reader.Found());
     }
+}
+
+void ParseElementCondition(LineReader& reader, Condition& condition) {
+    condition.text = reader.Word("an element name");
+    if (reader.TakeWord("shows")) {
+        condition.kind = ConditionKind::ElementShows;
+        condition.animation = reader.QuotedText("the picture's file name");
+    } else if (reader.TakeWord("visible") || reader.TakeWord("hidden")) {
+        condition.kind = ConditionKind::ElementVisible;
+        condition.visible = reader.Previous() == "visible";
+    } else {
+        throw std::runtime_error("expected \"shows\", \"visible\" or \"hidden\" after the element" + reader.Found());
+    }
+}
+
+void ParseRadioCondition(LineReader& reader, Condition& condition) {
+    if (reader.TakeWord("screen")) {
+        condition.kind = ConditionKind::RadioScreen;
+        condition.text = reader.Word("the screen's name");
+    } else if (reader.TakeWord("open") || reader.TakeWord("closed")) {
+        condition.kind = ConditionKind::RadioOpen;
+        condition.greater = reader.Previous() == "open";
+    } else {
+        throw std::runtime_error("expected \"screen NAME\", \"open\" or \"closed\" after \"radio\"" + reader.Found());
+    }
+}
+
+// sound CLIP playing [from NAME] [volume V] | sound CLIP heard
+void ParseSoundCondition(LineReader& reader, Condition& condition, const Declared& declared) {
+    condition.text = reader.Word("a clip: a file name's start or a folder such as \"audios/radio/\"");
+    if (reader.TakeWord("heard")) {
+        condition.kind = ConditionKind::SoundHeard;
+        return;
+    }
+    reader.RequireWord("playing");
+    condition.kind = ConditionKind::SoundPlaying;
+    if (reader.TakeWord("from")) {
+        condition.name = reader.Word("a ped or vehicle name");
+        RequireEntity(declared, condition.name);
+    }
+    if (reader.TakeWord("volume")) condition.volume = reader.Float("the volume (0 to 1)");
+}
+
+// sounds CLIP in rounds | sounds CLIP pause A to B
+void ParseSoundsCondition(LineReader& reader, Condition& condition) {
+    condition.text = reader.Word("a clip: a file name's start or a folder such as \"audios/radio/\"");
+    if (reader.TakeWord("in")) {
+        reader.RequireWord("rounds");
+        condition.kind = ConditionKind::SoundRounds;
+        return;
+    }
+    reader.RequireWord("pause");
+    condition.kind = ConditionKind::SoundPauses;
+    condition.minMs = reader.Duration();
+    reader.RequireWord("to");
+    condition.maxMs = reader.Duration();
+    if (condition.maxMs < condition.minMs) throw std::runtime_error("the longest pause is shorter than the shortest");
 }
 
 // The condition forms shared by expect and wait until.
@@ -395,6 +457,14 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
         reader.RequireWord("shows");
         condition.kind = ConditionKind::CardShows;
         condition.text = reader.QuotedText("the text on the card");
+    } else if (reader.TakeWord("element")) {
+        ParseElementCondition(reader, condition);
+    } else if (reader.TakeWord("radio")) {
+        ParseRadioCondition(reader, condition);
+    } else if (reader.TakeWord("sound")) {
+        ParseSoundCondition(reader, condition, declared);
+    } else if (reader.TakeWord("sounds")) {
+        ParseSoundsCondition(reader, condition);
     } else if (reader.TakeWord("notification")) {
         condition.kind = ConditionKind::Notification;
         condition.text = reader.QuotedText("the notification text");
@@ -413,7 +483,7 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
         ParseEntityCondition(reader, condition, declared);
     } else {
         throw std::runtime_error("unknown condition" + reader.Found() +
-                                 " (bottom line, top line, widget, log, command, commands, player, voice, window, notification,"
+                                 " (bottom line, top line, widget, log, command, commands, player, voice, window, notification, element, radio, sound, sounds,"
                                  " button over, marker over, tracked, ambient, ped, or the name of a spawned ped or vehicle)");
     }
     return condition;

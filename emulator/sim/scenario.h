@@ -44,6 +44,15 @@ enum class ConditionKind {
     WindowButton,   // window "TITLE OR NAME" has button "TEXT"
     WindowText,     // window "TITLE OR NAME" text "LINE"
     FileHas,        // file "PATH" has "TEXT" (PATH inside the mod folder)
+    ElementShows,   // element NAME shows "PICTURE"
+    ElementVisible, // element NAME visible|hidden
+    RadioScreen,    // radio screen NAME
+    RadioOpen,      // radio open|closed
+    SoundPlaying,   // sound CLIP playing [from NAME] [volume V]
+    SoundHeard,     // sound CLIP heard
+    SoundRounds,    // sounds CLIP in rounds
+    SoundPauses,    // sounds CLIP pause DURATION to DURATION
+    HoldsObject,    // NAME holds object MODEL
 };
 
 enum class EntityStateKind { Dead, Alive, Gone };
@@ -79,6 +88,9 @@ struct Condition {
     bool vehicles = false;         // tracked / ambient vehicles rather than peds
     std::string animation;
     bool greater = true;           // speed > S rather than < S; engine on rather than off
+    std::optional<float> volume;   // sound ... volume V
+    uint32_t minMs = 0;            // sounds ... pause A to B
+    uint32_t maxMs = 0;
     std::string source;            // the condition as written, for reports
 };
 

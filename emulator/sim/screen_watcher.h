@@ -40,6 +40,7 @@ private:
     void PollWindows();
     void PollWidgets();
     void PollLists();
+    void PollPictures();
     std::string ShortPath(const std::string& path) const;
 
     Timeline& m_timeline;
@@ -48,6 +49,11 @@ private:
     bool m_topSeen = false, m_bottomSeen = false;
     std::map<int, WindowSeen> m_windows;
     std::map<int, WidgetSeen> m_widgets;
+    struct PictureSeen {
+        bool shown = false;
+        std::string picture;
+    };
+    std::map<const void*, PictureSeen> m_pictures;   // elements with a picture, by address
     size_t m_notifications = 0;
     size_t m_clipsStarted = 0;
     size_t m_protocolErrors = 0;

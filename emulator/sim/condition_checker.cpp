@@ -266,7 +266,7 @@ CheckOutcome ConditionChecker::CheckPlayerInVehicle(const Condition& condition) 
 CheckOutcome ConditionChecker::CheckVoice(const Condition& condition) const {
     std::string started;
     for (const auto& clip : emu::menu::Instance().ClipsStarted()) {
-        if (FileStem(clip.path).rfind(condition.text, 0) == 0) return {true, FileName(clip.path) + " started at frame " + std::to_string(clip.frame)};
+        if (ClipMatches(clip.path, condition.text)) return {true, FileName(clip.path) + " started at frame " + std::to_string(clip.frame)};
         started += (started.empty() ? "" : ", ") + FileName(clip.path);
     }
     return {false, started.empty() ? "no clip was played" : "clips played: " + started};

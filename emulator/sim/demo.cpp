@@ -131,7 +131,7 @@ wait until bottom line "~g~Suspeito entregue a justica" within 70s
 expect no commands without effect
 
 act "a wanted driver flees"
-seed 1
+seed 3
 setting chances chance_of_beeing_wanted_by_justice 1
 setting chances chance_of_suspect_running_away_when_vehicle_is_irregular 0
 setting chances chance_of_criminal_try_to_kill_cops_when_pulled_over 1

@@ -31,11 +31,12 @@ void DeleteObject(World& world, CommandCall& call) {
 
 void TaskPickUpObject(World& world, CommandCall& call) {
     PedRecord* ped = NeedPed(world, call, call.Int(0));
+    if (!ped) return;
     if (!world.Object(call.Int(1))) {
         call.Fail("no such object");
         return;
     }
-    if (!ped || ped->dead) return;   // the dead take nothing in hand
+    if (ped->dead) return;   // the dead take nothing in hand
     world.GiveObjectToPed(call.Int(1), call.Int(0), {call.Float(2), call.Float(3), call.Float(4)});
     // The animation goes on while the object is in hand.
     PedTasks::PlayAnimation(*ped, call.Text(7), call.TextLength(7), call.Text(8), call.TextLength(8), true, false, -1);

@@ -256,6 +256,7 @@ void RadioWindow::OnSelect(const std::string& screenId) {
             return;
         }
     }
+    logger->Info("RadioWindow: no action for screen %s", screenId.c_str());
     BottomMessage::SetMessage("~r~No action defined", NO_ACTION_MESSAGE_MS);
 }
 

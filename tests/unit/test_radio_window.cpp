@@ -187,7 +187,8 @@ TEST_F(RadioWindowTest, EveryScreenRunsItsAction) {
          [] { EXPECT_TRUE(g_canShowCarWidgetAnyTime); }},
         {"test_menu", false, false, "", 0, [] { EXPECT_TRUE(Logged("TestWindow: the test window is not available yet")); }},
         {"callout_accept", true, false, "~r~There are no active callouts", 3000, nullptr},
-        {"no_such_screen", true, false, "~r~No action defined", 1000, nullptr},
+        {"no_such_screen", true, false, "~r~No action defined", 1000,
+         [] { EXPECT_TRUE(Logged("RadioWindow: no action for screen no_such_screen")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
@@ -223,6 +224,9 @@ TEST_F(RadioWindowTest, CarOptionsSwitchOnAndOffInTurn) {
 TEST_F(RadioWindowTest, CallingTheParamedicsPlaysTheRequestAsARadioAnswer) {
     const fs::path take = modData->GetFileFromAssets("audios/officer/request_ambulance.wav");
     WriteWav(take, 500);
+    // The groups are made again with the take on disk; the first ones are let go.
+    for (auto& entry : g_audioGroups) delete entry.second;
+    g_audioGroups.clear();
     AudioCollection::Initialize();
     ASSERT_EQ(audioRequestAmbulance->audios.size(), 1u);
 
@@ -234,6 +238,8 @@ TEST_F(RadioWindowTest, CallingTheParamedicsPlaysTheRequestAsARadioAnswer) {
     EXPECT_FLOAT_EQ(start.volume, 1.0f);
     EXPECT_EQ(start.sourceVehicle, 0);
     fs::remove_all(modData->GetFileFromAssets("audios"));
+    for (auto& entry : g_audioGroups) delete entry.second;
+    g_audioGroups.clear();
 }
 
 // The prop comes into the hand when the radio opens and goes when it closes, unless an action

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
 #include "bridge/script_commands.h"
 #include "callouts/callouts.h"
 #include "host/corvane_globals.h"
@@ -31,17 +33,8 @@ constexpr int PAUSE_SPREAD_MS = 4000;   // the pause is 3000 plus 0..4000 ms
 
 int PedModel(int ped) {
     int model = 0;
-    CommandByID(0x0665, ped, &model);
+    CommandByID(Command::GET_CHAR_MODEL, ped, &model);
     return model;
-}
-
-// 0 to 4000, every value equally likely.
-int32_t RandomPauseSpread() {
-    const int range = PAUSE_SPREAD_MS + 1;
-    const int limit = (RAND_MAX / range) * range;   // values from 2147480736 on are drawn again
-    int value = rand();
-    while (value >= limit) value = rand();
-    return value % range;
 }
 
 bool WasPlayedThisRound(int32_t index) {
@@ -51,7 +44,7 @@ bool WasPlayedThisRound(int32_t index) {
 // The player's last car, when it still exists, has a game object and is within hearing.
 void* NearbyLastVehicleObject() {
     if (g_lastPlayerVehicle <= 0) return nullptr;
-    if (!CommandByID(0x056E, g_lastPlayerVehicle)) return nullptr;
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, g_lastPlayerVehicle)) return nullptr;
     void* vehicleObject = GetVehicleFromRef != nullptr ? GetVehicleFromRef(g_lastPlayerVehicle) : nullptr;
     if (vehicleObject == nullptr) return nullptr;
 
@@ -103,7 +96,7 @@ void RadioSounds::Update() {
     if (g_currentAudio != nullptr) {
         if (!g_currentAudio->HasFinished()) return;
         g_currentAudio = nullptr;
-        g_nextPlayDelay = PAUSE_MIN_MS + RandomPauseSpread();
+        g_nextPlayDelay = PAUSE_MIN_MS + RandomBelow(PAUSE_SPREAD_MS + 1);
         return;
     }
 

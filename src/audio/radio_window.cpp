@@ -6,6 +6,7 @@
 #include "audio/audio_collection.h"
 #include "audio/radio_sounds.h"
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/model_loader.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
@@ -295,7 +296,7 @@ void RadioWindow::ShowCurrentScreen() {
 }
 
 void RadioWindow::DeleteRadioObject() {
-    if (g_radioObject != 0) CommandByID(0x0108, g_radioObject);
+    if (g_radioObject != 0) CommandByID(Command::DELETE_OBJECT, g_radioObject);
     g_radioObject = 0;
 }
 
@@ -309,13 +310,13 @@ void RadioWindow::ToggleRadioAnim(bool show) {
         if (!IsOpen() && !g_isWaitingForRadio) return;
         DeleteRadioObject();
         int object = 0;
-        CommandByID(0x0107, RADIO_MODEL, 0.0f, 0.0f, 0.0f, &object);
+        CommandByID(Command::CREATE_OBJECT, RADIO_MODEL, 0.0f, 0.0f, 0.0f, &object);
         if (object <= 0) {
             logger->Error("RadioWindow: the radio prop could not be created");
             return;
         }
         g_radioObject = object;
-        CommandByID(0x070A, GetPlayerPed(), object, 0.0f, 0.0f, 0.0f, 6, 16, "PHONE_TALK", "PED", 1);
+        CommandByID(Command::TASK_PICK_UP_OBJECT, GetPlayerPed(), object, 0.0f, 0.0f, 0.0f, 6, 16, "PHONE_TALK", "PED", 1);
     });
 }
 

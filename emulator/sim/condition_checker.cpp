@@ -111,6 +111,7 @@ CheckOutcome ConditionChecker::CheckPositive(const Condition& condition) const {
         case ConditionKind::ElementVisible: return CheckElementVisible(condition);
         case ConditionKind::RadioScreen: return CheckRadioScreen(condition);
         case ConditionKind::RadioOpen: return CheckRadioOpen(condition);
+        case ConditionKind::ClipPlayed: return CheckClipPlayed(condition);
         case ConditionKind::SoundPlaying: return CheckSoundPlaying(condition);
         case ConditionKind::SoundHeard: return CheckSoundHeard(condition);
         case ConditionKind::SoundRounds: return CheckSoundRounds(condition);
@@ -266,7 +267,7 @@ CheckOutcome ConditionChecker::CheckPlayerInVehicle(const Condition& condition) 
 CheckOutcome ConditionChecker::CheckVoice(const Condition& condition) const {
     std::string started;
     for (const auto& clip : emu::menu::Instance().ClipsStarted()) {
-        if (ClipMatches(clip.path, condition.text)) return {true, FileName(clip.path) + " started at frame " + std::to_string(clip.frame)};
+        if (FileStem(clip.path).rfind(condition.text, 0) == 0) return {true, FileName(clip.path) + " started at frame " + std::to_string(clip.frame)};
         started += (started.empty() ? "" : ", ") + FileName(clip.path);
     }
     return {false, started.empty() ? "no clip was played" : "clips played: " + started};

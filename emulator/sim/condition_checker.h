@@ -70,6 +70,7 @@ private:
     CheckOutcome CheckElementVisible(const Condition& condition) const;
     CheckOutcome CheckRadioScreen(const Condition& condition) const;
     CheckOutcome CheckRadioOpen(const Condition& condition) const;
+    CheckOutcome CheckClipPlayed(const Condition& condition) const;
     CheckOutcome CheckSoundPlaying(const Condition& condition) const;
     CheckOutcome CheckSoundHeard(const Condition& condition) const;
     CheckOutcome CheckSoundRounds(const Condition& condition) const;

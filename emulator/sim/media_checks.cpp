@@ -98,6 +98,12 @@ CheckOutcome ConditionChecker::CheckRadioOpen(const Condition& condition) const 
     return {open == condition.greater, open ? "the radio is open" : "the radio is closed"};
 }
 
+CheckOutcome ConditionChecker::CheckClipPlayed(const Condition& condition) const {
+    const auto started = StartedClips(condition.text);
+    if (started.empty()) return {false, "no clip of " + condition.text + " was started"};
+    return {true, FileName(started.front().path) + " started at frame " + std::to_string(started.front().frame)};
+}
+
 CheckOutcome ConditionChecker::CheckSoundPlaying(const Condition& condition) const {
     const auto playing = PlayingClips(condition.text);
     const std::string found = DescribePlaying(playing, condition.text);

@@ -148,7 +148,7 @@ struct Declared {
 
 const char* const kReservedNames[] = {"player", "no",     "bottom",       "top",    "widget", "log",     "commands", "command",
                                       "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped",
-                                      "act",    "file",   "element",      "radio",  "sound",  "sounds"};
+                                      "act",    "file",   "element",      "radio",  "clip",   "clips"};
 
 // A path inside the mod folder, as written: relative, and never climbing out of it.
 std::string ModFolderPath(const std::string& path) {
@@ -366,24 +366,28 @@ void ParseRadioCondition(LineReader& reader, Condition& condition) {
     }
 }
 
-// sound CLIP playing [from NAME] [volume V] | sound CLIP heard
-void ParseSoundCondition(LineReader& reader, Condition& condition, const Declared& declared) {
+// clip CLIP played | clip CLIP playing [on NAME] [volume V] | clip CLIP heard
+void ParseClipCondition(LineReader& reader, Condition& condition, const Declared& declared) {
     condition.text = reader.Word("a clip: a file name's start or a folder such as \"audios/radio/\"");
+    if (reader.TakeWord("played")) {
+        condition.kind = ConditionKind::ClipPlayed;
+        return;
+    }
     if (reader.TakeWord("heard")) {
         condition.kind = ConditionKind::SoundHeard;
         return;
     }
     reader.RequireWord("playing");
     condition.kind = ConditionKind::SoundPlaying;
-    if (reader.TakeWord("from")) {
+    if (reader.TakeWord("on")) {
         condition.name = reader.Word("a ped or vehicle name");
         RequireEntity(declared, condition.name);
     }
     if (reader.TakeWord("volume")) condition.volume = reader.Float("the volume (0 to 1)");
 }
 
-// sounds CLIP in rounds | sounds CLIP pause A to B
-void ParseSoundsCondition(LineReader& reader, Condition& condition) {
+// clips CLIP in rounds | clips CLIP pause A to B
+void ParseClipsCondition(LineReader& reader, Condition& condition) {
     condition.text = reader.Word("a clip: a file name's start or a folder such as \"audios/radio/\"");
     if (reader.TakeWord("in")) {
         reader.RequireWord("rounds");
@@ -461,10 +465,10 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
         ParseElementCondition(reader, condition);
     } else if (reader.TakeWord("radio")) {
         ParseRadioCondition(reader, condition);
-    } else if (reader.TakeWord("sound")) {
-        ParseSoundCondition(reader, condition, declared);
-    } else if (reader.TakeWord("sounds")) {
-        ParseSoundsCondition(reader, condition);
+    } else if (reader.TakeWord("clip")) {
+        ParseClipCondition(reader, condition, declared);
+    } else if (reader.TakeWord("clips")) {
+        ParseClipsCondition(reader, condition);
     } else if (reader.TakeWord("notification")) {
         condition.kind = ConditionKind::Notification;
         condition.text = reader.QuotedText("the notification text");
@@ -483,7 +487,7 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
         ParseEntityCondition(reader, condition, declared);
     } else {
         throw std::runtime_error("unknown condition" + reader.Found() +
-                                 " (bottom line, top line, widget, log, command, commands, player, voice, window, notification, element, radio, sound, sounds,"
+                                 " (bottom line, top line, widget, log, command, commands, player, voice, window, notification, element, radio, clip, clips,"
                                  " button over, marker over, tracked, ambient, ped, or the name of a spawned ped or vehicle)");
     }
     return condition;

@@ -48,10 +48,11 @@ enum class ConditionKind {
     ElementVisible, // element NAME visible|hidden
     RadioScreen,    // radio screen NAME
     RadioOpen,      // radio open|closed
-    SoundPlaying,   // sound CLIP playing [from NAME] [volume V]
-    SoundHeard,     // sound CLIP heard
-    SoundRounds,    // sounds CLIP in rounds
-    SoundPauses,    // sounds CLIP pause DURATION to DURATION
+    ClipPlayed,     // clip CLIP played
+    SoundPlaying,   // clip CLIP playing [on NAME] [volume V]
+    SoundHeard,     // clip CLIP heard
+    SoundRounds,    // clips CLIP in rounds
+    SoundPauses,    // clips CLIP pause DURATION to DURATION
     HoldsObject,    // NAME holds object MODEL
 };
 
@@ -88,8 +89,8 @@ struct Condition {
     bool vehicles = false;         // tracked / ambient vehicles rather than peds
     std::string animation;
     bool greater = true;           // speed > S rather than < S; engine on rather than off
-    std::optional<float> volume;   // sound ... volume V
-    uint32_t minMs = 0;            // sounds ... pause A to B
+    std::optional<float> volume;   // clip ... volume V
+    uint32_t minMs = 0;            // clips ... pause A to B
     uint32_t maxMs = 0;
     std::string source;            // the condition as written, for reports
 };

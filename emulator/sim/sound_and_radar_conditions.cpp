@@ -238,7 +238,7 @@ const std::vector<ConditionRow>& SoundAndRadarConditionRows() {
     using S = ConditionSubject;
     static const std::vector<ConditionRow> rows = {
         {"voice|radio|clip * played", S::None, "voice|radio|clip NAME played", ParseClipPlayed, CheckClipPlayed},
-        {"clip * playing", S::None, "clip NAME playing [on NAME|at X Y Z]", ParseClipPlaying, CheckClipPlaying},
+        {"clip * playing", S::None, "clip NAME playing [on NAME2|at X Y Z [within D]]", ParseClipPlaying, CheckClipPlaying},
         {"marker over", S::None, "marker over NAME [colour R G B] [alpha A] [size S]", ParseMarkerOver, CheckMarkerOver},
         {"sprite * drawn", S::None, "sprite TEXTURE drawn [colour R G B] [alpha A] [size S] [at X Y]", ParseSprite, CheckSprite},
         {"radar sprite", S::None, "radar sprite TEXTURE [colour R G B] [alpha A] [size S|radius R] [at X Y]", ParseRadarSprite, CheckRadarSprite},

@@ -330,6 +330,11 @@ void ParseFinder(LineReader& reader, Condition& condition, const Declared& decla
             filter.inVehicle = reader.Word("a vehicle name");
             filter.seat = 0;
             RequireVehicle(declared, filter.inVehicle);
+        } else if (!filter.vehicles && reader.TakeWord("occupant")) {
+            filter.seat = reader.Int("the seat");
+            reader.RequireWord("of");
+            filter.inVehicle = reader.Word("a vehicle name");
+            RequireVehicle(declared, filter.inVehicle);
         } else if (!filter.vehicles && reader.TakeWord("in")) {
             if (reader.TakeWord("seat")) {
                 filter.seat = reader.Int("the seat");
@@ -352,7 +357,7 @@ void ParseFinder(LineReader& reader, Condition& condition, const Declared& decla
         } else {
             throw std::runtime_error(std::string("expected what ") + kind +
                                      " is (model, created by mod, ambient, spawned, " +
-                                     (filter.vehicles ? "" : "driver of, in, in seat N of, playing, dead, ") + "at, near)" + reader.Found());
+                                     (filter.vehicles ? "" : "driver of, in, in seat N of, occupant N of, playing, dead, ") + "at, near)" + reader.Found());
         }
     }
 }

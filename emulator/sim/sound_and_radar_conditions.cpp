@@ -65,8 +65,7 @@ void ParseClipPlaying(LineReader& reader, Condition& condition, const Declared& 
         reader.RequireWord("at");
         condition.look.hasPoint = true;
         ParsePosition(reader, condition.look.x, condition.look.y, condition.look.z);
-        if (reader.PeekWithinDistance())
-            condition.look.within = (reader.Word("within"), reader.Float("the distance"));
+        condition.look.within = reader.WithinDistance();
     }
 }
 

@@ -122,7 +122,7 @@ CheckOutcome CheckEntityState(const ConditionChecker& checker, const Condition& 
 
 void ParseEntityAt(LineReader& reader, Condition& condition, const Declared&) {
     ParsePosition(reader, condition.x, condition.y, condition.z);
-    if (reader.PeekWithinDistance()) condition.within = (reader.Word("within"), reader.Float("the distance"));
+    condition.within = reader.WithinDistance();
 }
 
 CheckOutcome CheckEntityAt(const ConditionChecker& checker, const Condition& condition) {
@@ -140,7 +140,7 @@ constexpr float kDefaultNearDistance = 10.0f;
 void ParseEntityNear(LineReader& reader, Condition& condition, const Declared& declared) {
     condition.otherName = reader.Word("a ped or vehicle name");
     RequireEntity(declared, condition.otherName);
-    if (reader.PeekWithinDistance()) condition.within = (reader.Word("within"), reader.Float("the distance"));
+    condition.within = reader.WithinDistance();
 }
 
 CheckOutcome CheckEntityNear(const ConditionChecker& checker, const Condition& condition) {
@@ -345,11 +345,11 @@ void ParseFinder(LineReader& reader, Condition& condition, const Declared& decla
         } else if (reader.TakeWord("at")) {
             filter.hasPoint = true;
             ParsePosition(reader, filter.x, filter.y, filter.z);
-            if (reader.PeekWithinDistance()) filter.within = (reader.Word("within"), reader.Float("the distance"));
+            filter.within = reader.WithinDistance();
         } else if (reader.TakeWord("near")) {
             filter.nearName = reader.Word("a ped or vehicle name");
             RequireEntity(declared, filter.nearName);
-            if (reader.PeekWithinDistance()) filter.within = (reader.Word("within"), reader.Float("the distance"));
+            filter.within = reader.WithinDistance();
         } else if (!filter.vehicles && reader.TakeWord("playing")) {
             filter.animation = reader.QuotedText("the animation's name");
         } else if (!filter.vehicles && reader.TakeWord("dead")) {

@@ -130,6 +130,12 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
                              ", or the name of a ped or vehicle followed by one of " + Usages(true) + ")");
 }
 
+std::string ConditionUsages() {
+    std::string usages;
+    for (const ConditionRow* row : AllRows()) usages += std::string(row->subject == ConditionSubject::None ? "" : "NAME ") + row->usage + "\n";
+    return usages;
+}
+
 TextPattern ParseTextPattern(LineReader& reader, const char* what) {
     TextPattern pattern;
     if (reader.TakeWord("starting")) pattern.match = TextMatch::Start;

@@ -10,6 +10,7 @@
 namespace emu::sim {
 
 struct ConditionRow;   // condition_table.h
+struct Declared;       // scenario_reader.h
 
 enum class EntityStateKind { Dead, Alive, Gone };
 
@@ -180,6 +181,10 @@ struct ParseResult {
 };
 
 ParseResult ParseScenario(const std::string& name, const std::string& text);
+// One step line as a scenario would read it after the lines that named `declared` (which it adds
+// to), for a caller that acts step by step; throws std::runtime_error with a message for the
+// writer, also for a set-up line.
+Step ParseStepLine(const std::string& line, Declared& declared);
 // Reads and parses a file; a file that cannot be read is reported as an error.
 ParseResult LoadScenarioFile(const std::string& path);
 

@@ -202,32 +202,35 @@ void ScreenWatcher::PollWidgets() {
     WidgetLines lines;
     for (const emu::menu::WidgetView& widget : emu::menu::Instance().Widgets()) {
         std::string texture = FileName(widget.texturePath);
-        std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
-                                          TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
-                                          TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
         auto seen = m_widgets.find(widget.id);
-        auto report = [&](const std::string& change, bool printed, const std::string& place) {
+        // A hidden widget's change is only traced: without a trace nothing of it is written.
+        auto report = [&](const std::string& change, bool printed, bool placed) {
+            if (!printed && !m_timeline.Tracing()) return;
+            const std::string place = placed ? WidgetPlace(widget.x, widget.y, widget.size) : "";
+            const std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
+                                                      TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
+                                                      TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
             m_timeline.Detail("widget", change + (place.empty() ? "" : " " + place) + (printed ? "" : " (hidden)"), fields);
             if (printed) lines.Add(change, place);
         };
         if (seen == m_widgets.end()) {
             if (widget.removed) continue;   // created and removed between two polls
             m_widgets[widget.id] = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
-            report("created " + texture, widget.visible, WidgetPlace(widget.x, widget.y, widget.size));
+            report("created " + texture, widget.visible, true);
             continue;
         }
         WidgetSeen& last = seen->second;
         if (widget.removed) {
-            report("removed " + texture, last.visible, "");
+            report("removed " + texture, last.visible, false);
             m_widgets.erase(seen);
             continue;
         }
         bool moved = widget.x != last.x || widget.y != last.y || widget.size != last.size;
         bool shownNow = widget.visible && !last.visible;
         if (widget.visible != last.visible) {
-            report((widget.visible ? "shown " : "hidden ") + texture, true, widget.visible ? WidgetPlace(widget.x, widget.y, widget.size) : "");
+            report((widget.visible ? "shown " : "hidden ") + texture, true, widget.visible);
         } else if (moved && widget.visible && (!last.movePrinted || now >= last.movePrintedMs + 1000)) {
-            report("moved " + texture, true, WidgetPlace(widget.x, widget.y, widget.size));
+            report("moved " + texture, true, true);
             last.movePrinted = true;
             last.movePrintedMs = now;
         }

@@ -65,8 +65,7 @@ void ParseClipPlaying(LineReader& reader, Condition& condition, const Declared& 
         reader.RequireWord("at");
         condition.look.hasPoint = true;
         ParsePosition(reader, condition.look.x, condition.look.y, condition.look.z);
-        if (reader.PeekWithinDistance())
-            condition.look.within = (reader.Word("within"), reader.Float("the distance"));
+        condition.look.within = reader.WithinDistance();
     }
     if (reader.TakeWord("volume")) condition.volume = reader.Float("the volume (0 to 1)");
 }
@@ -243,7 +242,7 @@ const std::vector<ConditionRow>& SoundAndRadarConditionRows() {
     using S = ConditionSubject;
     static const std::vector<ConditionRow> rows = {
         {"voice|radio|clip * played", S::None, "voice|radio|clip NAME played", ParseClipPlayed, CheckClipPlayed},
-        {"clip * playing", S::None, "clip NAME playing [on NAME|at X Y Z] [volume V]", ParseClipPlaying, CheckClipPlaying},
+        {"clip * playing", S::None, "clip NAME playing [on NAME2|at X Y Z [within D]] [volume V]", ParseClipPlaying, CheckClipPlaying},
         {"marker over", S::None, "marker over NAME [colour R G B] [alpha A] [size S]", ParseMarkerOver, CheckMarkerOver},
         {"sprite * drawn", S::None, "sprite TEXTURE drawn [colour R G B] [alpha A] [size S] [at X Y]", ParseSprite, CheckSprite},
         {"radar sprite", S::None, "radar sprite TEXTURE [colour R G B] [alpha A] [size S|radius R] [at X Y]", ParseRadarSprite, CheckRadarSprite},

@@ -40,22 +40,7 @@ Corvane* corvane = nullptr;
 static const float START_WIDGET_SIZE = 150.0f;
 static const float START_WIDGET_SPACING = 170.0f;
 
-// Runs one step inside its numbered diagnostic operation. Nothing may escape into the menu
-// library, so a failing step is logged and the frame goes on; the operation is always closed.
-template <typename Work>
-static void RunDiagnosed(int id, const char* name, Work work) {
-    menuTrell->BeginOperation(id, name, "");
-    try {
-        work();
-    } catch (const std::exception& error) {
-        logger->Error("%s failed: %s", name, error.what());
-    } catch (...) {
-        logger->Error("%s failed", name);
-    }
-    menuTrell->EndOperation(id, "");
-}
-
-// For handlers outside the numbered steps.
+// Nothing may escape into the menu library: a failing handler is logged and the frame goes on.
 template <typename Work>
 static void RunGuarded(const char* name, Work work) {
     try {
@@ -65,6 +50,14 @@ static void RunGuarded(const char* name, Work work) {
     } catch (...) {
         logger->Error("%s failed", name);
     }
+}
+
+// Runs one step inside its numbered diagnostic operation, which is always closed.
+template <typename Work>
+static void RunDiagnosed(int id, const char* name, Work work) {
+    menuTrell->BeginOperation(id, name, "");
+    RunGuarded(name, work);
+    menuTrell->EndOperation(id, "");
 }
 
 static void TrackPlayerVehicle() {

@@ -1,5 +1,6 @@
-// The police radio as a sound source. The chatter and the announcements come with the radio work;
-// what exists now is the dispatcher's answer played over the radio wherever the player is.
+// The police radio as a sound source. Only the dispatcher's answer is built: it plays at full
+// volume wherever the player is. The chatter, the announcements and the clip placed on the
+// player's car are not built yet.
 #pragma once
 
 class IAudio;

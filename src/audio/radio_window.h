@@ -1,4 +1,5 @@
-// The handheld radio window. Filled in with the radio window work.
+// The handheld radio window. Not built yet: Toggle opens nothing, so the radio button does
+// nothing.
 #pragma once
 
 // Shows the vehicle options button next to any tracked vehicle, not only a stopped one.

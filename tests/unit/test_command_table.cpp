@@ -55,8 +55,8 @@ TEST(CommandTable, EveryRowsArgumentNamesMatchItsSignature) {
         const Sides kinds = Split(row->signature);
         const Sides names = Split(row->argumentNames);
         EXPECT_LE(kinds.arrows, 1);
-        EXPECT_EQ(names.arrows, kinds.arrows) << "signature \"" << row->signature << "\", names \""
-                                              << row->argumentNames << "\"";
+        EXPECT_EQ(names.arrows, kinds.arrows)
+            << "signature \"" << row->signature << "\", names \"" << row->argumentNames << "\"";
         ASSERT_EQ(names.inputs.size(), kinds.inputs.size()) << row->argumentNames;
         ASSERT_EQ(names.results.size(), kinds.results.size()) << row->argumentNames;
         for (const std::string& kind : kinds.inputs) EXPECT_TRUE(kind == "i" || kind == "f" || kind == "s") << kind;

@@ -29,14 +29,14 @@ per_frame() {
 }
 
 printf '%5s %8s | %10s %10s %10s | %10s %10s %10s | %s\n' peds vehicles "total" "own" "commands" \
-    "peak" "peak own" "peak cmds" "allocations"
+    "peak" "peak own" "peak cmds" "allocs/frame"
 for peds in 1 50 140; do
     for vehicles in 0 110; do
         mkdir -p "$work/all" "$work/own"
         rm -f "$work"/all/* "$work"/own/*
         per_frame "$work/all" --toggle-collect='*ModFrame*' >"$work/all.txt"
         per_frame "$work/own" --toggle-collect='*ModFrame*' --toggle-collect='*ProcessOneCommand*' >"$work/own.txt"
-        allocations=$(awk '{ print $NF }' "$work/all/stdout")
+        allocations=$(awk '{ print $NF / $6 }' "$work/all/stdout")
         paste "$work/all.txt" "$work/own.txt" | awk -v peds="$peds" -v vehicles="$vehicles" -v allocs="$allocations" '
             { total += $1; own += $2; if ($1 > peak) { peak = $1; peakOwn = $2 } ; n++ }
             END {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "emulator/menu/audio_clip.h"
@@ -302,7 +303,11 @@ void Menu::DebugOutput(const char* text) {
 }
 
 void Menu::BeginOperation(int id, const char* operationName, const char* detail) {
-    m_openOperations.push_back(OpenOperation{id, TextOrEmpty(operationName), TextOrEmpty(detail), CurrentFrame()});
+    OpenOperation& open = m_openOperations.emplace_back();
+    open.id = id;
+    std::snprintf(open.name, sizeof open.name, "%s", operationName ? operationName : "");
+    std::snprintf(open.detail, sizeof open.detail, "%s", detail ? detail : "");
+    open.frame = CurrentFrame();
 }
 
 void Menu::EndOperation(int id, const char* /*detail*/) {

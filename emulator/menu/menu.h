@@ -112,10 +112,12 @@ struct MenuError {
     std::string message;
 };
 
+// The texts are kept in place (cut to fit), so that opening an operation allocates nothing.
 struct OpenOperation {
+    static constexpr std::size_t kTextSize = 64;
     int id = 0;
-    std::string name;
-    std::string detail;
+    char name[kTextSize] = {};
+    char detail[kTextSize] = {};
     uint32_t frame = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "emulator/menu/audio_clip.h"
@@ -27,6 +26,18 @@ constexpr float kOffScreen = -10000.0f;
 constexpr size_t kMaxDebugLines = 100000;
 
 std::string TextOrEmpty(const char* text) { return text == nullptr ? std::string() : text; }
+
+// Copies as much of the text as fits and terminates it; null copies as empty.
+void CopyCut(char* to, std::size_t size, const char* text) {
+    std::size_t length = 0;
+    if (text != nullptr) {
+        while (length + 1 < size && text[length] != '\0') {
+            to[length] = text[length];
+            ++length;
+        }
+    }
+    to[length] = '\0';
+}
 
 bool IsRegularFile(const std::string& path) {
     struct stat status {};
@@ -305,8 +316,8 @@ void Menu::DebugOutput(const char* text) {
 void Menu::BeginOperation(int id, const char* operationName, const char* detail) {
     OpenOperation& open = m_openOperations.emplace_back();
     open.id = id;
-    std::snprintf(open.name, sizeof open.name, "%s", operationName ? operationName : "");
-    std::snprintf(open.detail, sizeof open.detail, "%s", detail ? detail : "");
+    CopyCut(open.name, sizeof open.name, operationName);
+    CopyCut(open.detail, sizeof open.detail, detail);
     open.frame = CurrentFrame();
 }
 

@@ -7,6 +7,7 @@
 
 #include "emulator/game/game.h"
 #include "emulator/menu/menu.h"
+#include "emulator/menu/widget.h"
 #include "text_util.h"
 
 namespace emu::sim {
@@ -102,49 +103,67 @@ void ScreenWatcher::PollWindows() {
 }
 
 // A hidden widget is not on the screen, so its comings and goings are traced only; a visible one
-// that follows something in the world has its moves printed at most once a second.
+// that follows something in the world has its moves printed at most once a second. A widget that
+// has not changed since the last poll costs a comparison: its texts are made only to be printed.
 void ScreenWatcher::PollWidgets() {
-    const uint64_t now = m_timeline.TimeMs();
-    for (const emu::menu::WidgetView& widget : emu::menu::Instance().Widgets()) {
-        std::string texture = FileName(widget.texturePath);
-        std::string where = FormatNumber(widget.x) + "," + FormatNumber(widget.y) + " size " + FormatNumber(widget.size);
-        std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
-                                          TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
-                                          TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
-        auto seen = m_widgets.find(widget.id);
-        if (seen == m_widgets.end()) {
-            if (widget.removed) continue;   // created and removed between two polls
-            m_widgets[widget.id] = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
-            if (widget.visible) m_timeline.Event("widget", "created " + texture + " at " + where, fields);
-            else m_timeline.Detail("widget", "created " + texture + " at " + where + " (hidden)", fields);
+    const emu::menu::Menu& menu = emu::menu::Instance();
+    for (size_t index = 0; index < menu.WidgetCount(); ++index) {
+        const emu::menu::Widget& widget = menu.WidgetAt(index);
+        const auto seen = m_widgets.find(widget.Id());
+        if (seen == m_widgets.end() && widget.IsRemoved()) continue;   // created and removed between two polls
+        if (seen != m_widgets.end() && !widget.IsRemoved() && widget.X() == seen->second.x &&
+            widget.Y() == seen->second.y && widget.Size() == seen->second.size &&
+            widget.IsVisible() == seen->second.visible && widget.TexturePath() == seen->second.texturePath)
             continue;
-        }
-        WidgetSeen& last = seen->second;
-        if (widget.removed) {
-            if (last.visible) m_timeline.Event("widget", "removed " + texture, fields);
-            else m_timeline.Detail("widget", "removed " + texture + " (hidden)", fields);
-            m_widgets.erase(seen);
-            continue;
-        }
-        bool moved = widget.x != last.x || widget.y != last.y || widget.size != last.size;
-        bool shownNow = widget.visible && !last.visible;
-        if (widget.visible != last.visible) {
-            m_timeline.Event("widget", (widget.visible ? "shown " : "hidden ") + texture + (widget.visible ? " at " + where : ""), fields);
-        } else if (moved && widget.visible && (!last.movePrinted || now >= last.movePrintedMs + 1000)) {
-            m_timeline.Event("widget", "moved " + texture + " to " + where, fields);
-            last.movePrinted = true;
-            last.movePrintedMs = now;
-        }
-        if (shownNow) {
-            last.movePrinted = true;
-            last.movePrintedMs = now;
-        }
-        last.texture = texture;
-        last.x = widget.x;
-        last.y = widget.y;
-        last.size = widget.size;
-        last.visible = widget.visible;
+        PollChangedWidget(widget.View());
     }
+}
+
+void ScreenWatcher::PollChangedWidget(const emu::menu::WidgetView& widget) {
+    const uint64_t now = m_timeline.TimeMs();
+    const std::string texture = FileName(widget.texturePath);
+    auto where = [&] {
+        return FormatNumber(widget.x) + "," + FormatNumber(widget.y) + " size " + FormatNumber(widget.size);
+    };
+    auto fields = [&] {
+        return std::vector<TraceField>{TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
+                                       TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
+                                       TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
+    };
+    auto seen = m_widgets.find(widget.id);
+    if (seen == m_widgets.end()) {
+        m_widgets[widget.id] = WidgetSeen{texture, widget.texturePath, widget.x, widget.y, widget.size, widget.visible};
+        if (widget.visible) m_timeline.Event("widget", "created " + texture + " at " + where(), fields());
+        else m_timeline.Detail("widget", "created " + texture + " at " + where() + " (hidden)", fields());
+        return;
+    }
+    WidgetSeen& last = seen->second;
+    if (widget.removed) {
+        if (last.visible) m_timeline.Event("widget", "removed " + texture, fields());
+        else m_timeline.Detail("widget", "removed " + texture + " (hidden)", fields());
+        m_widgets.erase(seen);
+        return;
+    }
+    bool moved = widget.x != last.x || widget.y != last.y || widget.size != last.size;
+    bool shownNow = widget.visible && !last.visible;
+    if (widget.visible != last.visible) {
+        m_timeline.Event("widget", (widget.visible ? "shown " : "hidden ") + texture + (widget.visible ? " at " + where() : ""),
+                         fields());
+    } else if (moved && widget.visible && (!last.movePrinted || now >= last.movePrintedMs + 1000)) {
+        m_timeline.Event("widget", "moved " + texture + " to " + where(), fields());
+        last.movePrinted = true;
+        last.movePrintedMs = now;
+    }
+    if (shownNow) {
+        last.movePrinted = true;
+        last.movePrintedMs = now;
+    }
+    last.texture = texture;
+    last.texturePath = widget.texturePath;
+    last.x = widget.x;
+    last.y = widget.y;
+    last.size = widget.size;
+    last.visible = widget.visible;
 }
 
 void ScreenWatcher::PollLists() {

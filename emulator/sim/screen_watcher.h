@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "emulator/menu/menu.h"
 #include "timeline.h"
 
 namespace emu::sim {
@@ -25,6 +26,7 @@ public:
 private:
     struct WidgetSeen {
         std::string texture;
+        std::string texturePath;
         float x = 0.0f, y = 0.0f, size = 0.0f;
         bool visible = true;
         uint64_t movePrintedMs = 0;   // when its last move was printed
@@ -39,6 +41,7 @@ private:
     void PollLine(const char* elementName, const char* event, std::string& last, bool& seen);
     void PollWindows();
     void PollWidgets();
+    void PollChangedWidget(const emu::menu::WidgetView& widget);
     void PollLists();
     std::string ShortPath(const std::string& path) const;
 

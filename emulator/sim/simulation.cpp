@@ -112,6 +112,8 @@ bool Simulation::PrepareOutputs(std::string& error) {
         if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.kind == ConditionKind::Command)
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
+    // Only the command log and the steps that look at commands read a command's texts.
+    m_commandTextsSeen = asksAboutCommands || !m_options.commandLogPath.empty();
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error)) return false;
     if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error)) return false;
@@ -146,7 +148,8 @@ void Simulation::WatchPlatform() {
             m_commands.Record(command);
             m_frameCommands.Record(command);
         },
-        [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; });
+        [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; },
+        m_commandTextsSeen);
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
 }
 

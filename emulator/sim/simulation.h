@@ -67,6 +67,7 @@ private:
     // The mod probes every ped handle for the targeted ped three times a second; those commands
     // are recorded only when the command log or a scenario step can see them.
     bool m_recordTargetingProbes = true;
+    bool m_commandTextsSeen = true;
     uint32_t m_seed = 1;
     Timeline m_timeline;
     CommandRecorder m_commands;

@@ -184,10 +184,12 @@ public:
     uint64_t CommandsExecuted() const;
     const std::map<std::string, uint64_t>& CommandsWithoutEffect() const;   // name -> count
     // The listener hears every command the machine ran; with a filter, only the opcodes it
-    // accepts (building a record costs far more than running the command). Without texts the
-    // records carry the frame, opcode, effect and first integer argument only, and cost little.
+    // accepts (building a record costs far more than running the command). The records of the
+    // opcodes that `withTexts` refuses carry the frame, opcode, effect and first integer argument
+    // only, and cost little; without it every record has its texts.
     void SetCommandListener(std::function<void(const CommandRecord&)> listener,
-                            std::function<bool(uint16_t opcode)> filter = nullptr, bool withTexts = true);
+                            std::function<bool(uint16_t opcode)> filter = nullptr,
+                            std::function<bool(uint16_t opcode)> withTexts = nullptr);
 
     // Pool conversions as the game exports them.
     void* PedObject(int handle) const;          // null when no such ped

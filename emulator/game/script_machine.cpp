@@ -320,7 +320,7 @@ void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, 
         entry.hasFirstInteger = true;
         entry.firstInteger = decoded.arguments[0].intValue;
     }
-    if (!m_listenerWantsTexts) {
+    if (m_withTexts && !m_withTexts(definition.opcode)) {
         m_listener(entry);
         return;
     }

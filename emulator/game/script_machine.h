@@ -30,10 +30,11 @@ public:
     uint64_t Executed() const { return m_executed; }
     const std::map<std::string, uint64_t>& WithoutEffect() const;
     void SetListener(std::function<void(const CommandRecord&)> listener,
-                     std::function<bool(uint16_t opcode)> filter, bool withTexts = true) {
+                     std::function<bool(uint16_t opcode)> filter,
+                     std::function<bool(uint16_t opcode)> withTexts = nullptr) {
         m_listener = std::move(listener);
         m_filter = std::move(filter);
-        m_listenerWantsTexts = withTexts;
+        m_withTexts = std::move(withTexts);
     }
 
 private:
@@ -67,7 +68,7 @@ private:
     uint64_t m_executed = 0;
     std::function<void(const CommandRecord&)> m_listener;
     std::function<bool(uint16_t opcode)> m_filter;
-    bool m_listenerWantsTexts = true;
+    std::function<bool(uint16_t opcode)> m_withTexts;
 };
 
 std::string HexBytes(const uint8_t* bytes, std::size_t length);

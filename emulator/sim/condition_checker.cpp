@@ -197,7 +197,7 @@ CheckOutcome ConditionChecker::CheckCommand(const Condition& condition) const {
     }
     std::string where = condition.after ? " after " + DescribePattern(*condition.after) : "";
     if (others.empty())
-        return {false, "it was never executed" + where + " (" + std::to_string(commands.size()) + " commands so far)"};
+        return {false, "it was never executed" + where + " (" + std::to_string(m_commands.Count()) + " commands so far)"};
     return {false, "it ran" + where + " with other arguments" + others};
 }
 

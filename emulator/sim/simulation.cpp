@@ -1,6 +1,8 @@
 #include "simulation.h"
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 
@@ -63,6 +65,7 @@ Simulation::~Simulation() {
 }
 
 int Simulation::Run() {
+    m_startedAt = std::chrono::steady_clock::now();
     std::string error;
     if (!PrepareOutputs(error) || !PrepareDataRoot(error) || !Boot(error)) {
         m_timeline.Problem("ERROR", error);
@@ -104,6 +107,36 @@ bool StepsSeeTargetingProbes(const std::vector<Step>& steps) {
     return false;
 }
 
+bool SameNameIgnoringCase(const char* name, const std::string& text) {
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i >= text.size() ||
+            std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return i == text.size();
+}
+
+void AddNamedOpcode(const CommandPattern& pattern, std::set<uint16_t>& opcodes) {
+    if (pattern.opcode >= 0) {
+        opcodes.insert(static_cast<uint16_t>(pattern.opcode));
+        return;
+    }
+    for (const emu::game::CommandInfo& command : emu::game::Game::Commands()) {
+        if (SameNameIgnoringCase(command.name, pattern.text)) opcodes.insert(command.opcode);
+    }
+}
+
+std::set<uint16_t> OpcodesNamedBySteps(const std::vector<Step>& steps) {
+    std::set<uint16_t> opcodes;
+    for (const Step& step : steps) {
+        if (step.condition.kind != ConditionKind::Command) continue;
+        AddNamedOpcode(step.condition.command, opcodes);
+        if (step.condition.after) AddNamedOpcode(*step.condition.after, opcodes);
+    }
+    return opcodes;
+}
+
 }  // namespace
 
 bool Simulation::PrepareOutputs(std::string& error) {
@@ -112,8 +145,10 @@ bool Simulation::PrepareOutputs(std::string& error) {
         if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.kind == ConditionKind::Command)
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
-    // Only the command log and the steps that look at commands read a command's texts.
-    m_commandTextsSeen = asksAboutCommands || !m_options.commandLogPath.empty();
+    // A command's texts are read by the command log, by the steps whose patterns name its opcode,
+    // and for the first command by a step that asks whether any ran.
+    m_allCommandTextsSeen = !m_options.commandLogPath.empty();
+    m_opcodesWithTextsSeen = OpcodesNamedBySteps(m_scenario.steps);
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error)) return false;
     if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error)) return false;
@@ -149,7 +184,9 @@ void Simulation::WatchPlatform() {
             m_frameCommands.Record(command);
         },
         [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; },
-        m_commandTextsSeen);
+        [this](uint16_t opcode) {
+            return m_allCommandTextsSeen || m_commands.Count() == 0 || m_opcodesWithTextsSeen.count(opcode) != 0;
+        });
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
 }
 
@@ -478,6 +515,15 @@ void Simulation::Fail(const Step& step, const std::string& message) {
     m_timeline.Problem("FAILED", text, {TraceField::Number("line", step.line)});
 }
 
+// Game time over the wall time of the whole run, the data root and the boot included.
+std::string Simulation::SpeedText(uint64_t gameMs) const {
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startedAt).count();
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0fx real time (%.3fs of wall time)",
+                  wallSeconds > 0.0 ? double(gameMs) / 1000.0 / wallSeconds : 0.0, wallSeconds);
+    return text;
+}
+
 int Simulation::PrintSummary() {
     const emu::game::Game& game = emu::game::Game::Instance();
     size_t protocolErrors = m_watcher ? m_watcher->ProtocolErrors() : 0;
@@ -487,6 +533,7 @@ int Simulation::PrintSummary() {
     m_timeline.Plain("");
     m_timeline.Plain("summary");
     m_timeline.Plain("  frames:                      " + std::to_string(m_framesRun) + " (" + Seconds(game.TimeMs()) + " of game time)");
+    m_timeline.Plain("  speed:                       " + SpeedText(game.TimeMs()));
     m_timeline.Plain("  commands executed:           " + std::to_string(game.CommandsExecuted()));
     m_timeline.Plain("  protocol errors:             " + std::to_string(protocolErrors));
     m_timeline.Plain("  diagnostic errors:           " + std::to_string(diagnosticErrors));

@@ -2,9 +2,11 @@
 // scenario's steps frame by frame, reports the timeline and a summary, and decides the exit status.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,7 @@ private:
     ConditionChecker Checker() const;
 
     int PrintSummary();
+    std::string SpeedText(uint64_t gameMs) const;
 
     Options m_options;
     Scenario m_scenario;
@@ -67,7 +70,9 @@ private:
     // The mod probes every ped handle for the targeted ped three times a second; those commands
     // are recorded only when the command log or a scenario step can see them.
     bool m_recordTargetingProbes = true;
-    bool m_commandTextsSeen = true;
+    bool m_allCommandTextsSeen = true;
+    std::chrono::steady_clock::time_point m_startedAt;
+    std::set<uint16_t> m_opcodesWithTextsSeen;
     uint32_t m_seed = 1;
     Timeline m_timeline;
     CommandRecorder m_commands;

@@ -2,7 +2,8 @@
 // the emulated script machine's decoder and the result copy-back. Each command runs twice side by
 // side: through the bridge (CommandByID) and as its floor, the same bytes encoded once by hand and
 // handed to the game's command processor by one direct call, with the results read straight from
-// the record. The summary at the end gives the bridge's time over its floor's. The per-command
+// the record. The summary at the end gives the bridge's time over its floor's; times on a shared
+// machine wander, bench/bridge_cost.sh counts the instructions of the same pairs. The per-command
 // path must not allocate, so the allocation counter reports allocations per command as well.
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/game_functions.h"
+#include "bench/hand_encoded.h"
 #include "bridge/opcode_caller.h"
 #include "emulator/game/game.h"
 
@@ -36,62 +37,6 @@ void ReportAllocations(benchmark::State& state, long before) {
     state.counters["allocs/cmd"] =
         benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
 }
-
-// A command encoded by hand into its own record, byte for byte what the bridge would write.
-class HandEncoded {
-public:
-    explicit HandEncoded(uint16_t opcode) {
-        std::memset(&m_record, 0, sizeof m_record);
-        std::memcpy(m_record.name, "amlpsdk", 8);
-        m_record.presetByte281 = 0xFF;
-        m_record.presetByte291 = 1;
-        Byte(uint8_t(opcode & 0xFF));
-        Byte(uint8_t(opcode >> 8));
-    }
-    HandEncoded& Int(int32_t value) {
-        Byte(0x01);
-        Word(uint32_t(value));
-        return *this;
-    }
-    HandEncoded& Float(float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        Byte(0x06);
-        Word(bits);
-        return *this;
-    }
-    HandEncoded& Text(const char* text) {
-        const size_t length = std::strlen(text);
-        Byte(0x0E);
-        Byte(uint8_t(length));
-        for (size_t i = 0; i < length; ++i) Byte(uint8_t(text[i]));
-        return *this;
-    }
-    HandEncoded& Result(uint16_t local) {
-        Byte(0x03);
-        Byte(uint8_t(local & 0xFF));
-        Byte(uint8_t(local >> 8));
-        return *this;
-    }
-
-    // The one direct call; the condition flag as the game left it.
-    bool Run() {
-        m_record.instructionPointer = m_bytes;
-        CRunningScript::FuncProxy_ProcessOneCommand(&m_record);
-        return m_record.conditionResult != 0;
-    }
-    int32_t Local(int index) const { return m_record.localVariables[index]; }
-
-private:
-    void Byte(uint8_t value) { m_bytes[m_length++] = value; }
-    void Word(uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) Byte(uint8_t(value >> shift));
-    }
-
-    ScriptRecord m_record;
-    uint8_t m_bytes[OpcodeCaller::BUFFER_SIZE] = {};
-    size_t m_length = 0;
-};
 
 void BM_Condition_Bridge(benchmark::State& state) {
     const int player = Player();

@@ -1,5 +1,6 @@
 #include "stops/pullover.h"
 
+#include "bridge/command_ids.h"
 #include "host/texts.h"
 #include <cstdint>
 #include <string>
@@ -67,7 +68,7 @@ void DriveOffOnceOwnersAreIn(Vehicle* vehicle) {
         [vehicle, handle]() {
             if (!IsStillVehicle(vehicle, handle)) return;
             const int driver = vehicle->GetCurrentDriver();
-            if (!CommandByID(0x056D, driver)) return;
+            if (!CommandByID(Command::DOES_CHAR_EXIST, driver)) return;
             Ped* driverPed = Peds::GetPed(driver);
             if (driverPed != nullptr) driverPed->StartDrivingRandomly();
         });
@@ -76,7 +77,7 @@ void DriveOffOnceOwnersAreIn(Vehicle* vehicle) {
 void StopDrivenVehicleLater(Vehicle* vehicle) {
     const int handle = vehicle->ref;
     CleoFunctions::AddWaitFunction(ENGINE_OFF_DELAY_MS, [vehicle, handle]() {
-        if (IsStillVehicle(vehicle, handle)) CommandByID(0x02D4, handle);
+        if (IsStillVehicle(vehicle, handle)) CommandByID(Command::BOAT_STOP, handle);
     });
     CleoFunctions::AddWaitFunction(GET_CLOSE_DELAY_MS,
                                    []() { ShowTranslated("pullover_get_close_to_vehicle", MESSAGE_TIME_MS); });
@@ -87,10 +88,10 @@ void ArmAndAttack(Ped* ped) {
     ModelLoader::AddModelToLoad(ATTACK_WEAPON_MODEL);
     ModelLoader::LoadAll([handle]() {
         // The ped may be gone by the time the weapon model is in.
-        if (!CommandByID(0x056D, handle)) return;
-        CommandByID(0x01B2, handle, ATTACK_WEAPON_TYPE, ATTACK_WEAPON_AMMO);
+        if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) return;
+        CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, ATTACK_WEAPON_TYPE, ATTACK_WEAPON_AMMO);
     });
-    CommandByID(0x05E2, handle, GetPlayerPed());
+    CommandByID(Command::TASK_KILL_CHAR_ON_FOOT, handle, GetPlayerPed());
 }
 
 }  // namespace
@@ -136,8 +137,7 @@ void Pullover::TryPulloverClosestVehicle() {
     logger->Info("TryPulloverClosestVehicle");
     const int playerPed = GetPlayerPed();
     const float ahead = IS_CHAR_IN_ANY_CAR(playerPed) ? SEARCH_AHEAD_IN_VEHICLE : SEARCH_AHEAD_ON_FOOT;
-    CVector point(0.0f, 0.0f, 0.0f);
-    CommandByID(0x04C4, playerPed, 0.0f, ahead, 0.0f, &point.x, &point.y, &point.z);
+    const CVector point = PedOffset(playerPed, 0.0f, ahead, 0.0f);
 
     Vehicle* vehicle = Vehicles::GetClosestVehicleNotPlayer(point, point, SEARCH_RADIUS);
     if (vehicle != nullptr) {

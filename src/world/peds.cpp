@@ -1,5 +1,6 @@
 #include "world/peds.h"
 
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 
@@ -22,12 +23,12 @@ void Peds::RemovePed(int handle) { peds.Remove(handle); }
 
 Ped* Peds::GetPed(int handle) { return peds.Find(handle); }
 
-bool Peds::IsValid(Ped* ped) { return peds.Holds(ped) && CommandByID(0x056D, ped->ref); }
+bool Peds::IsValid(Ped* ped) { return peds.Holds(ped) && CommandByID(Command::DOES_CHAR_EXIST, ped->ref); }
 
 const std::map<int, Ped*>& Peds::GetPedsMap() { return peds.Records(); }
 
 void Peds::Update() {
     peds.ForEach([](Ped* ped) {
-        if (CommandByID(0x056D, ped->ref)) ped->Update();
+        if (CommandByID(Command::DOES_CHAR_EXIST, ped->ref)) ped->Update();
     });
 }

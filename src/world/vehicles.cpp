@@ -1,7 +1,6 @@
 #include "world/vehicles.h"
 
-#include <cmath>
-
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -30,24 +29,17 @@ void Vehicles::RemoveVehicle(int handle) { vehicles.Remove(handle); }
 
 Vehicle* Vehicles::GetVehicle(int handle) { return vehicles.Find(handle); }
 
-bool Vehicles::IsValid(Vehicle* vehicle) { return vehicles.Holds(vehicle) && CommandByID(0x056E, vehicle->ref); }
+bool Vehicles::IsValid(Vehicle* vehicle) { return vehicles.Holds(vehicle) && CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref); }
 
 const std::map<int, Vehicle*>& Vehicles::GetVehiclesMap() { return vehicles.Records(); }
 
 void Vehicles::Update() {
     vehicles.ForEach([](Vehicle* vehicle) {
-        if (CommandByID(0x056E, vehicle->ref)) vehicle->Update();
+        if (CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref)) vehicle->Update();
     });
 }
 
 namespace {
-
-double Distance(const CVector& a, const CVector& b) {
-    const double dx = double(a.x) - double(b.x);
-    const double dy = double(a.y) - double(b.y);
-    const double dz = double(a.z) - double(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 Vehicle* ClosestTo(const std::vector<Vehicle*>& candidates, CVector from, bool skipPlayerVehicle) {
     Vehicle* closest = nullptr;

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <valgrind/callgrind.h>
-
+#include "bench/callgrind_marks.h"
 #include "bench/hand_encoded.h"
 #include "bridge/opcode_caller.h"
 #include "emulator/game/game.h"

@@ -7,14 +7,13 @@
 //   frame_cost PEDS VEHICLES [FRAMES]
 //
 // PEDS counts every ped of the pool, the player's included (at most 140); VEHICLES at most 110.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <new>
-#include <string>
+#include <vector>
 
-#include <valgrind/callgrind.h>
-
+#include "bench/callgrind_marks.h"
 #include "emulator/game/game.h"
 #include "emulator/game/world.h"
 #include "emulator/log/log.h"

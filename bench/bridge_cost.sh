@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 
 valgrind --tool=callgrind --callgrind-out-file="$work/cg" build/release/bin/bridge_cost >"$work/stdout" 2>"$work/stderr"
 runs=$(awk '{ print $1 }' "$work/stdout")
-for dump in $(ls "$work"/cg.* | sort -t. -k2 -n); do
+for dump in "$work"/cg.*; do
     awk '/^desc: Trigger: Client Request: / { sub(/^desc: Trigger: Client Request: /, ""); name = $0 }
          /^(summary|totals):/ { print name "\t" $2; exit }' "$dump"
 done | awk -F'\t' -v runs="$runs" '

@@ -23,8 +23,9 @@ per_frame() {
     local out=$1; shift
     valgrind --tool=callgrind --collect-atstart=no "$@" --callgrind-out-file="$out/cg" \
         "$binary" "$peds" "$vehicles" "$frames" >"$out/stdout" 2>"$out/stderr"
-    for dump in $(ls "$out"/cg.* | sort -t. -k2 -n); do
-        awk '/^(summary|totals):/ { print $2; exit }' "$dump"
+    # One dump per frame, numbered from 1; the file without a number is the rest of the run.
+    for frame in $(seq 1 "$frames"); do
+        awk '/^(summary|totals):/ { print $2; exit }' "$out/cg.$frame"
     done
 }
 

@@ -136,7 +136,7 @@ void Pullover::Update() {
     aimingPed = FindAimingPed();
 }
 
-int Pullover::FindAimingPed() { return ::FindAimingPed(Peds::GetPedsMap()); }
+int Pullover::FindAimingPed() { return ::FindAimingPed(Peds::peds.Records()); }
 
 void Pullover::OnClickWidget() {
     logger->Info("Clicked pullover widget");

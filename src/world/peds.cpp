@@ -25,7 +25,7 @@ Ped* Peds::GetPed(int handle) { return peds.Find(handle); }
 
 bool Peds::IsValid(Ped* ped) { return peds.Holds(ped) && CommandByID(Command::DOES_CHAR_EXIST, ped->ref); }
 
-const std::map<int, Ped*>& Peds::GetPedsMap() { return peds.Records(); }
+std::map<int, Ped*> Peds::GetPedsMap() { return peds.Records(); }
 
 void Peds::Update() {
     peds.ForEach([](Ped* ped) {

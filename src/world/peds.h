@@ -19,9 +19,9 @@ public:
     static Ped* GetPed(int handle);
     // A record still in the registry whose game ped still exists.
     static bool IsValid(Ped* ped);
-    // The records in handle order, not a copy: a walk that may remove records goes through
-    // ForEachPed (or copies the map itself).
-    static const std::map<int, Ped*>& GetPedsMap();
+    // A copy, so callers may remove records while they walk it. Walks that run every frame go
+    // through ForEachPed instead, which copies nothing.
+    static std::map<int, Ped*> GetPedsMap();
     // Visits the records tracked when the walk began that are still tracked, in handle order.
     template <typename Visit>
     static void ForEachPed(Visit&& visit) { peds.ForEach(visit); }

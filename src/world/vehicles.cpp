@@ -31,7 +31,7 @@ Vehicle* Vehicles::GetVehicle(int handle) { return vehicles.Find(handle); }
 
 bool Vehicles::IsValid(Vehicle* vehicle) { return vehicles.Holds(vehicle) && CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref); }
 
-const std::map<int, Vehicle*>& Vehicles::GetVehiclesMap() { return vehicles.Records(); }
+std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles.Records(); }
 
 void Vehicles::Update() {
     vehicles.ForEach([](Vehicle* vehicle) {

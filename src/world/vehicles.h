@@ -21,9 +21,9 @@ public:
     static Vehicle* GetVehicle(int handle);
     // A record still in the registry whose game vehicle still exists.
     static bool IsValid(Vehicle* vehicle);
-    // The records in handle order, not a copy: a walk that may remove records goes through
-    // ForEachVehicle (or copies the map itself).
-    static const std::map<int, Vehicle*>& GetVehiclesMap();
+    // A copy, so callers may remove records while they walk it. Walks that run every frame go
+    // through ForEachVehicle instead, which copies nothing.
+    static std::map<int, Vehicle*> GetVehiclesMap();
     // Visits the records tracked when the walk began that are still tracked, in handle order.
     template <typename Visit>
     static void ForEachVehicle(Visit&& visit) { vehicles.ForEach(visit); }

@@ -505,7 +505,7 @@ protected:
     void TearDown() override {
         // The escort's follow task ends, and frees itself, once its suspect's record is gone.
         Frame();
-        for (const auto& entry : Peds::GetPedsMap()) Peds::RemovePed(entry.first);
+        Peds::ForEachPed([](Ped* ped) { Peds::RemovePed(ped->ref); });
         Frame();
         g_escortingPed = nullptr;
         g_carryingPed = nullptr;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Formats the C and C++ sources with .clang-format (the files git tracks under src/, emulator/,
-# tests/ and bench/, and new ones not yet added).
+# tests/, bench/ and fuzz/, and new ones not yet added).
 #
 #   tools/format.sh            format them in place
 #   tools/format.sh --check    change nothing; list the files that are not formatted, fail if any
@@ -25,7 +25,8 @@ if [ $# -gt 0 ]; then
 else
     mapfile -t files < <(git ls-files --cached --others --exclude-standard -- \
         'src/*.c' 'src/*.cpp' 'src/*.h' 'emulator/*.c' 'emulator/*.cpp' 'emulator/*.h' \
-        'tests/*.c' 'tests/*.cpp' 'tests/*.h' 'bench/*.c' 'bench/*.cpp' 'bench/*.h' | sort -u)
+        'tests/*.c' 'tests/*.cpp' 'tests/*.h' 'bench/*.c' 'bench/*.cpp' 'bench/*.h' \
+        'fuzz/*.c' 'fuzz/*.cpp' 'fuzz/*.h' | sort -u)
 fi
 [ ${#files[@]} -eq 0 ] && exit 0
 

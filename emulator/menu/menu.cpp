@@ -32,6 +32,18 @@ constexpr size_t kRemovedWidgetsKept = 256;
 
 std::string TextOrEmpty(const char* text) { return text == nullptr ? std::string() : text; }
 
+// Copies as much of the text as fits and terminates it; null copies as empty.
+void CopyCut(char* to, std::size_t size, const char* text) {
+    std::size_t length = 0;
+    if (text != nullptr) {
+        while (length + 1 < size && text[length] != '\0') {
+            to[length] = text[length];
+            ++length;
+        }
+    }
+    to[length] = '\0';
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -347,7 +359,11 @@ void Menu::DebugOutput(const char* text) {
 }
 
 void Menu::BeginOperation(int id, const char* operationName, const char* detail) {
-    m_openOperations.push_back(OpenOperation{id, TextOrEmpty(operationName), TextOrEmpty(detail), CurrentFrame()});
+    OpenOperation& open = m_openOperations.emplace_back();
+    open.id = id;
+    CopyCut(open.name, sizeof open.name, operationName);
+    CopyCut(open.detail, sizeof open.detail, detail);
+    open.frame = CurrentFrame();
 }
 
 void Menu::EndOperation(int id, const char* /*detail*/) {

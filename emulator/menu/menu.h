@@ -112,10 +112,12 @@ struct MenuError {
     std::string message;
 };
 
+// The texts are kept in place (cut to fit), so that opening an operation allocates nothing.
 struct OpenOperation {
+    static constexpr std::size_t kTextSize = 64;
     int id = 0;
-    std::string name;
-    std::string detail;
+    char name[kTextSize] = {};
+    char detail[kTextSize] = {};
     uint32_t frame = 0;
 };
 
@@ -277,6 +279,9 @@ public:
     std::vector<WindowView> Windows() const;               // open windows, oldest first
     bool FindWindow(const std::string& windowName, WindowView& view) const;
     std::vector<WidgetView> Widgets() const;               // removed ones included, marked
+    // The same widgets in place, for a watcher that looks at every one every frame.
+    size_t WidgetCount() const { return m_widgets.size(); }
+    const Widget& WidgetAt(size_t index) const { return *m_widgets[index]; }
     const Element& Root() const;
     const Element* FindElement(const std::string& elementName) const;
     const std::vector<SpriteDraw>& Sprites() const { return m_sprites; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 
@@ -79,6 +81,7 @@ Simulation::~Simulation() {
 }
 
 int Simulation::Run() {
+    m_startedAt = std::chrono::steady_clock::now();
     std::string error;
     if (!PrepareOutputs(error) || !PrepareDataRoot(error) || !Boot(error)) {
         m_timeline.Problem("ERROR", error);
@@ -121,6 +124,37 @@ bool StepsSeeTargetingProbes(const std::vector<Step>& steps) {
     return false;
 }
 
+bool SameNameIgnoringCase(const char* name, const std::string& text) {
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i >= text.size() ||
+            std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return i == text.size();
+}
+
+void AddNamedOpcode(const CommandPattern& pattern, std::set<uint16_t>& opcodes) {
+    if (pattern.opcode >= 0) {
+        opcodes.insert(static_cast<uint16_t>(pattern.opcode));
+        return;
+    }
+    for (const emu::game::CommandInfo& command : emu::game::Game::Commands()) {
+        if (SameNameIgnoringCase(command.name, pattern.text)) opcodes.insert(command.opcode);
+    }
+}
+
+std::set<uint16_t> OpcodesNamedBySteps(const std::vector<Step>& steps) {
+    std::set<uint16_t> opcodes;
+    for (const Step& step : steps) {
+        if (step.kind != StepKind::Expect && step.kind != StepKind::WaitUntil) continue;
+        if (step.condition.row->reads != CommandsRead::Matching) continue;
+        AddNamedOpcode(step.condition.command, opcodes);
+        if (step.condition.after) AddNamedOpcode(*step.condition.after, opcodes);
+    }
+    return opcodes;
+}
+
 }  // namespace
 
 bool Simulation::PrepareOutputs(std::string& error) {
@@ -129,6 +163,10 @@ bool Simulation::PrepareOutputs(std::string& error) {
         if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.row->reads == CommandsRead::Matching)
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
+    // A command's texts are read by the command log, by the steps whose patterns name its opcode,
+    // and for the first command by a step that asks whether any ran.
+    m_allCommandTextsSeen = !m_options.commandLogPath.empty();
+    m_opcodesWithTextsSeen = OpcodesNamedBySteps(m_scenario.steps);
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error)) return false;
     if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error)) return false;
@@ -186,7 +224,10 @@ void Simulation::WatchPlatform() {
             m_commands.Record(command);
             m_frameCommands.Record(command);
         },
-        [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; });
+        [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; },
+        [this](uint16_t opcode) {
+            return m_allCommandTextsSeen || m_commands.Count() == 0 || m_opcodesWithTextsSeen.count(opcode) != 0;
+        });
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
     m_watcher->SetOwnerNamer([this](float x, float y) { return NameOnScreenAt(x, y); });
 }
@@ -682,6 +723,15 @@ void Simulation::Fail(const Step& step, const std::string& message) {
     m_timeline.Problem("FAILED", text, {TraceField::Number("line", step.line)});
 }
 
+// Game time over the wall time of the whole run, the data root and the boot included.
+std::string Simulation::SpeedText(uint64_t gameMs) const {
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startedAt).count();
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0fx real time (%.3fs of wall time)",
+                  wallSeconds > 0.0 ? double(gameMs) / 1000.0 / wallSeconds : 0.0, wallSeconds);
+    return text;
+}
+
 int Simulation::PrintSummary() {
     const emu::game::Game& game = emu::game::Game::Instance();
     size_t protocolErrors = m_watcher ? m_watcher->ProtocolErrors() : 0;
@@ -691,6 +741,7 @@ int Simulation::PrintSummary() {
     m_timeline.Plain("");
     m_timeline.Plain("summary");
     m_timeline.Plain("  frames:                      " + std::to_string(m_framesRun) + " (" + Seconds(game.TimeMs()) + " of game time)");
+    m_timeline.Plain("  speed:                       " + SpeedText(game.TimeMs()));
     m_timeline.Plain("  commands executed:           " + std::to_string(game.CommandsExecuted()));
     m_timeline.Plain("  mod log lines:               " + std::to_string(m_logLines) + LogLinesNote(m_options.logLines));
     m_timeline.Plain("  protocol errors:             " + std::to_string(protocolErrors));

@@ -254,7 +254,7 @@ const CommandDefinition kCommands[] = {
     {0x0168, "CHANGE_BLIP_SCALE", "i i", false, "blip scale", ChangeBlipScale},
     {0x0172, "GET_CHAR_HEADING", "i -> r", false, "ped -> heading:f", GetCharHeading},
     {0x0173, "SET_CHAR_HEADING", "i f", false, "ped heading", SetCharHeading},
-    {0x0177, "SET_OBJECT_HEADING", "i f", false, "object heading", nullptr},
+    {0x0177, "SET_OBJECT_HEADING", "i f", false, "object heading", SetObjectHeading},
     {0x01B2, "GIVE_WEAPON_TO_CHAR", "i i i", false, "ped weapon ammo", GiveWeaponToChar},
     {0x01C2, "MARK_CHAR_AS_NO_LONGER_NEEDED", "i", false, "ped", MarkCharAsNoLongerNeeded},
     {0x01C3, "MARK_CAR_AS_NO_LONGER_NEEDED", "i", false, "car", MarkCarAsNoLongerNeeded},
@@ -322,7 +322,7 @@ const CommandDefinition kCommands[] = {
     {0x0918, "SET_CAR_ENGINE_ON", "i i", false, "car on", SetCarEngineOn},
     {0x09C7, "SET_PLAYER_MODEL", "i i", false, "player model", SetPlayerModel},
     {0x09C9, "REMOVE_CHAR_FROM_CAR_MAINTAIN_POSITION", "i i", false, "ped car", RemoveCharFromCarMaintainPosition},
-    {0x09CA, "SET_OBJECT_PROOFS", "i i i i i i", false, "object bullet fire explosion collision melee", nullptr},
+    {0x09CA, "SET_OBJECT_PROOFS", "i i i i i i", false, "object bullet fire explosion collision melee", SetObjectProofs},
 };
 
 }  // namespace

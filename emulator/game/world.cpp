@@ -358,6 +358,11 @@ int World::CreateObject(int model, Vec3 position, bool scriptOwned) {
     return handle;
 }
 
+void World::SetObjectHeading(ObjectRecord& object, float headingDegrees) {
+    object.headingDegrees = NormalizeHeading(headingDegrees);
+    TurnObject(object.object, object.headingDegrees);
+}
+
 void World::DeleteObject(int handle) {
     ObjectRecord* object = m_objects.Get(handle);
     if (!object) return;

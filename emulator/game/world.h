@@ -98,6 +98,12 @@ struct ObjectRecord {
     bool scriptOwned = false;
     int heldBy = 0;       // ped holding it in its hand; 0 when it lies in the world
     Vec3 holdOffset;      // from the holder, in the holder's frame
+    // What cannot damage it: bullets, fire, explosions, collisions, melee.
+    bool bulletProof = false;
+    bool fireProof = false;
+    bool explosionProof = false;
+    bool collisionProof = false;
+    bool meleeProof = false;
 };
 
 class World {
@@ -154,6 +160,7 @@ public:
     int CreateObject(int model, Vec3 position, bool scriptOwned);   // -1 when the pool is full
     // A held object leaves its holder's hand, and the holder stops the animation it took it with.
     void DeleteObject(int handle);
+    void SetObjectHeading(ObjectRecord& object, float headingDegrees);
     Vec3 PositionOfObject(const ObjectRecord& object) const { return ObjectPosition(object.object); }
     // The ped takes the object in hand at an offset; it leaves the hand of whoever held it.
     void GiveObjectToPed(int object, int ped, Vec3 offset);

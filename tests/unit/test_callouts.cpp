@@ -2,6 +2,7 @@
 // and the player's death; the ATM robbery, stolen car and drug dealer scenes; the ATMs and spots.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
 #include "stops/inventory_item_manager.h"
+#include "emulator/game/world.h"
 #include "suspect_fixture.h"
 
 namespace {
@@ -623,4 +625,39 @@ TEST_F(CalloutTest, DrugDealerStandsAtTheSpotWithTheDealersGoodsAndIsNoCriminal)
     Frame();
     EXPECT_EQ(ArgumentsOf(0x01C2).size(), 1u);
     InventoryItemManager::itemDefinitions = savedItems;
+}
+
+TEST_F(CalloutTest, ATMObjectsStandAtEveryMachineTurnedAndProofed) {
+    BootReady();
+    RunFor(500);   // the object model loads
+    struct Placed {
+        CVector position;
+        float heading;
+        bool proofs;
+    };
+    std::vector<Placed> placed;
+    auto& world = game().GetWorld();
+    world.ObjectPool().ForEach([&](int, const emu::game::ObjectRecord& object) {
+        if (object.model != ATMSystem::ATM_OBJECT_MODEL) return;
+        const auto at = world.PositionOfObject(object);
+        placed.push_back({CVector(at.x, at.y, at.z), object.headingDegrees,
+                          object.bulletProof && object.fireProof && object.explosionProof &&
+                              object.collisionProof && object.meleeProof});
+    });
+    ASSERT_EQ(placed.size(), g_atmPositions.size());
+    ASSERT_EQ(placed.size(), 7u);
+    for (const ATMLocation& atm : g_atmPositions) {
+        SCOPED_TRACE(atm.position.x);
+        const CVector foot(atm.position.x, atm.position.y, atm.position.z - 0.8f);
+        bool found = false;
+        for (const Placed& object : placed) {
+            if (Distance(object.position, foot) > 0.01) continue;
+            found = true;
+            const float wanted = std::fmod(atm.heading + 360.0f, 360.0f);
+            EXPECT_NEAR(std::fmod(object.heading + 360.0f, 360.0f), wanted, 0.01f);
+            EXPECT_TRUE(object.proofs);
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_FALSE(Logged("ATMSystem: the game did not create the ATM object"));
 }

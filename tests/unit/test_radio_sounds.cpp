@@ -29,6 +29,8 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         BootReady();
+        // No dispatch call comes in to take the radio between two chatter clips.
+        g_secondsBetweenCallouts = 100000;
         radioFolder = modData->GetFileFromAssets("audios/radio/");
         fs::remove_all(radioFolder);
         g_currentAudio = nullptr;

@@ -47,7 +47,7 @@ void TakeLeadingWords(LineReader& reader, const ConditionRow& row) {
 std::vector<const ConditionRow*> AllRows() {
     std::vector<const ConditionRow*> rows;
     for (const auto* group : {&ScreenConditionRows(), &WorldConditionRows(), &RecordConditionRows(), &SoundAndRadarConditionRows(),
-                              &RadioAndClipConditionRows()})
+                              &RadioAndClipConditionRows(), &SceneConditionRows()})
         for (const ConditionRow& row : *group) rows.push_back(&row);
     return rows;
 }

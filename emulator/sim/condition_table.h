@@ -37,6 +37,7 @@ const std::vector<ConditionRow>& WorldConditionRows();
 const std::vector<ConditionRow>& RecordConditionRows();
 const std::vector<ConditionRow>& SoundAndRadarConditionRows();
 const std::vector<ConditionRow>& RadioAndClipConditionRows();
+const std::vector<ConditionRow>& SceneConditionRows();
 
 // How every condition is written, one a line ("NAME " in front of those about a named ped or
 // vehicle): what tests/scenarios/README.md must document.

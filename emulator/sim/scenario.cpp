@@ -309,6 +309,9 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         reader.RequireWord("widget");
         step.kind = StepKind::TapWidget;
         step.text = reader.Word("a widget texture file name");
+    } else if ((keyword == "accept" || keyword == "reject") && reader.TakeWord("callout")) {
+        step.kind = StepKind::AnswerCallout;
+        step.text = keyword == "accept" ? "accept" : "cancel";
     } else if (keyword == "press") {
         step.kind = StepKind::Press;
         step.text = reader.QuotedText("the button's text or text key");

@@ -115,6 +115,7 @@ enum class StepKind {
     WaitUntil,
     TapWidget,
     Press,
+    AnswerCallout,  // text: the accept window's button, "accept" or "cancel"
     CloseWindow,
     ClickElement,
     Expect,

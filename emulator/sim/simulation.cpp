@@ -321,6 +321,7 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::Press:
             Act(step, emu::menu::PressButton(step.text), "the top-most window has no button \"" + step.text + "\"");
             return true;
+        case StepKind::AnswerCallout: AnswerCallout(step); return true;
         case StepKind::CloseWindow:
             Act(step, emu::menu::CloseWindow(step.text), WhyWindowStaysOpen(step.text));
             return true;
@@ -430,6 +431,19 @@ constexpr int kShotDamageToPed = 10;
 constexpr int kShotDamageToVehicle = 40;
 
 }  // namespace
+
+void Simulation::AnswerCallout(const Step& step) {
+    if (!emu::menu::TapWidgetByTexture("widget_radio")) {
+        Act(step, false, "no visible widget shows widget_radio");
+        return;
+    }
+    emu::menu::WindowView window;
+    if (!emu::menu::Instance().FindWindow("Callout", window)) {
+        Act(step, false, "the radio's button opened no accept window: no call is on offer");
+        return;
+    }
+    Act(step, emu::menu::PressButton(step.text), "the accept window has no button \"" + step.text + "\"");
+}
 
 void Simulation::Remove(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();

@@ -57,6 +57,8 @@ private:
     void WalkTo(const Step& step);
     void Kill(const Step& step);
     void Remove(const Step& step);
+    // The radio's button opens the call on offer; the accept window's button answers it.
+    void AnswerCallout(const Step& step);
     void Release(const Step& step);
     void Damage(const Step& step, int amount);
     // Names what a finder found when the step says "as NAME"; the text the timeline adds.

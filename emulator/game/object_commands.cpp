@@ -27,7 +27,7 @@ void CreateObject(World& world, CommandCall& call) {
 }
 
 void DeleteObject(World& world, CommandCall& call) {
-    world.DeleteObject(call.Int(0));   // an object already gone is fine
+    world.DeleteObject(call.Int(0));  // an object already gone is fine
 }
 
 void SetObjectHeading(World& world, CommandCall& call) {
@@ -59,7 +59,7 @@ void TaskPickUpObject(World& world, CommandCall& call) {
         call.Fail("no such object");
         return;
     }
-    if (ped->dead) return;   // the dead take nothing in hand
+    if (ped->dead) return;  // the dead take nothing in hand
     world.GiveObjectToPed(call.Int(1), call.Int(0), {call.Float(2), call.Float(3), call.Float(4)});
     // The animation goes on while the object is in hand.
     PedTasks::PlayAnimation(*ped, call.Text(7), call.TextLength(7), call.Text(8), call.TextLength(8), true, false, -1);

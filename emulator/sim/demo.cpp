@@ -5,8 +5,8 @@ namespace emu::sim {
 namespace {
 
 // Three acts, each a fresh game: a whole traffic stop ending at the police station, a driver who
-// flees, and a dispatch call played to its end. Nobody is wanted in the first act and everyone in the second, which one run's settings
-// cannot hold at once. What the story needs of the mod's own draws (the stopped car is stolen and
+// flees, and a dispatch call played to its end. Nobody is wanted in the first act and everyone in the second, which one
+// run's settings cannot hold at once. What the story needs of the mod's own draws (the stopped car is stolen and
 // carries another car's plate; the driver of the second act runs) comes from a "random seed" line
 // just before the car is spawned: from there on the C library's rand(), which the mod draws from,
 // gives the same numbers whatever --seed gave the world and the patrol before it. A change to the
@@ -216,7 +216,8 @@ expect no commands without effect
 expect no log warning ""
 )";
 
-const char* const kInertDemo = R"(# The bundled demo without the menu library: the mod has nothing to drive and stays inert.
+const char* const kInertDemo =
+    R"(# The bundled demo without the menu library: the mod has nothing to drive and stays inert.
 wait 2s
 expect log error "MenuTrell interface was not found. Do you have it installed?"
 expect no commands
@@ -224,8 +225,6 @@ expect no commands
 
 }  // namespace
 
-std::string DemoScenarioText(bool withMenu) {
-    return withMenu ? kPatrolDemo : kInertDemo;
-}
+std::string DemoScenarioText(bool withMenu) { return withMenu ? kPatrolDemo : kInertDemo; }
 
 }  // namespace emu::sim

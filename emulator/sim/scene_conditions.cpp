@@ -45,8 +45,8 @@ CheckOutcome CheckObjectAt(const ConditionChecker&, const Condition& condition) 
         if (object.model != condition.number) return;
         const emu::game::Vec3 at = world.PositionOfObject(object);
         if (Between(at, condition.x, condition.y, condition.z) <= within) found = true;
-        objects += (objects.empty() ? "" : "; ") + std::string("object ") + std::to_string(handle) + " at " + Point(at) +
-                   " heading " + FormatNumber(object.headingDegrees);
+        objects += (objects.empty() ? "" : "; ") + std::string("object ") + std::to_string(handle) + " at " +
+                   Point(at) + " heading " + FormatNumber(object.headingDegrees);
     });
     return {found, objects.empty() ? "no object of model " + std::to_string(condition.number) : "objects: " + objects};
 }
@@ -64,7 +64,8 @@ CheckOutcome CheckRadarMarker(const ConditionChecker&, const Condition& conditio
     std::string markers;
     bool found = false;
     for (const auto& blip : emu::game::Game::Instance().Blips()) {
-        if (condition.number == 0 || Between(blip.position, condition.x, condition.y, condition.z) <= within) found = true;
+        if (condition.number == 0 || Between(blip.position, condition.x, condition.y, condition.z) <= within)
+            found = true;
         markers += (markers.empty() ? "" : "; ") + std::string("marker at ") + Point(blip.position) + " colour " +
                    std::to_string(blip.colour) + " scale " + std::to_string(blip.scale);
     }
@@ -76,7 +77,8 @@ struct CalloutKind {
     const char* word;
     const char* key;
 };
-const CalloutKind kCallouts[] = {{"atm", "callout_atm"}, {"stolen_car", "callout_stolen_vehicle"}, {"drug_dealer", "callout_drug_dealer"}};
+const CalloutKind kCallouts[] = {
+    {"atm", "callout_atm"}, {"stolen_car", "callout_stolen_vehicle"}, {"drug_dealer", "callout_drug_dealer"}};
 
 void ParseCalloutAnnounced(LineReader& reader, Condition& condition, const Declared&) {
     for (const CalloutKind& kind : kCallouts) {
@@ -107,7 +109,8 @@ const std::vector<ConditionRow>& SceneConditionRows() {
     static const std::vector<ConditionRow> rows = {
         {"object", S::None, "object MODEL at X Y Z [within D]", ParseObjectAt, CheckObjectAt},
         {"radar marker", S::None, "radar marker [at X Y Z [within D]]", ParseRadarMarker, CheckRadarMarker},
-        {"callout announced", S::None, "callout announced [atm|stolen_car|drug_dealer]", ParseCalloutAnnounced, CheckCalloutAnnounced},
+        {"callout announced", S::None, "callout announced [atm|stolen_car|drug_dealer]", ParseCalloutAnnounced,
+         CheckCalloutAnnounced},
     };
     return rows;
 }

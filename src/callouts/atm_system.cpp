@@ -17,12 +17,9 @@ namespace {
 constexpr float kObjectDrop = 0.8f;
 
 const ATMLocation kATMs[] = {
-    {CVector(1192.14f, -1782.20f, 13.30f), 180.0f},
-    {CVector(1729.30f, -1745.94f, 13.13f), -90.0f},
-    {CVector(1186.21f, -1379.96f, 13.21f), 270.0f},
-    {CVector(-2649.93f, 389.17f, 4.00f), 90.0f},
-    {CVector(-1622.39f, 1165.57f, 6.85f), 230.0f},
-    {CVector(1715.83f, 1533.62f, 10.50f), 270.0f},
+    {CVector(1192.14f, -1782.20f, 13.30f), 180.0f}, {CVector(1729.30f, -1745.94f, 13.13f), -90.0f},
+    {CVector(1186.21f, -1379.96f, 13.21f), 270.0f}, {CVector(-2649.93f, 389.17f, 4.00f), 90.0f},
+    {CVector(-1622.39f, 1165.57f, 6.85f), 230.0f},  {CVector(1715.83f, 1533.62f, 10.50f), 270.0f},
     {CVector(2182.63f, 2123.69f, 10.49f), 180.0f},
 };
 

@@ -9,7 +9,7 @@
 
 struct ATMLocation {
     CVector position;
-    float heading = 0.0f;   // degrees
+    float heading = 0.0f;  // degrees
 };
 
 extern std::vector<ATMLocation> g_atmPositions;

@@ -17,9 +17,7 @@ int MarkOnRadar(const CVector& destination) {
 
 void WaitForArrival(const CVector& destination, float radius, std::function<void()> onArrival) {
     auto* task = new ScriptTask("aproach_callout");
-    task->condition = [destination, radius]() {
-        return Distance(GetPlayerPosition(), destination) <= radius ? 1 : 0;
-    };
+    task->condition = [destination, radius]() { return Distance(GetPlayerPosition(), destination) <= radius ? 1 : 0; };
     task->onSuccess = std::move(onArrival);
     task->Start();
 }

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "audio/audio_variation_group.h"
 #include "audio/audio_collection.h"
+#include "audio/audio_variation_group.h"
 #include "audio/radio_sounds.h"
 #include "bridge/cleo_functions.h"
 #include "bridge/command_ids.h"
@@ -115,8 +115,10 @@ void Callouts::BroadcastCallout(CalloutBase* callout) {
         CleoFunctions::AddWaitFunction(kSilentBroadcastMs, EndBroadcast);
         return;
     }
-    if (clip == nullptr) logger->Error("Callouts: the announcement has no radio clip");
-    else RadioSounds::PlayAudioNow(clip);
+    if (clip == nullptr)
+        logger->Error("Callouts: the announcement has no radio clip");
+    else
+        RadioSounds::PlayAudioNow(clip);
     WaitForAudioFinish(clip, [] { CleoFunctions::AddWaitFunction(kAfterClipMs, EndBroadcast); });
 }
 

@@ -46,8 +46,10 @@ void CreateStolenCar(CVector node, int model) {
     int driver = 0;
     CommandByID(Command::CREATE_CHAR_INSIDE_CAR, car, static_cast<int>(PEDTYPE_CIVMALE), kDriverModel, &driver);
     Ped* ped = CalloutScene::TrackPed(driver);
-    if (ped != nullptr) Criminals::AddCriminal(ped);
-    else logger->Error("StolenCarCallout: the game did not create the driver");
+    if (ped != nullptr)
+        Criminals::AddCriminal(ped);
+    else
+        logger->Error("StolenCarCallout: the game did not create the driver");
 
     CommandByID(Command::MARK_CAR_AS_NO_LONGER_NEEDED, car);
     CommandByID(Command::SET_CAR_ENGINE_ON, car, 1);

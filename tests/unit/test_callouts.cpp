@@ -2,6 +2,7 @@
 // and the player's death; the ATM robbery, stolen car and drug dealer scenes; the ATMs and spots.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "audio/audio_collection.h"
@@ -23,36 +23,16 @@
 #include "callouts/callouts.h"
 #include "callouts/drug_dealer_callout.h"
 #include "callouts/stolen_car_callout.h"
+#include "emulator/game/world.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
 #include "stops/inventory_item_manager.h"
-#include "emulator/game/world.h"
 #include "suspect_fixture.h"
+#include "wav_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A mono 8-bit PCM file at 8000 Hz of the given length.
-void WriteWav(const fs::path& path, uint32_t lengthMs) {
-    const uint32_t dataBytes = lengthMs * 8;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i))); };
-    auto u16 = [&out](uint16_t v) { out.put(static_cast<char>(v)); out.put(static_cast<char>(v >> 8)); };
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(8000);
-    u16(1);
-    u16(8);
-    out.write("data", 4);
-    u32(dataBytes);
-    for (uint32_t i = 0; i < dataBytes; ++i) out.put(static_cast<char>(0x80));
-}
 
 // A call type that only records what the manager asks of it.
 class RecordingCallout : public CalloutBase {
@@ -262,7 +242,7 @@ TEST_F(CalloutTest, AnnouncementShowsItsTextPlaysOnTheRadioAndEndsOnTime) {
         const char* name;
         bool silent;
         uint32_t clipMs;
-        uint32_t endsAfterMs;   // from the announcement, to within a frame
+        uint32_t endsAfterMs;  // from the announcement, to within a frame
         bool clipPlayed;
     };
     const Case cases[] = {
@@ -297,7 +277,7 @@ TEST_F(CalloutTest, AcceptingTakesTheOfferOnceAndStopsTheTimer) {
     BootReady();
     UseRecordingTypes(1);
     fakes[0]->group = GroupWithClip(3000);
-    Callouts::AcceptCallout();   // nothing on offer
+    Callouts::AcceptCallout();  // nothing on offer
     EXPECT_EQ(fakes[0]->accepted, 0);
     EXPECT_FALSE(Callouts::IsInCallout());
 
@@ -382,8 +362,10 @@ TEST_F(CalloutTest, CalloutEndsOnlyOnceCriminalsWereSeenAfterTheSceneAndAreAllGo
         g_onACallout = true;
         for (const Step& step : c.steps) {
             g_calloutReached = step.reached;
-            if (step.criminal) Criminals::AddCriminal(suspect);
-            else Criminals::RemoveCriminal(suspect);
+            if (step.criminal)
+                Criminals::AddCriminal(suspect);
+            else
+                Criminals::RemoveCriminal(suspect);
             Callouts::Update();
             EXPECT_EQ(Callouts::IsInCallout(), step.stillOn);
         }
@@ -429,7 +411,7 @@ TEST_F(CalloutTest, ATMChoiceIsOneOfTheThreeNearestAndReachesEach) {
     struct Case {
         const char* name;
         CVector player;
-        std::set<size_t> nearest;   // indexes into the list
+        std::set<size_t> nearest;  // indexes into the list
     };
     const Case cases[] = {
         {"at the first ATM", CVector(1192.14f, -1782.20f, 13.30f), {0, 2, 1}},
@@ -629,7 +611,7 @@ TEST_F(CalloutTest, DrugDealerStandsAtTheSpotWithTheDealersGoodsAndIsNoCriminal)
 
 TEST_F(CalloutTest, ATMObjectsStandAtEveryMachineTurnedAndProofed) {
     BootReady();
-    RunFor(500);   // the object model loads
+    RunFor(500);  // the object model loads
     struct Placed {
         CVector position;
         float heading;
@@ -641,8 +623,8 @@ TEST_F(CalloutTest, ATMObjectsStandAtEveryMachineTurnedAndProofed) {
         if (object.model != ATMSystem::ATM_OBJECT_MODEL) return;
         const auto at = world.PositionOfObject(object);
         placed.push_back({CVector(at.x, at.y, at.z), object.headingDegrees,
-                          object.bulletProof && object.fireProof && object.explosionProof &&
-                              object.collisionProof && object.meleeProof});
+                          object.bulletProof && object.fireProof && object.explosionProof && object.collisionProof &&
+                              object.meleeProof});
     });
     ASSERT_EQ(placed.size(), g_atmPositions.size());
     ASSERT_EQ(placed.size(), 7u);

@@ -163,6 +163,28 @@ struct ClipStart {
     float heardVolume = 1.0f;
 };
 
+// Told when a call into a listener (the mod) begins and when it ends, nested calls included: the
+// simulator counts the mod's heap this way. Both null (the default): nobody is told.
+struct ListenerCallHooks {
+    void (*enter)() = nullptr;
+    void (*leave)() = nullptr;
+};
+void SetListenerCallHooks(ListenerCallHooks hooks);
+const ListenerCallHooks& CurrentListenerCallHooks();
+
+// Tells the hooks for the scope's duration.
+class ListenerCallScope {
+public:
+    ListenerCallScope() {
+        if (CurrentListenerCallHooks().enter) CurrentListenerCallHooks().enter();
+    }
+    ~ListenerCallScope() {
+        if (CurrentListenerCallHooks().leave) CurrentListenerCallHooks().leave();
+    }
+    ListenerCallScope(const ListenerCallScope&) = delete;
+    ListenerCallScope& operator=(const ListenerCallScope&) = delete;
+};
+
 class Menu;
 
 // A node of the element tree. The mod sets the IContainer fields directly.
@@ -310,6 +332,7 @@ public:
     // Runs a listener; an exception it throws is recorded and goes no further.
     template <typename Listener, typename... Args>
     void Call(const char* eventName, const Listener& listener, Args... args) {
+        const ListenerCallScope scope;
         try {
             listener(args...);
         } catch (const std::exception& error) {
@@ -325,6 +348,7 @@ private:
     std::string TexturePath(MenuTexture texture) const;
     Window* TopWindow() const;
     void DeleteClosedWindows();
+    void DeleteOldRemovedWidgets();
     bool LabelMatches(const std::string& shown, const std::string& labelOrKey) const;
 
     std::vector<std::unique_ptr<Window>> m_windows;        // open, oldest first

@@ -11,6 +11,7 @@
 #include "condition_table.h"
 #include "crash_guard.h"
 #include "device_clock.h"
+#include "heap_counter.h"
 #include "emulator/game/game.h"
 #include "emulator/game/world.h"
 #include "emulator/loader/loader.h"
@@ -93,6 +94,7 @@ int Simulation::Run() {
     }
     AfterChange();
     m_worldWatcher.Flush();
+    LogHeap(true);
     int status = PrintSummary();
     SetCrashPhaseEnding();
     return status;
@@ -168,6 +170,23 @@ bool Simulation::PrepareOutputs(std::string& error) {
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error)) return false;
     if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error)) return false;
+    // The log's lines are kept only for a scenario that asks about them.
+    bool asksAboutLog = false;
+    for (const Step& step : m_scenario.steps)
+        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.row != nullptr &&
+            std::string(step.condition.row->words) == "log")
+            asksAboutLog = true;
+    emu::log::SetKeepLines(asksAboutLog);
+    if (!m_options.heapLogPath.empty()) {
+        m_heapLog = std::make_unique<std::ofstream>(
+            m_options.heapLogPath, m_options.appendOutputs ? std::ios::app : std::ios::trunc);
+        if (!*m_heapLog) {
+            error = "cannot write the heap log " + m_options.heapLogPath;
+            return false;
+        }
+        *m_heapLog << "# game_s mod_live_bytes mod_live_blocks sim_resident_kb tracked_peds game_peds "
+                      "tracked_vehicles game_vehicles\n";
+    }
     return true;
 }
 
@@ -191,6 +210,7 @@ bool Simulation::PrepareDataRoot(std::string& error) {
 void Simulation::WatchPlatform() {
     emu::log::SetEcho(m_options.echoLog);
     emu::log::SetListener([this](const emu::log::LogLine& line) {
+        const SimulatorScope simulator;
         const std::vector<TraceField> fields = {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)};
         const bool shown = m_options.logLines == LogLines::All ||
                            (m_options.logLines == LogLines::Warnings && line.priority >= kLogPriorityWarning);
@@ -200,6 +220,7 @@ void Simulation::WatchPlatform() {
     });
     emu::game::Game::Instance().SetCommandListener(
         [this](const emu::game::CommandRecord& command) {
+            const SimulatorScope simulator;
             m_commands.Record(command);
             m_frameCommands.Record(command);
         },
@@ -227,7 +248,10 @@ bool Simulation::Boot(std::string& error) {
     // The streets are peopled unless the scenario clears them (population off).
     emu::game::Game::Instance().SetPopulation(true);
     emu::game::Game::Instance().SetWorldEventListener(
-        [this](const emu::game::WorldEvent& event) { m_worldWatcher.OnEvent(event); });
+        [this](const emu::game::WorldEvent& event) {
+            const SimulatorScope simulator;
+            m_worldWatcher.OnEvent(event);
+        });
     if (m_withMenu) {
         emu::menu::Install();
         // --language wins over the scenario's language line, as --seed does over its seed.
@@ -237,14 +261,23 @@ bool Simulation::Boot(std::string& error) {
         emu::menu::Uninstall();
     }
     InstallCrashGuard();
+    HeapCounter::Install();
 
-    if (!m_mod.Load(modPath, error)) return false;
+    bool loaded = false;
+    {
+        const ModCallScope mod;
+        loaded = m_mod.Load(modPath, error);
+    }
+    if (!loaded) return false;
     const ModInfo& info = m_mod.Info();
     m_timeline.Event("mod", info.name + " " + info.version + " (" + info.id + ", by " + info.author + ")",
                      {TraceField::Text("id", info.id), TraceField::Text("name", info.name),
                       TraceField::Text("version", info.version), TraceField::Text("author", info.author)});
-    m_mod.PreLoad();
-    m_mod.OnLoad();
+    {
+        const ModCallScope mod;
+        m_mod.PreLoad();
+        m_mod.OnLoad();
+    }
     AfterChange();
     if (m_withMenu) {
         m_timeline.Event("game", "player ready");
@@ -271,6 +304,28 @@ void Simulation::RunFrame() {
     }
     ++m_framesRun;
     AfterChange();
+    if (m_heapLog && game.TimeMs() >= m_nextHeapLogMs) LogHeap(false);
+}
+
+void Simulation::LogHeap(bool final) {
+    if (!m_heapLog) return;
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (!final) m_nextHeapLogMs = (game.TimeMs() / 60000 + 1) * 60000;
+    int trackedPeds = 0, gamePeds = 0, trackedVehicles = 0, gameVehicles = 0;
+    for (int ped : game.Peds()) {
+        if (ped == game.PlayerPed()) continue;
+        ++gamePeds;
+        trackedPeds += m_frameCommands.PedLookedAt(ped, game.Frame()) ? 1 : 0;
+    }
+    for (int vehicle : game.Vehicles()) {
+        ++gameVehicles;
+        trackedVehicles += m_frameCommands.VehicleLookedAt(vehicle, game.Frame()) ? 1 : 0;
+    }
+    const HeapFigures heap = HeapCounter::Mod();
+    *m_heapLog << (final ? "" : "") << FormatNumber(double(game.TimeMs()) / 1000.0) << ' ' << heap.liveBytes << ' '
+               << heap.liveBlocks << ' ' << HeapCounter::ResidentKilobytes() << ' ' << trackedPeds << ' ' << gamePeds
+               << ' ' << trackedVehicles << ' ' << gameVehicles << (final ? " end" : "") << '\n';
+    m_heapLog->flush();
 }
 
 void Simulation::AfterChange() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -71,6 +72,8 @@ private:
 
     int PrintSummary();
     std::string SpeedText(uint64_t gameMs) const;
+    // A line of the heap log once a minute of game time, and at the end.
+    void LogHeap(bool final);
 
     Options m_options;
     Scenario m_scenario;
@@ -94,6 +97,8 @@ private:
     uint64_t m_framesRun = 0;
     uint64_t m_logLines = 0;
     int m_currentLine = 0;   // the scenario line being run, for the crash report
+    std::unique_ptr<std::ofstream> m_heapLog;
+    uint64_t m_nextHeapLogMs = 0;
 };
 
 }  // namespace emu::sim

@@ -9,7 +9,7 @@ namespace {
 // Options that take a value; the value is the next argument or follows '='.
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" ||
-           name == "--trace" || name == "--frame-ms" || name == "--language";
+           name == "--trace" || name == "--frame-ms" || name == "--language" || name == "--listen";
 }
 
 std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
@@ -32,6 +32,8 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
         options.commandLogPath = value;
     } else if (name == "--trace") {
         options.tracePath = value;
+    } else if (name == "--listen") {
+        options.listenAddress = value;
     } else if (name == "--language") {
         if (value != "pt-BR" && value != "en") return "--language is pt-BR or en, got \"" + value + "\"";
         options.language = value;
@@ -44,6 +46,7 @@ std::string ApplyFlag(Options& options, const std::string& name) {
     else if (name == "--quiet") options.quiet = true;
     else if (name == "--echo-log") options.echoLog = true;
     else if (name == "--keep-data") options.keepData = true;
+    else if (name == "--demo") options.demo = true;
     else if (name == "--help" || name == "-h") options.help = true;
     else return "unknown option " + name;
     return "";
@@ -63,6 +66,20 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                 return parsed;
             }
             options.scenarioPath = argument;
+            continue;
+        }
+        if (argument == "--serve") {
+            // The port is optional: a number right after the option is taken as the port.
+            options.serve = true;
+            uint32_t port = 0;
+            if (i + 1 < arguments.size() && ParseUnsigned(arguments[i + 1], port)) {
+                if (port > 65535) {
+                    parsed.error = "--serve needs a port from 0 to 65535, got \"" + arguments[i + 1] + "\"";
+                    return parsed;
+                }
+                options.servePort = static_cast<uint16_t>(port);
+                ++i;
+            }
             continue;
         }
         std::string value;
@@ -106,13 +123,19 @@ Options:
                        holding a copy of the repository's mod folder)
   --command-log FILE   write one line per script command the game executed:
                        frame, opcode, name, decoded arguments, command bytes in hex
-  --trace FILE         write the timeline events as JSON lines
+  --trace FILE         write the timeline events as JSON lines (with --serve: replay that trace)
   --frame-ms N         frame step in milliseconds (default 33)
   --language CODE      language of the menu library's texts: pt-BR (default) or en
   --no-menu            run without the menu library
   --quiet              print only failures and the summary
   --echo-log           also echo every raw log line to stderr
   --keep-data          keep the temporary data root after the run
+  --serve [PORT]       play in the browser view: serves a page on 127.0.0.1:PORT (default: a
+                       free port, printed at start) showing the phone screen, the map and the
+                       timeline, with controls; without a scenario file the officer is on free
+                       patrol and the page's clicks drive him
+  --demo               play the bundled demo (what runs without a scenario file, except with --serve)
+  --listen ADDRESS     the address the view listens on (default 127.0.0.1, this machine only)
   --help               show this text
 
 Exit status: 0 when the run completed and every expectation held; 1 when an expectation failed or

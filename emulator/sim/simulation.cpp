@@ -68,7 +68,9 @@ int Simulation::Run() {
         m_timeline.Problem("ERROR", error);
         return kExitCannotRun;
     }
+    if (m_live) m_live->Started(*this);
     RunSteps();
+    if (m_live) m_live->StepsDone();
     if (m_withMenu) {
         // The last frame's operations are checked like every other frame's.
         emu::menu::Instance().EndFrame();
@@ -207,6 +209,7 @@ void Simulation::RunFrame() {
     }
     ++m_framesRun;
     AfterChange();
+    if (m_live) m_live->FrameDone();
 }
 
 void Simulation::AfterChange() {
@@ -219,7 +222,9 @@ void Simulation::RunSteps() {
         emu::game::Game& game = emu::game::Game::Instance();
         m_currentLine = step.line;
         SetCrashPosition(game.Frame(), game.TimeMs(), step.line);
-        if (!RunStep(step)) {
+        const bool goesOn = RunStep(step);
+        if (m_live) m_live->StepRan(step);
+        if (!goesOn) {
             m_timeline.Problem("STOP", "the rest of the scenario relies on line " + std::to_string(step.line) +
                                            " and is not run");
             return;
@@ -469,7 +474,30 @@ ConditionChecker Simulation::Checker() const {
     return ConditionChecker(m_commands, m_names, m_frameCommands, m_dataRoot.ModFolder());
 }
 
+bool Simulation::RunLiveStep(const Step& step, std::string& error) {
+    const bool waits = step.kind == StepKind::WaitTime || step.kind == StepKind::WaitFrames ||
+                       step.kind == StepKind::WaitUntil || step.kind == StepKind::Expect;
+    if (waits) {
+        error = "the view plays actions only, not \"" + step.source + "\"";
+        return false;
+    }
+    error.clear();
+    m_liveError = &error;
+    RunStep(step);
+    m_liveError = nullptr;
+    if (!error.empty()) {
+        m_timeline.Event("view", "refused: " + error);
+        return false;
+    }
+    if (m_live) m_live->StepRan(step);
+    return true;
+}
+
 void Simulation::Fail(const Step& step, const std::string& message) {
+    if (m_liveError) {
+        *m_liveError = message;
+        return;
+    }
     std::string text = "line " + std::to_string(step.line) + ": " + message;
     m_failures.push_back(text);
     m_timeline.Problem("FAILED", text, {TraceField::Number("line", step.line)});

@@ -12,6 +12,7 @@
 #include "condition_checker.h"
 #include "data_root.h"
 #include "frame_commands.h"
+#include "live_session.h"
 #include "mod_library.h"
 #include "options.h"
 #include "scenario.h"
@@ -34,12 +35,25 @@ public:
 
     int Run();
 
+    // ---- for a live view (see live_session.h) ----
+    void SetLiveSession(LiveSession* session) { m_live = session; }
+    void RunFrame();
+    // Plays one action step from the view as a scenario step; false, with the reason, when it
+    // found nothing to act on (which is then no failure of the run).
+    bool RunLiveStep(const Step& step, std::string& error);
+    Timeline& GetTimeline() { return m_timeline; }
+    const Scenario& GetScenario() const { return m_scenario; }
+    uint32_t Seed() const { return m_seed; }
+    const FrameCommands& GetFrameCommands() const { return m_frameCommands; }
+    std::string ModFolder() const { return m_dataRoot.ModFolder(); }
+    ConditionChecker Checker() const;
+    const SceneNames& Names() const { return m_names; }
+
 private:
     bool PrepareOutputs(std::string& error);
     bool PrepareDataRoot(std::string& error);
     bool Boot(std::string& error);
     void WatchPlatform();
-    void RunFrame();
     void AfterChange();
 
     void RunSteps();
@@ -57,7 +71,6 @@ private:
     int NamedPed(const std::string& name) const;   // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);
-    ConditionChecker Checker() const;
 
     int PrintSummary();
 
@@ -79,6 +92,8 @@ private:
     std::vector<std::string> m_failures;
     uint64_t m_framesRun = 0;
     int m_currentLine = 0;   // the scenario line being run, for the crash report
+    LiveSession* m_live = nullptr;
+    std::string* m_liveError = nullptr;   // set while a view's step runs: where its failure goes
 };
 
 }  // namespace emu::sim

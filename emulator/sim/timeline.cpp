@@ -67,14 +67,21 @@ void Timeline::Plain(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (m_lineListener) m_lineListener("", text);
 }
 
 void Timeline::Write(bool always, const std::string& event, const std::string& text,
                      const std::vector<TraceField>& fields) {
-    if (always || !m_quiet) {
-        std::fprintf(stdout, "%s %6u  %-10s %s\n", FormatTime(m_timeMs).c_str(), m_frame, event.c_str(), text.c_str());
-        // Flushed line by line so that the timeline is complete up to a crash of the mod.
-        std::fflush(stdout);
+    if (always || !m_quiet || m_lineListener) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%s %6u  %-10s ", FormatTime(m_timeMs).c_str(), m_frame, event.c_str());
+        const std::string line = head + text;
+        if (always || !m_quiet) {
+            std::fprintf(stdout, "%s\n", line.c_str());
+            // Flushed line by line so that the timeline is complete up to a crash of the mod.
+            std::fflush(stdout);
+        }
+        if (m_lineListener) m_lineListener(event, line);
     }
     Trace(event, text, fields);
 }

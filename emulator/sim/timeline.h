@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     Timeline& operator=(const Timeline&) = delete;
 
     void SetQuiet(bool quiet) { m_quiet = quiet; }
+    // Hears every line as it is printed (even when quiet): the event kind ("" for plain text) and
+    // the line as the terminal shows it.
+    using LineListener = std::function<void(const std::string& event, const std::string& line)>;
+    void SetLineListener(LineListener listener) { m_lineListener = std::move(listener); }
     bool OpenTrace(const std::string& path, bool append, std::string& error);
 
     void SetPosition(uint32_t frame, uint64_t timeMs) {
@@ -52,6 +57,7 @@ private:
     void Write(bool always, const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
 
     bool m_quiet = false;
+    LineListener m_lineListener;
     std::FILE* m_trace = nullptr;
     uint32_t m_frame = 0;
     uint64_t m_timeMs = 0;

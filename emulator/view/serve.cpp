@@ -1,0 +1,113 @@
+#include "serve.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "emulator/sim/crash_guard.h"
+#include "emulator/sim/simulation.h"
+#include "live_view.h"
+#include "trace_replay.h"
+#include "view_hub.h"
+#include "view_server.h"
+
+namespace emu::view {
+
+namespace {
+
+using emu::sim::kExitCannotRun;
+
+bool BindServer(ViewServer& server, const emu::sim::Options& options) {
+    std::string error;
+    if (!server.Bind(options.listenAddress, options.servePort, error)) {
+        std::fprintf(stderr, "corvane-sim: %s\n", error.c_str());
+        return false;
+    }
+    std::printf("corvane-sim: the browser view is at http://%s:%u/\n", options.listenAddress.c_str(), unsigned(server.Port()));
+    std::fflush(stdout);
+    return true;
+}
+
+std::string ActTitle(const emu::sim::Scenario& act, size_t index, size_t count) {
+    std::string title = act.name;
+    if (count > 1) title += ", act " + std::to_string(index + 1) + " of " + std::to_string(count);
+    if (!act.actTitle.empty()) title += ": " + act.actTitle;
+    return title;
+}
+
+int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim::Scenario& act, const std::string& title,
+            bool last) {
+    ViewHub hub(std::to_string(getpid()));
+    emu::sim::Simulation simulation(options, act);
+    simulation.GetTimeline().SetLineListener([&hub, &simulation](const std::string& event, const std::string& line) {
+        const emu::sim::Timeline& timeline = simulation.GetTimeline();
+        hub.AddLine({{"timeMs", timeline.TimeMs()}, {"frame", timeline.Frame()}, {"event", event}, {"text", line}});
+    });
+    LiveView view(hub, title, last, options.frameMs);
+    simulation.SetLiveSession(&view);
+    server.Start(hub);
+    return simulation.Run();
+}
+
+// An act of several, in a child process; the child leaves without unwinding, since the server's
+// threads still run and the listening socket is the parent's, kept for the next act.
+[[noreturn]] void PlayActInChild(ViewServer& server, const emu::sim::Options& options, const emu::sim::Scenario& act,
+                                 const std::string& title, bool last) {
+    int status = kExitCannotRun;
+    try {
+        status = PlayAct(server, options, act, title, last);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "corvane-sim: %s\n", error.what());
+    }
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+}  // namespace
+
+int ServeActs(const emu::sim::Options& options, const std::vector<emu::sim::Scenario>& acts) {
+    ViewServer server;
+    if (!BindServer(server, options)) return kExitCannotRun;
+    if (acts.size() == 1) return PlayAct(server, options, acts.front(), ActTitle(acts.front(), 0, 1), true);
+
+    int worst = emu::sim::kExitPassed;
+    for (size_t index = 0; index < acts.size(); ++index) {
+        emu::sim::Options actOptions = options;
+        actOptions.appendOutputs = index > 0;
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0) {
+            std::fprintf(stderr, "corvane-sim: cannot start act %zu: %s\n", index + 1, std::strerror(errno));
+            return kExitCannotRun;
+        }
+        if (child == 0)
+            PlayActInChild(server, actOptions, acts[index], ActTitle(acts[index], index, acts.size()), index + 1 == acts.size());
+        int waitStatus = 0;
+        while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+        }
+        const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : emu::sim::kCrashExitStatus;
+        if (status > worst) worst = status;
+    }
+    return worst;
+}
+
+int ServeTraceReplay(const emu::sim::Options& options) {
+    TraceReplay replay;
+    std::string error;
+    if (!replay.Load(options.tracePath, error)) {
+        std::fprintf(stderr, "corvane-sim: %s\n", error.c_str());
+        return kExitCannotRun;
+    }
+    ViewServer server;
+    if (!BindServer(server, options)) return kExitCannotRun;
+    ViewHub hub("replay");
+    server.Start(hub);
+    replay.Serve(hub);
+    return emu::sim::kExitPassed;
+}
+
+}  // namespace emu::view

@@ -152,7 +152,7 @@ json LiveView::State() const {
                 {"frame", game.Frame()}, {"timeMs", game.TimeMs()},
                 {"paused", m_paused},    {"speed", SpeedName(m_speed)},
                 {"stepsDone", m_stepsDone}, {"menu", emu::menu::IsInstalled()}};
-    json state = {{"run", run}, {"world", WorldJson(m_legend, m_simulation->GetFrameCommands())}};
+    json state = {{"run", run}, {"world", WorldJson(m_legend, m_simulation->GetFrameCommands(), m_modFolder)}};
     state["screen"] = emu::menu::IsInstalled() ? ScreenJson(m_modFolder) : json(nullptr);
     return state;
 }

@@ -67,7 +67,8 @@ ActionLine TapLine(const json& body, const emu::sim::Simulation& simulation) {
         if (widget.id == id && !widget.removed && widget.visible) tapped = &widget;
     if (!tapped) return Refused("widget " + std::to_string(id) + " is no longer on the screen");
     const emu::sim::ConditionChecker checker = simulation.Checker();
-    for (const auto* names : {&simulation.Names().peds, &simulation.Names().vehicles})
+    // A vehicle's button floats where its occupants sit, so vehicles are named first.
+    for (const auto* names : {&simulation.Names().vehicles, &simulation.Names().peds})
         for (const auto& [name, handle] : *names)
             if (checker.VisibleWidgetOver(name) == id) return {"tap button over " + name, ""};
     const std::string texture = BaseName(tapped->texturePath);

@@ -7,6 +7,7 @@
 #include "emulator/game/game.h"
 #include "emulator/game/path_network.h"
 #include "emulator/menu/menu.h"
+#include "screen_json.h"
 
 namespace emu::view {
 
@@ -16,6 +17,8 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr float kRadarRangeMetres = 200.0f;
+// The radar's radius on the screen as the page draws it: radar sprites are sized in screen units.
+constexpr float kRadarScreenRadius = 150.0f;
 
 double Rounded(double value) { return std::round(value * 10.0) / 10.0; }
 
@@ -84,7 +87,7 @@ WorldLegend ReadWorldLegend(const std::string& modFolder) {
     return legend;
 }
 
-json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCommands) {
+json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCommands, const std::string& modFolder) {
     const emu::game::Game& game = emu::game::Game::Instance();
     const uint32_t frame = game.Frame();
     const int player = game.PlayerPed();
@@ -127,7 +130,8 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
         for (const auto& sprite : emu::menu::Instance().RadarSprites())
             radar.push_back({{"x", Rounded(at.x + sprite.x * kRadarRangeMetres)},
                              {"y", Rounded(at.y + sprite.y * kRadarRangeMetres)},
-                             {"radius", Rounded(std::max(sprite.w, sprite.h) * kRadarRangeMetres / 2.0f)},
+                             {"radius", Rounded(std::max(sprite.w, sprite.h) / 2.0f * kRadarRangeMetres / kRadarScreenRadius)},
+                             {"texture", AssetName(sprite.texturePath, modFolder)},
                              {"color", json::array({sprite.color.r, sprite.color.g, sprite.color.b, sprite.color.a})}});
     }
     return {{"player", {{"x", Rounded(at.x)}, {"y", Rounded(at.y)}, {"heading", Rounded(game.PedHeading(player))},

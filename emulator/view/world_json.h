@@ -20,6 +20,6 @@ struct WorldLegend {
 };
 WorldLegend ReadWorldLegend(const std::string& modFolder);
 
-nlohmann::json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCommands);
+nlohmann::json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCommands, const std::string& modFolder);
 
 }  // namespace emu::view

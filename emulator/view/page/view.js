@@ -17,7 +17,7 @@ const view = {
   session: null,
   lines: [],
   errors: [],
-  map: { centreX: 0, centreY: 0, scale: 2, follow: true },
+  map: { centreX: 0, centreY: 0, scale: 8, follow: true },
 };
 window.corvaneView = view;
 
@@ -85,6 +85,7 @@ async function post(route, body) {
 }
 
 function act(body) { return post('action', body); }
+view.act = act;
 
 function showError(message) {
   view.errors.push(message);
@@ -216,19 +217,16 @@ function drawRadar(screen, world) {
   radar.className = 'radar';
   const centre = RADAR_RADIUS;
   const mark = (texture, x, y, w, h, colour) => {
-    const image = texture ? document.createElement('img') : document.createElement('div');
-    if (texture) image.src = assetUrl(texture);
-    else image.style.background = rgba(colour);
+    const image = tinted(texture, colour);
     image.className = 'radar-mark';
     image.style.left = (centre + x * RADAR_RADIUS - w / 2) + 'px';
     image.style.top = (centre - y * RADAR_RADIUS - h / 2) + 'px';
     image.style.width = w + 'px';
     image.style.height = h + 'px';
-    if (colour) image.style.opacity = colour[3] / 255;
     radar.appendChild(image);
   };
   for (const sprite of screen.radarSprites)
-    mark(sprite.texture, sprite.x, sprite.y, sprite.w * RADAR_RADIUS, sprite.h * RADAR_RADIUS, sprite.color);
+    mark(sprite.texture, sprite.x, sprite.y, sprite.w, sprite.h, sprite.color);
   const player = world && world.player;
   if (player) {
     for (const icon of screen.radarIcons) {
@@ -287,16 +285,41 @@ function drawReplayLines(canvas, lines) {
   }
 }
 
+// A picture multiplied by a colour, as the game tints its sprites: the picture and the colour
+// blended, cut out by the picture's own transparency. White leaves the picture as it is.
+function tinted(texture, colour) {
+  const node = document.createElement(texture && isWhite(colour) ? 'img' : 'div');
+  if (!texture) {
+    node.style.background = rgba(colour);
+    return node;
+  }
+  const url = `url("${assetUrl(texture)}")`;
+  if (node.tagName === 'IMG') {
+    node.src = assetUrl(texture);
+    if (colour) node.style.opacity = colour[3] / 255;
+    return node;
+  }
+  node.style.backgroundImage = url;
+  node.style.backgroundColor = rgba([colour[0], colour[1], colour[2], 255]);
+  node.style.backgroundBlendMode = 'multiply';
+  node.style.backgroundSize = '100% 100%';
+  node.style.webkitMaskImage = url;
+  node.style.maskImage = url;
+  node.style.webkitMaskSize = '100% 100%';
+  node.style.maskSize = '100% 100%';
+  node.style.opacity = colour[3] / 255;
+  return node;
+}
+
+function isWhite(colour) { return !colour || (colour[0] === 255 && colour[1] === 255 && colour[2] === 255); }
+
 function drawSprite(sprite) {
-  const node = sprite.texture ? document.createElement('img') : document.createElement('div');
-  if (sprite.texture) node.src = assetUrl(sprite.texture);
-  else node.style.background = rgba(sprite.color);
+  const node = tinted(sprite.texture, sprite.color);
   node.className = 'sprite';
   node.style.left = sprite.x + 'px';
   node.style.top = sprite.y + 'px';
   node.style.width = sprite.w + 'px';
   node.style.height = sprite.h + 'px';
-  node.style.opacity = sprite.color[3] / 255;
   return node;
 }
 
@@ -448,6 +471,15 @@ function drawMap(world) {
   }
   for (const circle of world.radar) {
     const [x, y] = toCanvas(circle.x, circle.y);
+    if (!circle.texture.endsWith('big_circle.png')) {
+      // A radar mark of a ped or vehicle the mod follows: a ring in its colour round it.
+      context.strokeStyle = rgba(circle.color);
+      context.lineWidth = 2;
+      context.beginPath();
+      context.arc(x, y, 7, 0, Math.PI * 2);
+      context.stroke();
+      continue;
+    }
     context.strokeStyle = '#ff4f4f';
     context.lineWidth = 2;
     context.setLineDash([6, 4]);
@@ -513,6 +545,14 @@ function drawMap(world) {
   context.fillText(`${Math.round(view.map.centreX)}, ${Math.round(view.map.centreY)} · ${(100 / scale).toFixed(0)} m per 100 px`, 8, canvas.height - 8);
   $('follow').classList.toggle('active', view.map.follow);
 }
+
+// Where a point of the world lies on the page now (for a click on the map at that point).
+view.pagePointOf = (x, y) => {
+  const canvas = $('map');
+  const [cx, cy] = mapTransform(canvas).toCanvas(x, y);
+  const rect = canvas.getBoundingClientRect();
+  return { x: rect.left + cx * rect.width / canvas.width, y: rect.top + cy * rect.height / canvas.height };
+};
 
 function setUpMap() {
   const canvas = $('map');

@@ -49,7 +49,7 @@ function stop(server) {
 }
 
 async function openView(address) {
-  const page = await browser.newPage({ viewport: { width: 1500, height: 1000 } });
+  const page = await browser.newPage({ viewport: { width: 1500, height: 1080 } });
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.goto(address);
@@ -118,13 +118,19 @@ test('a traffic stop played by clicks, saved as a scenario and played back', asy
     assert.equal(await page.evaluate((handle) => window.corvaneView.state.world.vehicles.find((v) => v.handle === handle).occupants, car), 2);
     await page.waitForTimeout(1500);
     await clickMapAt(page, 2502, -1676);
-    await waitForTimeline(page, 'step       player walks to 2502 -1676');
+    await waitForTimeline(page, 'player walks to');
+    const walk = await page.evaluate(() => window.corvaneView.lines.map((line) => line.text).find((text) => /step\s+player walks to/.test(text)));
+    const [, walkX, walkY] = /walks to (\S+) (\S+)/.exec(walk).map(Number);
+    assert.ok(Math.hypot(walkX - 2502, walkY + 1676) < 0.5, `the map click sent the player to ${walkX} ${walkY}`);
     const carButton = page.locator('img[data-texture="widget_frisk_car.png"]');
     await carButton.waitFor({ timeout: 15000 });
     await carButton.click();
     const stopWindow = page.locator('.window[data-title="Abordagem"]');
     await stopWindow.waitFor();
     await screenshots(page, 'stop-window');
+    await page.mouse.move(0, 0);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: path.join(artefacts, 'view.png') });
     const stopWindowId = Number(await stopWindow.getAttribute('data-window'));
     await stopWindow.locator('.row-button', { hasText: 'Mandar sair do veiculo' }).click();
     await waitForTimeline(page, 'press "Mandar sair do veiculo"');

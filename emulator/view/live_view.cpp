@@ -1,5 +1,6 @@
 #include "live_view.h"
 
+#include <csignal>
 #include <thread>
 
 #include "emulator/game/game.h"
@@ -20,11 +21,17 @@ constexpr milliseconds kPublishInterval{50};
 constexpr milliseconds kMostLate{250};
 constexpr milliseconds kAnswerWait{100};
 
+volatile std::sig_atomic_t g_stopRequested = 0;
+
 std::string SpeedName(int speed) { return speed == 0 ? "max" : std::to_string(speed) + "x"; }
 
 Reply Error(int status, const std::string& message) { return {status, {{"error", message}}}; }
 
 }  // namespace
+
+void RequestStop() { g_stopRequested = 1; }
+
+bool StopRequested() { return g_stopRequested != 0; }
 
 LiveView::LiveView(ViewHub& hub, std::string title, bool keepPlaying, uint32_t frameMs)
     : m_hub(hub), m_title(std::move(title)), m_keepPlaying(keepPlaying), m_frameMs(frameMs) {}
@@ -47,7 +54,8 @@ void LiveView::StepRan(const emu::sim::Step& step) {
 void LiveView::FrameDone() {
     Publish(m_paused);
     ServeRequests(milliseconds(0));
-    while (m_paused && !m_stepWanted) ServeRequests(kAnswerWait);
+    while (m_paused && !m_stepWanted && !StopRequested()) ServeRequests(kAnswerWait);
+    if (StopRequested()) throw ViewStopped{};
     m_stepWanted = false;
     Pace();
 }
@@ -68,7 +76,7 @@ void LiveView::Pace() {
     m_nextFrame += frameLength;
     const auto now = Clock::now();
     if (m_nextFrame + kMostLate < now) m_nextFrame = now;
-    while (Clock::now() < m_nextFrame && !m_paused) {
+    while (Clock::now() < m_nextFrame && !m_paused && !StopRequested()) {
         const auto left = std::chrono::duration_cast<milliseconds>(m_nextFrame - Clock::now());
         ServeRequests(std::max(left, milliseconds(1)));
     }

@@ -17,6 +17,14 @@
 
 namespace emu::view {
 
+// Thrown out of the frames when the simulator is told to stop (Ctrl-C, SIGTERM), so that the run
+// unwinds and its temporary data root goes. It never passes through the mod: frames end in it.
+struct ViewStopped {};
+
+// Set from the signal handlers of corvane-sim --serve.
+void RequestStop();
+bool StopRequested();
+
 class LiveView final : public emu::sim::LiveSession {
 public:
     // keepPlaying: once the scenario's steps are over the run goes on, driven by the page, until

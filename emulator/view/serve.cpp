@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,6 +21,19 @@ namespace emu::view {
 namespace {
 
 using emu::sim::kExitCannotRun;
+
+void OnStopSignal(int) { RequestStop(); }
+
+// Ctrl-C and SIGTERM end the run cleanly; waits they interrupt return, so that the parent of
+// several acts can pass the stop on.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 bool BindServer(ViewServer& server, const emu::sim::Options& options) {
     std::string error;
@@ -39,32 +53,46 @@ std::string ActTitle(const emu::sim::Scenario& act, size_t index, size_t count) 
     return title;
 }
 
+// In a child process (one act of several) the act ends with the process, without stopping the
+// server: its listening socket is the parent's, kept for the next act.
 int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim::Scenario& act, const std::string& title,
-            bool last) {
+            bool last, bool inChild) {
     ViewHub hub(std::to_string(getpid()));
-    emu::sim::Simulation simulation(options, act);
-    simulation.GetTimeline().SetLineListener([&hub, &simulation](const std::string& event, const std::string& line) {
-        const emu::sim::Timeline& timeline = simulation.GetTimeline();
-        hub.AddLine({{"timeMs", timeline.TimeMs()}, {"frame", timeline.Frame()}, {"event", event}, {"text", line}});
-    });
-    LiveView view(hub, title, last, options.frameMs);
-    simulation.SetLiveSession(&view);
-    server.Start(hub);
-    return simulation.Run();
+    int status = kExitCannotRun;
+    {
+        emu::sim::Simulation simulation(options, act);
+        simulation.GetTimeline().SetLineListener([&hub, &simulation](const std::string& event, const std::string& line) {
+            const emu::sim::Timeline& timeline = simulation.GetTimeline();
+            hub.AddLine({{"timeMs", timeline.TimeMs()}, {"frame", timeline.Frame()}, {"event", event}, {"text", line}});
+        });
+        LiveView view(hub, title, last, options.frameMs);
+        simulation.SetLiveSession(&view);
+        server.Start(hub);
+        try {
+            status = simulation.Run();
+        } catch (const ViewStopped&) {
+            std::printf("corvane-sim: stopped\n");
+            status = emu::sim::kExitPassed;
+        }
+    }
+    // The run and its data root are gone; the server's threads may still be reading the hub.
+    if (inChild) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    server.Stop();
+    return status;
 }
 
-// An act of several, in a child process; the child leaves without unwinding, since the server's
-// threads still run and the listening socket is the parent's, kept for the next act.
 [[noreturn]] void PlayActInChild(ViewServer& server, const emu::sim::Options& options, const emu::sim::Scenario& act,
                                  const std::string& title, bool last) {
-    int status = kExitCannotRun;
     try {
-        status = PlayAct(server, options, act, title, last);
+        PlayAct(server, options, act, title, last, true);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "corvane-sim: %s\n", error.what());
     }
     std::fflush(nullptr);
-    _exit(status);
+    _exit(kExitCannotRun);
 }
 
 }  // namespace
@@ -72,7 +100,8 @@ int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim
 int ServeActs(const emu::sim::Options& options, const std::vector<emu::sim::Scenario>& acts) {
     ViewServer server;
     if (!BindServer(server, options)) return kExitCannotRun;
-    if (acts.size() == 1) return PlayAct(server, options, acts.front(), ActTitle(acts.front(), 0, 1), true);
+    CatchStopSignals();
+    if (acts.size() == 1) return PlayAct(server, options, acts.front(), ActTitle(acts.front(), 0, 1), true, false);
 
     int worst = emu::sim::kExitPassed;
     for (size_t index = 0; index < acts.size(); ++index) {
@@ -87,10 +116,16 @@ int ServeActs(const emu::sim::Options& options, const std::vector<emu::sim::Scen
         if (child == 0)
             PlayActInChild(server, actOptions, acts[index], ActTitle(acts[index], index, acts.size()), index + 1 == acts.size());
         int waitStatus = 0;
+        bool stopPassedOn = false;
         while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+            if (StopRequested() && !stopPassedOn) {
+                kill(child, SIGTERM);
+                stopPassedOn = true;
+            }
         }
         const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : emu::sim::kCrashExitStatus;
         if (status > worst) worst = status;
+        if (StopRequested()) break;
     }
     return worst;
 }
@@ -104,9 +139,11 @@ int ServeTraceReplay(const emu::sim::Options& options) {
     }
     ViewServer server;
     if (!BindServer(server, options)) return kExitCannotRun;
+    CatchStopSignals();
     ViewHub hub("replay");
     server.Start(hub);
     replay.Serve(hub);
+    server.Stop();
     return emu::sim::kExitPassed;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "emulator/sim/text_util.h"
+#include "live_view.h"
 
 #ifndef CORVANE_DATA_SOURCE_DIR
 #define CORVANE_DATA_SOURCE_DIR ""
@@ -144,7 +145,7 @@ void TraceReplay::Serve(ViewHub& hub) {
                      {"text", head + Field(event, "text")}});
     }
     hub.Publish(StateAt(m_position));
-    for (;;) {
+    while (!StopRequested()) {
         Request request;
         if (!hub.TakeRequest(request, std::chrono::milliseconds(1000))) continue;
         request.reply.set_value(Handle(request));

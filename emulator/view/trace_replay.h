@@ -16,8 +16,8 @@ class TraceReplay {
 public:
     // False, with the reason, when the file cannot be read or holds no event.
     bool Load(const std::string& path, std::string& error);
-    // Answers the page until the process is stopped.
-    [[noreturn]] void Serve(ViewHub& hub);
+    // Answers the page until the simulator is told to stop.
+    void Serve(ViewHub& hub);
 
     // The view's state at a time of the trace.
     nlohmann::json StateAt(uint64_t timeMs) const;

@@ -88,6 +88,7 @@ void ViewServer::Start(ViewHub& hub) {
 
 void ViewServer::Stop() {
     if (m_hub) m_hub->Close();
+    m_hub = nullptr;
     if (m_thread.joinable()) {
         m_server->stop();
         m_thread.join();

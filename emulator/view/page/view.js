@@ -182,10 +182,16 @@ function rgba(colour) {
 
 function assetUrl(name) { return '/asset/' + name.split('/').map(encodeURIComponent).join('/'); }
 
+// The screen is drawn anew only when it changed. Its controls act on the press (pointerdown), not
+// on the click: a press and its release may fall on two drawings.
+let drawnScreen = '';
 function drawScreen(screen, world) {
   const canvas = $('screen-canvas');
   const scale = $('screen').clientWidth / SCREEN_WIDTH;
   canvas.style.transform = `scale(${scale})`;
+  const picture = JSON.stringify([screen, world && world.player]);
+  if (picture === drawnScreen) return;
+  drawnScreen = picture;
   canvas.replaceChildren();
   if (!screen) {
     const absent = document.createElement('div');
@@ -267,7 +273,7 @@ function drawElement(element, isRoot) {
   if (element.text) colouredText(node, element.text, rgba(element.color));
   if (element.clickable) {
     node.classList.add('clickable');
-    node.addEventListener('click', (event) => { event.stopPropagation(); act({ action: 'click', element: element.name }); });
+    node.addEventListener('pointerdown', (event) => { event.stopPropagation(); act({ action: 'pointerdown', element: element.name }); });
   }
   for (const child of element.children || []) node.appendChild(drawElement(child, false));
   return node;
@@ -334,7 +340,7 @@ function drawWidget(widget) {
   image.style.top = widget.y + 'px';
   image.style.width = widget.size + 'px';
   image.style.height = widget.size + 'px';
-  image.addEventListener('click', () => act({ action: 'tap', widget: widget.id }));
+  image.addEventListener('pointerdown', () => act({ action: 'tap', widget: widget.id }));
   return image;
 }
 
@@ -357,7 +363,7 @@ function drawWindow(window) {
     close.className = 'window-close';
     close.title = 'Close';
     close.textContent = '×';
-    close.addEventListener('click', () => act({ action: 'close', window: window.id }));
+    close.addEventListener('pointerdown', () => act({ action: 'close', window: window.id }));
     title.appendChild(close);
   }
   node.appendChild(title);
@@ -371,7 +377,7 @@ function drawRow(window, row) {
     button.className = 'row-button';
     button.dataset.label = row.text;
     colouredText(button, row.text, '#fff');
-    button.addEventListener('click', () => act({ action: 'press', window: window.id, button: row.text }));
+    button.addEventListener('pointerdown', () => act({ action: 'press', window: window.id, button: row.text }));
     return button;
   }
   const node = document.createElement('div');
@@ -388,10 +394,10 @@ function drawRow(window, row) {
     });
     const less = document.createElement('button');
     less.textContent = '−';
-    less.addEventListener('click', change(-1));
+    less.addEventListener('pointerdown', change(-1));
     const more = document.createElement('button');
     more.textContent = '+';
-    more.addEventListener('click', change(1));
+    more.addEventListener('pointerdown', change(1));
     node.append(label, less, value, more);
   } else if (row.kind === 'selector') {
     const chosen = (row.options || []).find((option) => option.index === row.selected);

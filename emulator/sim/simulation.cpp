@@ -70,14 +70,17 @@ int Simulation::Run() {
     }
     if (m_live) m_live->Started(*this);
     RunSteps();
-    if (m_live) m_live->StepsDone();
     if (m_withMenu) {
         // The last frame's operations are checked like every other frame's.
         emu::menu::Instance().EndFrame();
     }
     AfterChange();
     m_worldWatcher.Flush();
-    int status = PrintSummary();
+    // Free play in a live view has no steps to sum up.
+    const bool freePlay = m_live && m_scenario.steps.empty();
+    int status = freePlay ? kExitPassed : PrintSummary();
+    // A live view may go on playing after the scenario's summary; the run's status stays its.
+    if (m_live) m_live->StepsDone();
     SetCrashPhaseEnding();
     return status;
 }

@@ -33,8 +33,8 @@ void RequestStop() { g_stopRequested = 1; }
 
 bool StopRequested() { return g_stopRequested != 0; }
 
-LiveView::LiveView(ViewHub& hub, std::string title, bool keepPlaying, uint32_t frameMs)
-    : m_hub(hub), m_title(std::move(title)), m_keepPlaying(keepPlaying), m_frameMs(frameMs) {}
+LiveView::LiveView(ViewHub& hub, std::string title, bool keepPlaying, uint32_t frameMs, Pace& pace)
+    : m_hub(hub), m_title(std::move(title)), m_keepPlaying(keepPlaying), m_frameMs(frameMs), m_pace(pace) {}
 
 void LiveView::Started(emu::sim::Simulation& simulation) {
     m_simulation = &simulation;
@@ -52,12 +52,12 @@ void LiveView::StepRan(const emu::sim::Step& step) {
 }
 
 void LiveView::FrameDone() {
-    Publish(m_paused);
+    Publish(m_pace.paused);
     ServeRequests(milliseconds(0));
-    while (m_paused && !m_stepWanted && !StopRequested()) ServeRequests(kAnswerWait);
+    while (m_pace.paused && !m_stepWanted && !StopRequested()) ServeRequests(kAnswerWait);
     if (StopRequested()) throw ViewStopped{};
     m_stepWanted = false;
-    Pace();
+    WaitForNextFrame();
 }
 
 void LiveView::StepsDone() {
@@ -69,14 +69,14 @@ void LiveView::StepsDone() {
 }
 
 // Waits until the next frame is due at the chosen speed, answering the page meanwhile.
-void LiveView::Pace() {
-    if (m_speed == 0) return;
+void LiveView::WaitForNextFrame() {
+    if (m_pace.speed == 0) return;
     const auto frameLength = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double, std::milli>(double(m_frameMs) / m_speed));
+        std::chrono::duration<double, std::milli>(double(m_frameMs) / m_pace.speed));
     m_nextFrame += frameLength;
     const auto now = Clock::now();
     if (m_nextFrame + kMostLate < now) m_nextFrame = now;
-    while (Clock::now() < m_nextFrame && !m_paused && !StopRequested()) {
+    while (Clock::now() < m_nextFrame && !m_pace.paused && !StopRequested()) {
         const auto left = std::chrono::duration_cast<milliseconds>(m_nextFrame - Clock::now());
         ServeRequests(std::max(left, milliseconds(1)));
     }
@@ -126,25 +126,25 @@ Reply LiveView::Control(const json& body) {
         return Error(400, "a control needs a \"command\": pause, play, step or speed");
     const std::string name = command->get<std::string>();
     if (name == "pause") {
-        m_paused = true;
+        m_pace.paused = true;
     } else if (name == "play") {
-        m_paused = false;
+        m_pace.paused = false;
         m_nextFrame = Clock::now();
     } else if (name == "step") {
-        if (!m_paused) return Error(409, "step one frame works while paused");
+        if (!m_pace.paused) return Error(409, "step one frame works while paused");
         m_stepWanted = true;
     } else if (name == "speed") {
         const auto speed = body.find("speed");
         const std::string wanted = speed != body.end() && speed->is_string() ? speed->get<std::string>() : "";
-        if (wanted == "1x") m_speed = 1;
-        else if (wanted == "4x") m_speed = 4;
-        else if (wanted == "max") m_speed = 0;
+        if (wanted == "1x") m_pace.speed = 1;
+        else if (wanted == "4x") m_pace.speed = 4;
+        else if (wanted == "max") m_pace.speed = 0;
         else return Error(400, "the speed is 1x, 4x or max, not \"" + wanted + "\"");
         m_nextFrame = Clock::now();
     } else {
         return Error(400, "there is no control \"" + name + "\" (pause, play, step, speed)");
     }
-    return {200, {{"paused", m_paused}, {"speed", SpeedName(m_speed)}}};
+    return {200, {{"paused", m_pace.paused}, {"speed", SpeedName(m_pace.speed)}}};
 }
 
 void LiveView::Publish(bool now) {
@@ -158,7 +158,7 @@ json LiveView::State() const {
     const emu::game::Game& game = emu::game::Game::Instance();
     json run = {{"mode", "live"},        {"title", m_title},
                 {"frame", game.Frame()}, {"timeMs", game.TimeMs()},
-                {"paused", m_paused},    {"speed", SpeedName(m_speed)},
+                {"paused", m_pace.paused},    {"speed", SpeedName(m_pace.speed)},
                 {"stepsDone", m_stepsDone}, {"menu", emu::menu::IsInstalled()}};
     json state = {{"run", run}, {"world", WorldJson(m_legend, m_simulation->GetFrameCommands(), m_modFolder)}};
     state["screen"] = emu::menu::IsInstalled() ? ScreenJson(m_modFolder) : json(nullptr);

@@ -25,11 +25,17 @@ struct ViewStopped {};
 void RequestStop();
 bool StopRequested();
 
+// How the frames are paced; kept from one act to the next.
+struct Pace {
+    bool paused = false;
+    int speed = 1;   // 1, 4, or 0 for as fast as possible
+};
+
 class LiveView final : public emu::sim::LiveSession {
 public:
     // keepPlaying: once the scenario's steps are over the run goes on, driven by the page, until
     // the process is stopped (the last act, or free play); otherwise the act ends with its steps.
-    LiveView(ViewHub& hub, std::string title, bool keepPlaying, uint32_t frameMs);
+    LiveView(ViewHub& hub, std::string title, bool keepPlaying, uint32_t frameMs, Pace& pace);
 
     void Started(emu::sim::Simulation& simulation) override;
     void StepRan(const emu::sim::Step& step) override;
@@ -45,7 +51,7 @@ private:
     Reply Handle(const Request& request);
     Reply Act(const nlohmann::json& body);
     Reply Control(const nlohmann::json& body);
-    void Pace();
+    void WaitForNextFrame();
 
     ViewHub& m_hub;
     std::string m_title;
@@ -56,9 +62,8 @@ private:
     std::string m_modFolder;
     Recording m_recording;
     bool m_stepsDone = false;
-    bool m_paused = false;
+    Pace& m_pace;
     bool m_stepWanted = false;
-    int m_speed = 1;   // 1, 4, or 0 for as fast as possible
     Clock::time_point m_nextFrame;
     Clock::time_point m_lastPublished;
     std::string m_lastError;

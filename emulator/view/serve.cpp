@@ -1,5 +1,6 @@
 #include "serve.h"
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "emulator/sim/crash_guard.h"
 #include "emulator/sim/simulation.h"
@@ -56,7 +58,7 @@ std::string ActTitle(const emu::sim::Scenario& act, size_t index, size_t count) 
 // In a child process (one act of several) the act ends with the process, without stopping the
 // server: its listening socket is the parent's, kept for the next act.
 int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim::Scenario& act, const std::string& title,
-            bool last, bool inChild) {
+            bool last, Pace& pace, bool inChild) {
     ViewHub hub(std::to_string(getpid()));
     int status = kExitCannotRun;
     {
@@ -65,7 +67,7 @@ int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim
             const emu::sim::Timeline& timeline = simulation.GetTimeline();
             hub.AddLine({{"timeMs", timeline.TimeMs()}, {"frame", timeline.Frame()}, {"event", event}, {"text", line}});
         });
-        LiveView view(hub, title, last, options.frameMs);
+        LiveView view(hub, title, last, options.frameMs, pace);
         simulation.SetLiveSession(&view);
         server.Start(hub);
         try {
@@ -85,9 +87,9 @@ int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim
 }
 
 [[noreturn]] void PlayActInChild(ViewServer& server, const emu::sim::Options& options, const emu::sim::Scenario& act,
-                                 const std::string& title, bool last) {
+                                 const std::string& title, bool last, Pace& pace) {
     try {
-        PlayAct(server, options, act, title, last, true);
+        PlayAct(server, options, act, title, last, pace, true);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "corvane-sim: %s\n", error.what());
     }
@@ -101,7 +103,17 @@ int ServeActs(const emu::sim::Options& options, const std::vector<emu::sim::Scen
     ViewServer server;
     if (!BindServer(server, options)) return kExitCannotRun;
     CatchStopSignals();
-    if (acts.size() == 1) return PlayAct(server, options, acts.front(), ActTitle(acts.front(), 0, 1), true, false);
+    if (acts.size() == 1) {
+        Pace pace;
+        return PlayAct(server, options, acts.front(), ActTitle(acts.front(), 0, 1), true, pace, false);
+    }
+    // The acts' processes share the pace, so that a run played as fast as possible stays so.
+    void* shared = mmap(nullptr, sizeof(Pace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::fprintf(stderr, "corvane-sim: cannot share the pace between the acts: %s\n", std::strerror(errno));
+        return kExitCannotRun;
+    }
+    Pace& pace = *new (shared) Pace;
 
     int worst = emu::sim::kExitPassed;
     for (size_t index = 0; index < acts.size(); ++index) {
@@ -114,7 +126,7 @@ int ServeActs(const emu::sim::Options& options, const std::vector<emu::sim::Scen
             return kExitCannotRun;
         }
         if (child == 0)
-            PlayActInChild(server, actOptions, acts[index], ActTitle(acts[index], index, acts.size()), index + 1 == acts.size());
+            PlayActInChild(server, actOptions, acts[index], ActTitle(acts[index], index, acts.size()), index + 1 == acts.size(), pace);
         int waitStatus = 0;
         bool stopPassedOn = false;
         while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
@@ -127,6 +139,7 @@ int ServeActs(const emu::sim::Options& options, const std::vector<emu::sim::Scen
         if (status > worst) worst = status;
         if (StopRequested()) break;
     }
+    munmap(shared, sizeof(Pace));
     return worst;
 }
 

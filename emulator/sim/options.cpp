@@ -135,7 +135,8 @@ Options:
                        timeline, with controls; without a scenario file the officer is on free
                        patrol and the page's clicks drive him
   --demo               play the bundled demo (what runs without a scenario file, except with --serve)
-  --listen ADDRESS     the address the view listens on (default 127.0.0.1, this machine only)
+  --listen ADDRESS     the address the view listens on (default 127.0.0.1, this machine only;
+                       whoever reaches another address can drive the run)
   --help               show this text
 
 Exit status: 0 when the run completed and every expectation held; 1 when an expectation failed or

@@ -1,11 +1,15 @@
 #include "view_hub.h"
 
+#include <algorithm>
+
 namespace emu::view {
 
 namespace {
 
 // A page further behind than this many changes is sent the whole state again.
 constexpr size_t kPatchesKept = 256;
+// The timeline lines kept for pages that connect later; a long run at full speed makes many.
+constexpr size_t kLinesKept = 20000;
 
 }  // namespace
 
@@ -38,6 +42,10 @@ void ViewHub::Publish(const nlohmann::json& state) {
 void ViewHub::AddLine(nlohmann::json line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.push_back(line.dump());
+    if (m_lines.size() > kLinesKept) {
+        m_lines.pop_front();
+        ++m_linesDropped;
+    }
     m_changed.notify_all();
 }
 
@@ -80,7 +88,7 @@ std::string ViewHub::NextEvents(StreamCursor& cursor, std::chrono::milliseconds 
     std::unique_lock<std::mutex> lock(m_mutex);
     if (cursor.started) {
         m_changed.wait_for(lock, wait, [&] {
-            return m_closed || m_version != cursor.version || m_lines.size() != cursor.lines;
+            return m_closed || m_version != cursor.version || m_linesDropped + m_lines.size() != cursor.lines;
         });
     }
     if (m_closed) return "";
@@ -88,7 +96,7 @@ std::string ViewHub::NextEvents(StreamCursor& cursor, std::chrono::milliseconds 
     if (!cursor.started || behind) {
         cursor.started = true;
         cursor.version = m_version;
-        cursor.lines = m_lines.size();
+        cursor.lines = m_linesDropped + m_lines.size();
         return ResetEvent();
     }
     std::string events;
@@ -97,11 +105,13 @@ std::string ViewHub::NextEvents(StreamCursor& cursor, std::chrono::milliseconds 
         events += SseEvent("patch", "{\"version\":" + std::to_string(version) + ",\"patch\":" + patch + "}");
     }
     cursor.version = m_version;
-    if (m_lines.size() != cursor.lines) {
+    const size_t total = m_linesDropped + m_lines.size();
+    if (total != cursor.lines) {
+        const size_t first = std::max(cursor.lines, m_linesDropped) - m_linesDropped;
         std::string lines = "[";
-        for (size_t i = cursor.lines; i < m_lines.size(); ++i) lines += (i > cursor.lines ? "," : "") + m_lines[i];
+        for (size_t i = first; i < m_lines.size(); ++i) lines += (i > first ? "," : "") + m_lines[i];
         events += SseEvent("lines", lines + "]");
-        cursor.lines = m_lines.size();
+        cursor.lines = total;
     }
     return events.empty() ? ": still here\n\n" : events;
 }

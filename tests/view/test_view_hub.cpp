@@ -88,6 +88,23 @@ TEST(ViewHub, APageFarBehindGetsTheWholeStateAgain) {
     EXPECT_EQ(events[0].data["state"]["frame"], 400);
 }
 
+TEST(ViewHub, OnlyTheLatestLinesAreKeptForALongRun) {
+    ViewHub hub("s");
+    for (int line = 0; line < 25000; ++line) hub.AddLine({{"n", line}});
+    StreamCursor late;
+    const std::vector<Event> reset = Parse(hub.NextEvents(late, milliseconds(0)));
+    ASSERT_EQ(reset.size(), 1u);
+    const json& lines = reset[0].data["lines"];
+    ASSERT_EQ(lines.size(), 20000u);
+    EXPECT_EQ(lines.front()["n"], 5000);
+    EXPECT_EQ(lines.back()["n"], 24999);
+    // A page that keeps up gets each new line once, also once old ones are dropped.
+    hub.AddLine({{"n", 25000}});
+    const std::vector<Event> next = Parse(hub.NextEvents(late, milliseconds(0)));
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].data, json::array({{{"n", 25000}}}));
+}
+
 TEST(ViewHub, ARequestIsAnsweredByTheSimulationsThread) {
     ViewHub hub("s");
     std::thread simulation([&hub] {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "emulator/game/path_network.h"
 #include "emulator/sim/text_util.h"
 #include "live_view.h"
 
@@ -18,6 +19,11 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+// The trace names a window's rows but not where it stood: it is shown in the middle.
+constexpr float kWindowCentreX = 960.0f;
+constexpr float kWindowCentreY = 540.0f;
+constexpr float kWindowWidth = 800.0f;
 
 std::string Field(const json& event, const char* key) {
     const auto found = event.find(key);
@@ -83,7 +89,7 @@ json TraceReplay::StateAt(uint64_t timeMs) const {
             if (StartsWith(text, "closed")) windows.erase(id);
             else
                 windows[id] = {{"id", id}, {"title", Field(event, "title")}, {"name", Field(event, "name")},
-                               {"x", 660}, {"y", 200}, {"width", 600}, {"header", {40, 60, 120, 255}},
+                               {"x", kWindowCentreX}, {"y", kWindowCentreY}, {"width", kWindowWidth}, {"header", {40, 60, 120, 255}},
                                {"closable", false}, {"top", false},
                                {"rows", json::array({{{"kind", "text"}, {"text", Field(event, "rows")}}})}};
         } else if (kind == "widget") {
@@ -118,7 +124,7 @@ json TraceReplay::StateAt(uint64_t timeMs) const {
                    {"lines", {{"top", top}, {"bottom", bottom}}}};
     json world = {{"player", nullptr}, {"peds", values(peds)}, {"vehicles", values(vehicles)}, {"blips", json::array()},
                   {"spheres", json::array()}, {"radar", json::array()}, {"bases", json::array()},
-                  {"roads", {{"spacing", 100}, {"extent", 3000}}}};
+                  {"roads", {{"spacing", emu::game::PathNetwork::kRoadSpacing}, {"extent", emu::game::PathNetwork::kExtent}}}};
     json run = {{"mode", "replay"}, {"title", "replay of " + m_path}, {"timeMs", timeMs}, {"durationMs", Duration()},
                 {"frame", 0}, {"paused", true}, {"speed", "1x"}, {"stepsDone", true}, {"menu", true}};
     return {{"run", run}, {"screen", screen}, {"world", world}};

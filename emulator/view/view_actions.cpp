@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "emulator/game/game.h"
+#include "emulator/game/path_network.h"
 #include "emulator/menu/menu.h"
 #include "emulator/sim/text_util.h"
 
@@ -140,7 +141,7 @@ ActionLine ClickLine(const json& body) {
 ActionLine GoLine(const json& body) {
     double x = 0, y = 0;
     if (!Real(body, "x", x) || !Real(body, "y", y)) return Refused("a map click needs the point (\"x\", \"y\" in metres)");
-    const double extent = 3000.0;
+    const double extent = emu::game::PathNetwork::kExtent;
     if (std::fabs(x) > extent || std::fabs(y) > extent) return Refused("that point lies off the map");
     emu::game::Game& game = emu::game::Game::Instance();
     const int player = game.PlayerPed();

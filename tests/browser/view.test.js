@@ -221,6 +221,27 @@ test('free play: the officer on patrol in a peopled street, walked by clicking t
   }
 });
 
+test('at the wheel, a click on the map drives the player there along the roads', async () => {
+  const scenario = path.join(artefacts, 'at_the_wheel.scn');
+  fs.writeFileSync(scenario, 'population off\nplayer at 2500 -1690 13 heading 0\n' +
+    'spawn vehicle 596 at 2500 -1680 13 heading 0 as police\nplayer enters police\nwait 1s\n');
+  const server = serve([scenario]);
+  try {
+    const { page, problems } = await openView(await server.address);
+    await page.waitForFunction(() => window.corvaneView.state.run.stepsDone && window.corvaneView.state.world.player.driving);
+    await page.click('#zoom-out');
+    await page.click('#zoom-out');
+    await clickMapAt(page, 2500, -1640);
+    await waitForTimeline(page, 'player drives to');
+    await page.waitForFunction(() => window.corvaneView.state.world.player.y > -1660, null, { timeout: 15000 });
+    const car = await page.evaluate(() => window.corvaneView.state.world.vehicles.find((v) => v.player));
+    assert.equal(car.kind, 'police', 'the police car is drawn as a police unit');
+    assert.deepEqual(problems, []);
+  } finally {
+    stop(server);
+  }
+});
+
 test('a trace of an earlier run replayed with the time slider', async () => {
   const trace = path.join(artefacts, 'street.trace.jsonl');
   const scenario = path.join(artefacts, 'vest.scn');

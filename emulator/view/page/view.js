@@ -430,7 +430,9 @@ function mapTransform(canvas) {
 function drawMap(world) {
   const canvas = $('map');
   const context = canvas.getContext('2d');
-  if (world.player && view.map.follow) { view.map.centreX = world.player.x; view.map.centreY = world.player.y; }
+  // Followed: the player, or in a replay (which does not know where he was) the latest to appear.
+  const followed = world.player || world.vehicles[world.vehicles.length - 1] || world.peds[world.peds.length - 1];
+  if (followed && view.map.follow) { view.map.centreX = followed.x; view.map.centreY = followed.y; }
   const { toCanvas, toWorld } = mapTransform(canvas);
   const scale = view.map.scale;
   context.fillStyle = '#2d3a2b';

@@ -1,19 +1,35 @@
 // corvane-sim: plays the mod library on the stand-in platform, from a scenario file or the demo.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "act_runner.h"
 #include "demo.h"
+#include "folder_runner.h"
 #include "options.h"
-#include "scenario.h"
 #include "simulation.h"   // exit statuses
 #ifdef CORVANE_WITH_VIEW
 #include "emulator/view/serve.h"
 #endif
 
 namespace {
+
+// The demo as --print-demo shows it: numbered as the reports number its lines.
+std::string NumberedLines(const std::string& text) {
+    std::string numbered;
+    int line = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        char number[16];
+        std::snprintf(number, sizeof number, "%4d  ", ++line);
+        numbered += number + text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return numbered;
+}
 
 int RunSimulator(const std::vector<std::string>& arguments) {
     using namespace emu::sim;
@@ -26,39 +42,26 @@ int RunSimulator(const std::vector<std::string>& arguments) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitPassed;
     }
-    const Options& options = parsed.options;
-    if (options.demo && !options.scenarioPath.empty()) {
+    if (parsed.options.printDemo) {
+        std::fputs(NumberedLines(DemoScenarioText(!parsed.options.noMenu)).c_str(), stdout);
+        return kExitPassed;
+    }
+    if (parsed.options.demo && !parsed.options.scenarioPath.empty()) {
         std::fprintf(stderr, "corvane-sim: --demo and a scenario file cannot be played at once\n");
         return kExitCannotRun;
     }
-#ifndef CORVANE_WITH_VIEW
-    if (options.serve) {
+    if (parsed.options.serve) {
+#ifdef CORVANE_WITH_VIEW
+        return emu::view::Serve(parsed.options);
+#else
         std::fprintf(stderr, "corvane-sim: this build has no browser view (it needs cpp-httplib and nlohmann-json)\n");
         return kExitCannotRun;
-    }
-#else
-    if (options.serve && !options.tracePath.empty()) {
-        if (!options.scenarioPath.empty() || options.demo) {
-            std::fprintf(stderr, "corvane-sim: --serve --trace replays a trace; it plays no scenario besides\n");
-            return kExitCannotRun;
-        }
-        return emu::view::ServeTraceReplay(options);
-    }
 #endif
-    // With the view and no file, the officer goes on free patrol: no steps, the page drives him.
-    const bool freePlay = options.serve && !options.demo && options.scenarioPath.empty();
-    ParseResult scenario = freePlay                         ? ParseScenario("free play", "")
-                           : options.scenarioPath.empty() ? ParseScenario("demo", DemoScenarioText(!options.noMenu))
-                                                          : LoadScenarioFile(options.scenarioPath);
-    if (!scenario.errors.empty()) {
-        for (const std::string& error : scenario.errors) std::fprintf(stderr, "%s\n", error.c_str());
-        std::fprintf(stderr, "corvane-sim: the scenario has %zu error(s); nothing was run\n", scenario.errors.size());
-        return kExitCannotRun;
     }
-#ifdef CORVANE_WITH_VIEW
-    if (options.serve) return emu::view::ServeActs(options, scenario.acts);
-#endif
-    return RunActs(options, scenario.acts);
+    std::error_code error;
+    const std::string& path = parsed.options.scenarioPath;
+    if (!path.empty() && std::filesystem::is_directory(path, error)) return RunFolder(parsed.options, path);
+    return RunScenario(parsed.options);
 }
 
 }  // namespace

@@ -68,9 +68,15 @@ private:
     void SeatPassengers(const Step& step, int vehicle);
     void WalkTo(const Step& step);
     void Kill(const Step& step);
+    void Remove(const Step& step);
+    void Release(const Step& step);
+    void Damage(const Step& step, int amount);
+    // Names what a finder found when the step says "as NAME"; the text the timeline adds.
+    std::string Bind(const Step& step, const CheckOutcome& outcome);
     int NamedPed(const std::string& name) const;   // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);
+    std::string NameOnScreenAt(float x, float y) const;
 
     int PrintSummary();
 
@@ -91,6 +97,7 @@ private:
     SceneNames m_names;
     std::vector<std::string> m_failures;
     uint64_t m_framesRun = 0;
+    uint64_t m_logLines = 0;
     int m_currentLine = 0;   // the scenario line being run, for the crash report
     LiveSession* m_live = nullptr;
     std::string* m_liveError = nullptr;   // set while a view's step runs: where its failure goes

@@ -29,9 +29,10 @@ public:
     Timeline& operator=(const Timeline&) = delete;
 
     void SetQuiet(bool quiet) { m_quiet = quiet; }
-    // Hears every line as it is printed (even when quiet): the event kind ("" for plain text) and
-    // the line as the terminal shows it.
-    using LineListener = std::function<void(const std::string& event, const std::string& line)>;
+    // Hears every line as the terminal shows it, even when quiet: the event kind ("" for plain
+    // text), the line, and whether it is printed (false: traced only, such as the mod's log lines
+    // below warning).
+    using LineListener = std::function<void(const std::string& event, const std::string& line, bool printed)>;
     void SetLineListener(LineListener listener) { m_lineListener = std::move(listener); }
     bool OpenTrace(const std::string& path, bool append, std::string& error);
 
@@ -45,6 +46,8 @@ public:
 
     // An event: printed unless quiet, and traced. `event` is a short kind such as "log" or "widget".
     void Event(const std::string& event, const std::string& text, const std::vector<TraceField>& fields = {});
+    // Printed unless quiet, not traced: a line that sums up events traced one by one.
+    void Print(const std::string& event, const std::string& text);
     // Traced only: detail that would flood the printed timeline.
     void Detail(const std::string& event, const std::string& text, const std::vector<TraceField>& fields = {});
     // Failures and errors are printed even when quiet.
@@ -54,6 +57,7 @@ public:
 
 private:
     void Trace(const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
+    std::string Line(const std::string& event, const std::string& text) const;   // as the terminal shows it
     void Write(bool always, const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
 
     bool m_quiet = false;

@@ -1,6 +1,7 @@
 #include "live_view.h"
 
 #include <csignal>
+#include <ctime>
 #include <thread>
 
 #include "emulator/game/game.h"
@@ -41,7 +42,8 @@ void LiveView::Started(emu::sim::Simulation& simulation) {
     m_modFolder = simulation.ModFolder();
     m_hub.SetAssetRoot(m_modFolder);
     m_legend = ReadWorldLegend(m_modFolder);
-    m_recording.Start(simulation.GetScenario(), simulation.Seed());
+    const std::string language = emu::menu::IsInstalled() ? emu::menu::Instance().Language() : "";
+    m_recording.Start(simulation.GetScenario(), simulation.Seed(), language, static_cast<int64_t>(std::time(nullptr)));
     m_nextFrame = Clock::now();
     Publish(true);
 }

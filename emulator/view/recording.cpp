@@ -1,5 +1,6 @@
 #include "recording.h"
 
+#include <ctime>
 #include <map>
 
 #include "emulator/menu/menu.h"
@@ -26,11 +27,27 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-void Recording::Start(const emu::sim::Scenario& scenario, uint32_t seed) {
+namespace {
+
+// "clock 2026-03-15 08:30": a scenario's clock is given to the minute.
+std::string ClockLine(int64_t seconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[40];
+    std::strftime(text, sizeof text, "clock %Y-%m-%d %H:%M", &parts);
+    return text;
+}
+
+}  // namespace
+
+void Recording::Start(const emu::sim::Scenario& scenario, uint32_t seed, const std::string& language, int64_t clockSeconds) {
     m_header = "# Recorded in the browser view of corvane-sim, from " + scenario.name +
                (scenario.actTitle.empty() ? "" : " (act \"" + scenario.actTitle + "\")") +
                ".\n# Play it back with: corvane-sim FILE\nseed " + std::to_string(seed) + "\n";
     if (scenario.noMenu) m_header += "no-menu\n";
+    if (!language.empty()) m_header += "language " + language + "\n";
+    m_header += ClockLine(scenario.clock.value_or(clockSeconds)) + "\n";
     for (const auto& setting : scenario.settings)
         m_header += "setting " + setting.section + " " + setting.key + " " + setting.value + "\n";
     m_entries.clear();

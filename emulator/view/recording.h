@@ -14,7 +14,9 @@ namespace emu::view {
 
 class Recording {
 public:
-    void Start(const emu::sim::Scenario& scenario, uint32_t seed);
+    // language: the run's; clockSeconds: the device's clock at the first frame (seconds since 1970,
+    // UTC), which the file pins so that dates come out the same when it is played back.
+    void Start(const emu::sim::Scenario& scenario, uint32_t seed, const std::string& language, int64_t clockSeconds);
     // A step that ran at the given frame; waits are left out, the frame counts stand for them.
     void Add(const emu::sim::Step& step, uint32_t frame);
     // The steps so far, without the closing expectations: the context a new line is parsed in.

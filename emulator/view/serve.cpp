@@ -12,6 +12,7 @@
 #include <new>
 
 #include "emulator/sim/crash_guard.h"
+#include "emulator/sim/demo.h"
 #include "emulator/sim/simulation.h"
 #include "live_view.h"
 #include "trace_replay.h"
@@ -63,10 +64,14 @@ int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim
     int status = kExitCannotRun;
     {
         emu::sim::Simulation simulation(options, act);
-        simulation.GetTimeline().SetLineListener([&hub, &simulation](const std::string& event, const std::string& line) {
-            const emu::sim::Timeline& timeline = simulation.GetTimeline();
-            hub.AddLine({{"timeMs", timeline.TimeMs()}, {"frame", timeline.Frame()}, {"event", event}, {"text", line}});
-        });
+        simulation.GetTimeline().SetLineListener(
+            [&hub, &simulation](const std::string& event, const std::string& line, bool printed) {
+                // Of what the terminal does not print, the page offers the mod's log lines.
+                if (!printed && event.compare(0, 3, "log") != 0) return;
+                const emu::sim::Timeline& timeline = simulation.GetTimeline();
+                hub.AddLine({{"timeMs", timeline.TimeMs()}, {"frame", timeline.Frame()}, {"event", event},
+                             {"text", line}, {"printed", printed}});
+            });
         LiveView view(hub, title, last, options.frameMs, pace);
         simulation.SetLiveSession(&view);
         server.Start(hub);
@@ -141,6 +146,33 @@ int ServeActs(const emu::sim::Options& options, const std::vector<emu::sim::Scen
     }
     munmap(shared, sizeof(Pace));
     return worst;
+}
+
+int Serve(const emu::sim::Options& options) {
+    if (!options.tracePath.empty()) {
+        if (!options.scenarioPath.empty() || options.demo) {
+            std::fprintf(stderr, "corvane-sim: --serve --trace replays a trace; it plays no scenario besides\n");
+            return kExitCannotRun;
+        }
+        return ServeTraceReplay(options);
+    }
+    std::vector<emu::sim::Scenario> acts;
+    if (!options.demo && options.scenarioPath.empty()) {
+        // Free play: no steps; the page drives the officer, on patrol in peopled streets.
+        emu::sim::Scenario freePlay;
+        freePlay.name = "free play";
+        acts.push_back(freePlay);
+    } else {
+        emu::sim::ParseResult parsed = options.demo ? emu::sim::ParseScenario("demo", emu::sim::DemoScenarioText(!options.noMenu))
+                                                    : emu::sim::LoadScenarioFile(options.scenarioPath);
+        if (!parsed.errors.empty()) {
+            for (const std::string& error : parsed.errors) std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "corvane-sim: the scenario has %zu error(s); nothing was run\n", parsed.errors.size());
+            return kExitCannotRun;
+        }
+        acts = std::move(parsed.acts);
+    }
+    return ServeActs(options, acts);
 }
 
 int ServeTraceReplay(const emu::sim::Options& options) {

@@ -147,8 +147,9 @@ void TraceReplay::Serve(ViewHub& hub) {
         char head[64];
         std::snprintf(head, sizeof head, "%s %6u  %-10s ", emu::sim::FormatTime(timeMs).c_str(),
                       unsigned(event.value("frame", 0)), Field(event, "event").c_str());
+        // The mod's log lines below warning are behind the page's switch, as in a live run.
         hub.AddLine({{"timeMs", timeMs}, {"frame", event.value("frame", 0)}, {"event", Field(event, "event")},
-                     {"text", head + Field(event, "text")}});
+                     {"text", head + Field(event, "text")}, {"printed", Field(event, "event") != "log"}});
     }
     hub.Publish(StateAt(m_position));
     while (!StopRequested()) {

@@ -22,7 +22,7 @@ TEST(Recording, StepsFollowTheFramesBetweenThemAndWaitsAreLeftOut) {
     ASSERT_TRUE(base.errors.empty());
     const emu::sim::Scenario& scenario = base.acts.front();
     Recording recording;
-    recording.Start(scenario, 7);
+    recording.Start(scenario, 7, "en", 1773563400);   // 2026-03-15 08:30 UTC
     recording.Add(scenario.steps[0], 0);    // population off
     recording.Add(scenario.steps[1], 0);    // wait 1s: the frame counts stand for it
     recording.Add(scenario.steps[2], 31);   // spawn
@@ -30,7 +30,9 @@ TEST(Recording, StepsFollowTheFramesBetweenThemAndWaitsAreLeftOut) {
     recording.Add(Parsed("tap button over car"), 41);
 
     const std::string file = recording.File(100);
-    EXPECT_NE(file.find("seed 7\nsetting chances chance_of_beeing_wanted_by_justice 0\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("seed 7\nlanguage en\nclock 2026-03-15 08:30\nsetting chances chance_of_beeing_wanted_by_justice 0\n"),
+              std::string::npos)
+        << file;
     EXPECT_NE(file.find("population off\nwait 31 frames\nspawn vehicle 405 at 0 0 13 as car\nwait 9 frames\n"
                         "tap widget widget_vest.png\nwait 1 frame\ntap button over car\nwait 59 frames\n"),
               std::string::npos)
@@ -41,6 +43,8 @@ TEST(Recording, StepsFollowTheFramesBetweenThemAndWaitsAreLeftOut) {
     emu::sim::ParseResult again = ParseScenario("session.scn", file);
     ASSERT_TRUE(again.errors.empty()) << again.errors.front();
     EXPECT_EQ(again.acts.front().seed, 7u);
+    EXPECT_EQ(again.acts.front().language, "en");
+    EXPECT_EQ(again.acts.front().clock, 1773563400);
     uint32_t frames = 0;
     for (const emu::sim::Step& step : again.acts.front().steps)
         if (step.kind == StepKind::WaitFrames) frames += step.frames;

@@ -624,7 +624,7 @@ function appendLines(lines) {
   for (const line of lines) {
     view.lines.push(line);
     const row = document.createElement('div');
-    row.className = eventClass(line.event);
+    row.className = eventClass(line.event) + (line.printed === false ? ' detail' : '');
     row.dataset.time = line.timeMs;
     row.textContent = line.text;
     fragment.appendChild(row);

@@ -630,8 +630,9 @@ ConditionChecker Simulation::Checker() const {
 }
 
 bool Simulation::RunLiveStep(const Step& step, std::string& error) {
+    // An expectation may come along, to name what an action is about; time passes only by frames.
     const bool waits = step.kind == StepKind::WaitTime || step.kind == StepKind::WaitFrames ||
-                       step.kind == StepKind::WaitUntil || step.kind == StepKind::Expect;
+                       step.kind == StepKind::WaitUntil;
     if (waits) {
         error = "the view plays actions only, not \"" + step.source + "\"";
         return false;

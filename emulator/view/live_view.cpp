@@ -103,23 +103,20 @@ Reply LiveView::Handle(const Request& request) {
 
 Reply LiveView::Act(const json& body) {
     const ActionLine action = ScenarioLineFor(body, *m_simulation);
-    if (!action.error.empty()) {
-        m_lastError = action.error;
-        return Error(409, action.error);
-    }
+    if (!action.error.empty()) return Error(409, action.error);
     // Parsed after the session's own lines, so that the names they gave are known.
-    emu::sim::ParseResult parsed = emu::sim::ParseScenario("view", m_recording.Steps() + action.line + "\n");
-    if (!parsed.errors.empty() || parsed.acts.empty() || parsed.acts.back().steps.empty()) {
-        m_lastError = parsed.errors.empty() ? "\"" + action.line + "\" is no step" : parsed.errors.back();
-        return Error(409, m_lastError);
+    std::string text = m_recording.Steps();
+    for (const std::string& line : action.lines) text += line + "\n";
+    emu::sim::ParseResult parsed = emu::sim::ParseScenario("view", text);
+    if (!parsed.errors.empty()) return Error(409, parsed.errors.back());
+    const std::vector<emu::sim::Step>& steps = parsed.acts.back().steps;
+    if (steps.size() < action.lines.size()) return Error(409, "\"" + action.lines.back() + "\" is no step");
+    for (size_t i = steps.size() - action.lines.size(); i < steps.size(); ++i) {
+        std::string error;
+        if (!m_simulation->RunLiveStep(steps[i], error)) return Error(409, error);
     }
-    std::string error;
-    if (!m_simulation->RunLiveStep(parsed.acts.back().steps.back(), error)) {
-        m_lastError = error;
-        return Error(409, error);
-    }
-    m_lastError.clear();
-    return {200, {{"line", action.line}}};
+    json lines = action.lines;
+    return {200, {{"line", action.lines.back()}, {"lines", lines}}};
 }
 
 Reply LiveView::Control(const json& body) {

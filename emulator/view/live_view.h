@@ -66,7 +66,6 @@ private:
     bool m_stepWanted = false;
     Clock::time_point m_nextFrame;
     Clock::time_point m_lastPublished;
-    std::string m_lastError;
 };
 
 }  // namespace emu::view

@@ -15,7 +15,10 @@ using nlohmann::json;
 
 constexpr float kDrivingSpeed = 15.0f;   // metres per second when the map sends the player's car
 
-ActionLine Refused(std::string error) { return {"", std::move(error)}; }
+constexpr float kScreenTolerance = 2.0f;   // screen units, as "tap button over NAME" allows
+
+ActionLine Refused(std::string error) { return {{}, std::move(error)}; }
+ActionLine Line(std::string line) { return {{std::move(line)}, ""}; }
 
 bool Text(const json& body, const char* key, std::string& value) {
     const auto found = body.find(key);
@@ -57,6 +60,39 @@ bool OpenWindow(int id, emu::menu::WindowView& window, bool& isTop) {
     return false;
 }
 
+std::string Point(const emu::game::Vec3& at) {
+    auto number = [](float value) { return emu::sim::FormatNumber(std::round(value * 10.0) / 10.0); };
+    return number(at.x) + " " + number(at.y) + " " + number(at.z);
+}
+
+// A button floating over a ped or vehicle the scenario has no name for: a finder names it
+// ("expect vehicle 405 at X Y Z within 1 as seen_vehicle_2049"), then its button is tapped.
+ActionLine NameWhatItFloatsOver(const emu::menu::WidgetView& widget) {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    const float centreX = widget.x + widget.size / 2, centreY = widget.y + widget.size / 2;
+    auto over = [&](const emu::game::Vec3& at) {
+        float x = 0, y = 0;
+        return game.WorldToScreen(at, x, y) && std::hypot(x - centreX, y - centreY) <= kScreenTolerance;
+    };
+    for (int vehicle : game.Vehicles()) {
+        emu::game::VehicleState state;
+        if (!game.GetVehicleState(vehicle, state) || !over(state.position)) continue;
+        const std::string name = "seen_vehicle_" + std::to_string(vehicle);
+        return {{"expect vehicle " + std::to_string(state.model) + " at " + Point(state.position) + " within 1 as " + name,
+                 "tap button over " + name},
+                ""};
+    }
+    for (int ped : game.Peds()) {
+        emu::game::PedState state;
+        if (ped == game.PlayerPed() || !game.GetPedState(ped, state) || state.vehicle != 0 || !over(state.position)) continue;
+        const std::string name = "seen_ped_" + std::to_string(ped);
+        return {{"expect ped " + std::to_string(state.model) + " at " + Point(state.position) + " within 1 as " + name,
+                 "tap button over " + name},
+                ""};
+    }
+    return {};
+}
+
 // The scenario words that tap exactly this widget: "tap button over NAME" for a button floating
 // over something the scenario named, else "tap widget TEXTURE" when that finds this very widget.
 ActionLine TapLine(const json& body, const emu::sim::Simulation& simulation) {
@@ -71,13 +107,15 @@ ActionLine TapLine(const json& body, const emu::sim::Simulation& simulation) {
     // A vehicle's button floats where its occupants sit, so vehicles are named first.
     for (const auto* names : {&simulation.Names().vehicles, &simulation.Names().peds})
         for (const auto& [name, handle] : *names)
-            if (checker.VisibleWidgetOver(name) == id) return {"tap button over " + name, ""};
+            if (checker.VisibleWidgetOver(name) == id) return Line("tap button over " + name);
     const std::string texture = BaseName(tapped->texturePath);
     for (const auto& widget : widgets) {
         if (widget.removed || !widget.visible || BaseName(widget.texturePath) != texture) continue;
-        if (widget.id == id && Quotable(texture) && texture.find(' ') == std::string::npos) return {"tap widget " + texture, ""};
+        if (widget.id == id && Quotable(texture) && texture.find(' ') == std::string::npos) return Line("tap widget " + texture);
         break;
     }
+    const ActionLine named = NameWhatItFloatsOver(*tapped);
+    if (!named.lines.empty()) return named;
     return Refused("the widget showing " + texture +
                    " cannot be told apart from another visible widget showing the same picture");
 }
@@ -94,7 +132,7 @@ ActionLine PressLine(const json& body) {
     for (const auto& row : window.rows) {
         if (row.kind != emu::menu::RowKind::Button || row.text != label) continue;
         if (!Quotable(label)) return Refused("the button \"" + label + "\" cannot be written in a scenario line");
-        return {"press \"" + label + "\"", ""};
+        return Line("press \"" + label + "\"");
     }
     return Refused("the window \"" + window.title + "\" has no button \"" + label + "\" any more");
 }
@@ -107,7 +145,7 @@ ActionLine CloseLine(const json& body) {
     if (!OpenWindow(id, window, isTop)) return Refused("that window is no longer open");
     if (!window.showCloseButton) return Refused("the window \"" + window.title + "\" has no close control");
     if (!Quotable(window.name) || window.name.empty()) return Refused("the window has no name a scenario can use");
-    return {"close window \"" + window.name + "\"", ""};
+    return Line("close window \"" + window.name + "\"");
 }
 
 ActionLine FieldLine(const json& body) {
@@ -123,7 +161,7 @@ ActionLine FieldLine(const json& body) {
     for (const auto& row : window.rows) {
         const bool field = row.kind == emu::menu::RowKind::FloatField || row.kind == emu::menu::RowKind::IntField;
         if (field && row.text == label && Quotable(label))
-            return {"set field \"" + label + "\" to " + emu::sim::FormatNumber(value), ""};
+            return Line("set field \"" + label + "\" to " + emu::sim::FormatNumber(value));
     }
     return Refused("the window \"" + window.title + "\" has no number field \"" + label + "\"");
 }
@@ -134,7 +172,7 @@ ActionLine ClickLine(const json& body) {
     const emu::menu::Element* element = emu::menu::Instance().FindElement(name);
     if (!element || !element->IsShown()) return Refused("no element named \"" + name + "\" is on the screen");
     if (name.find_first_of(" \t\"") != std::string::npos) return Refused("the element's name cannot be written in a scenario line");
-    return {"click element " + name, ""};
+    return Line("click element " + name);
 }
 
 // A click on the map: the player walks (or runs) there, or drives there when at the wheel.
@@ -152,11 +190,11 @@ ActionLine GoLine(const json& body) {
     const int vehicle = game.VehicleOfPed(player);
     if (vehicle != 0) {
         if (game.SeatOfPed(player) != 0) return Refused("the player rides as a passenger and cannot drive");
-        return {"player drives to " + point + " speed " + emu::sim::FormatNumber(kDrivingSpeed), ""};
+        return Line("player drives to " + point + " speed " + emu::sim::FormatNumber(kDrivingSpeed));
     }
     const auto run = body.find("run");
     const bool running = run != body.end() && run->is_boolean() && run->get<bool>();
-    return {std::string(running ? "player runs to " : "player walks to ") + point, ""};
+    return Line(std::string(running ? "player runs to " : "player walks to ") + point);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,9 @@
 namespace emu::view {
 
 struct ActionLine {
-    std::string line;    // the scenario line, when the action can be played
+    // The scenario lines that do it, when the action can be played: one, or for a button over a
+    // ped or vehicle the scenario has not named, a line that names it first.
+    std::vector<std::string> lines;
     std::string error;   // why not, otherwise
 };
 

@@ -55,6 +55,7 @@ std::string ApplyFlag(Options& options, const std::string& name) {
     else if (name == "--demo") options.demo = true;
     else if (name == "--help" || name == "-h") options.help = true;
     else if (name == "--print-demo") options.printDemo = true;
+    else if (name == "--list-conditions") options.listConditions = true;
     else return "unknown option " + name;
     return "";
 }
@@ -147,6 +148,7 @@ Options:
   --echo-log           also echo every raw log line to stderr
   --keep-data          keep the temporary data root after the run
   --print-demo         print the bundled demo's scenario with the line numbers its reports use
+  --list-conditions    print how every condition of the scenario language is written
   --serve [PORT]       play in the browser view: serves a page on 127.0.0.1:PORT (default: a
                        free port, printed at start) showing the phone screen, the map and the
                        timeline, with controls; without a scenario file the officer is on free

@@ -28,6 +28,7 @@ struct Options {
     bool keepData = false;
     bool help = false;
     bool printDemo = false;
+    bool listConditions = false;
     bool appendOutputs = false;        // set by the act runner: later acts add to the command log and trace
     // The browser view: --serve [PORT] (0: a free port); with --trace FILE it replays that trace.
     bool serve = false;

@@ -35,6 +35,7 @@ public:
     using LineListener = std::function<void(const std::string& event, const std::string& line, bool printed)>;
     void SetLineListener(LineListener listener) { m_lineListener = std::move(listener); }
     bool OpenTrace(const std::string& path, bool append, std::string& error);
+    bool Tracing() const { return m_trace != nullptr; }
 
     void SetPosition(uint32_t frame, uint64_t timeMs) {
         m_frame = frame;

@@ -135,10 +135,14 @@ Reply LiveView::Control(const json& body) {
     } else if (name == "speed") {
         const auto speed = body.find("speed");
         const std::string wanted = speed != body.end() && speed->is_string() ? speed->get<std::string>() : "";
-        if (wanted == "1x") m_pace.speed = 1;
-        else if (wanted == "4x") m_pace.speed = 4;
-        else if (wanted == "max") m_pace.speed = 0;
-        else return Error(400, "the speed is 1x, 4x or max, not \"" + wanted + "\"");
+        if (wanted == "1x")
+            m_pace.speed = 1;
+        else if (wanted == "4x")
+            m_pace.speed = 4;
+        else if (wanted == "max")
+            m_pace.speed = 0;
+        else
+            return Error(400, "the speed is 1x, 4x or max, not \"" + wanted + "\"");
         m_nextFrame = Clock::now();
     } else {
         return Error(400, "there is no control \"" + name + "\" (pause, play, step, speed)");
@@ -155,9 +159,9 @@ void LiveView::Publish(bool now) {
 
 json LiveView::State() const {
     const emu::game::Game& game = emu::game::Game::Instance();
-    json run = {{"mode", "live"},        {"title", m_title},
-                {"frame", game.Frame()}, {"timeMs", game.TimeMs()},
-                {"paused", m_pace.paused},    {"speed", SpeedName(m_pace.speed)},
+    json run = {{"mode", "live"},           {"title", m_title},
+                {"frame", game.Frame()},    {"timeMs", game.TimeMs()},
+                {"paused", m_pace.paused},  {"speed", SpeedName(m_pace.speed)},
                 {"stepsDone", m_stepsDone}, {"menu", emu::menu::IsInstalled()}};
     json state = {{"run", run}, {"world", WorldJson(m_legend, m_simulation->GetFrameCommands(), m_modFolder)}};
     state["screen"] = emu::menu::IsInstalled() ? ScreenJson(m_modFolder) : json(nullptr);

@@ -28,7 +28,7 @@ bool StopRequested();
 // How the frames are paced; kept from one act to the next.
 struct Pace {
     bool paused = false;
-    int speed = 1;   // 1, 4, or 0 for as fast as possible
+    int speed = 1;  // 1, 4, or 0 for as fast as possible
 };
 
 class LiveView final : public emu::sim::LiveSession {

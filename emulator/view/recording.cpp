@@ -41,7 +41,8 @@ std::string ClockLine(int64_t seconds) {
 
 }  // namespace
 
-void Recording::Start(const emu::sim::Scenario& scenario, uint32_t seed, const std::string& language, int64_t clockSeconds) {
+void Recording::Start(const emu::sim::Scenario& scenario, uint32_t seed, const std::string& language,
+                      int64_t clockSeconds) {
     m_header = "# Recorded in the browser view of corvane-sim, from " + scenario.name +
                (scenario.actTitle.empty() ? "" : " (act \"" + scenario.actTitle + "\")") +
                ".\n# Play it back with: corvane-sim FILE\nseed " + std::to_string(seed) + "\n";
@@ -83,7 +84,7 @@ std::vector<std::string> ScreenExpectations() {
     std::vector<std::string> lines;
     if (!emu::menu::IsInstalled()) return lines;
     const emu::menu::Menu& menu = emu::menu::Instance();
-    std::map<std::string, int> shown;   // picture -> visible widgets showing it
+    std::map<std::string, int> shown;  // picture -> visible widgets showing it
     std::vector<std::string> order;
     for (const auto& widget : menu.Widgets()) {
         if (widget.removed || !widget.visible) continue;

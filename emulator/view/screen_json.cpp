@@ -26,9 +26,9 @@ json ElementJson(const emu::menu::Element& element, const std::string& modFolder
     node["label"] = element.textFlag;
     node["align"] = json::array({element.horizontalAlign, element.verticalAlign});
     json box = json::object();
-    const std::pair<const char*, const std::string*> edges[] = {
-        {"left", &element.left},   {"right", &element.right}, {"top", &element.top},
-        {"bottom", &element.bottom}, {"width", &element.width}, {"height", &element.height}};
+    const std::pair<const char*, const std::string*> edges[] = {{"left", &element.left},   {"right", &element.right},
+                                                                {"top", &element.top},     {"bottom", &element.bottom},
+                                                                {"width", &element.width}, {"height", &element.height}};
     for (const auto& [key, value] : edges)
         if (!value->empty()) box[key] = *value;
     node["box"] = box;
@@ -52,7 +52,8 @@ json RowJson(const emu::menu::RowView& row, const std::string& modFolder) {
             break;
         case emu::menu::RowKind::Selector: {
             json options = json::array();
-            for (const auto& option : row.options) options.push_back({{"index", option.index}, {"label", option.label}});
+            for (const auto& option : row.options)
+                options.push_back({{"index", option.index}, {"label", option.label}});
             node["options"] = options;
             node["selected"] = row.selectedIndex;
             break;
@@ -71,8 +72,10 @@ json SpritesJson(const std::vector<emu::menu::SpriteDraw>& sprites, const std::s
     for (const auto& sprite : sprites)
         list.push_back({{"texture", AssetName(sprite.texturePath, modFolder)},
                         {"color", Colour(sprite.color)},
-                        {"x", Rounded(sprite.x)}, {"y", Rounded(sprite.y)},
-                        {"w", Rounded(sprite.w)}, {"h", Rounded(sprite.h)}});
+                        {"x", Rounded(sprite.x)},
+                        {"y", Rounded(sprite.y)},
+                        {"w", Rounded(sprite.w)},
+                        {"h", Rounded(sprite.h)}});
     return list;
 }
 
@@ -89,9 +92,12 @@ json ScreenJson(const std::string& modFolder) {
     json widgets = json::array();
     for (const auto& widget : menu.Widgets()) {
         if (widget.removed || !widget.visible) continue;
-        widgets.push_back({{"id", widget.id}, {"label", widget.label},
+        widgets.push_back({{"id", widget.id},
+                           {"label", widget.label},
                            {"texture", AssetName(widget.texturePath, modFolder)},
-                           {"x", Rounded(widget.x)}, {"y", Rounded(widget.y)}, {"size", Rounded(widget.size)},
+                           {"x", Rounded(widget.x)},
+                           {"y", Rounded(widget.y)},
+                           {"size", Rounded(widget.size)},
                            {"touch", widget.touchEnabled}});
     }
     json windows = json::array();
@@ -100,18 +106,27 @@ json ScreenJson(const std::string& modFolder) {
         const auto& window = open[i];
         json rows = json::array();
         for (const auto& row : window.rows) rows.push_back(RowJson(row, modFolder));
-        windows.push_back({{"id", window.id}, {"title", window.title}, {"name", window.name},
-                           {"x", window.x}, {"y", window.y}, {"width", window.width},
-                           {"header", Colour(window.headerColor)}, {"closable", window.showCloseButton},
-                           {"top", i + 1 == open.size()}, {"rows", rows}});
+        windows.push_back({{"id", window.id},
+                           {"title", window.title},
+                           {"name", window.name},
+                           {"x", window.x},
+                           {"y", window.y},
+                           {"width", window.width},
+                           {"header", Colour(window.headerColor)},
+                           {"closable", window.showCloseButton},
+                           {"top", i + 1 == open.size()},
+                           {"rows", rows}});
     }
     json radarIcons = json::array();
     for (const auto& icon : menu.RadarIcons())
         radarIcons.push_back({{"texture", AssetName(icon.texturePath, modFolder)},
-                              {"x", Rounded(icon.x)}, {"y", Rounded(icon.y)}, {"size", Rounded(icon.size)}});
+                              {"x", Rounded(icon.x)},
+                              {"y", Rounded(icon.y)},
+                              {"size", Rounded(icon.size)}});
     json notices = json::array();
     const auto& notifications = menu.Notifications();
-    for (size_t i = notifications.size() > kNoticesShown ? notifications.size() - kNoticesShown : 0; i < notifications.size(); ++i)
+    for (size_t i = notifications.size() > kNoticesShown ? notifications.size() - kNoticesShown : 0;
+         i < notifications.size(); ++i)
         notices.push_back({{"text", notifications[i].text}, {"frame", notifications[i].frame}});
     return {{"widgets", widgets},
             {"windows", windows},

@@ -44,7 +44,8 @@ bool BindServer(ViewServer& server, const emu::sim::Options& options) {
         std::fprintf(stderr, "corvane-sim: %s\n", error.c_str());
         return false;
     }
-    std::printf("corvane-sim: the browser view is at http://%s:%u/\n", options.listenAddress.c_str(), unsigned(server.Port()));
+    std::printf("corvane-sim: the browser view is at http://%s:%u/\n", options.listenAddress.c_str(),
+                unsigned(server.Port()));
     std::fflush(stdout);
     return true;
 }
@@ -58,8 +59,8 @@ std::string ActTitle(const emu::sim::Scenario& act, size_t index, size_t count) 
 
 // In a child process (one act of several) the act ends with the process, without stopping the
 // server: its listening socket is the parent's, kept for the next act.
-int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim::Scenario& act, const std::string& title,
-            bool last, Pace& pace, bool inChild) {
+int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim::Scenario& act,
+            const std::string& title, bool last, Pace& pace, bool inChild) {
     ViewHub hub(std::to_string(getpid()));
     int status = kExitCannotRun;
     {
@@ -69,8 +70,11 @@ int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim
                 // Of what the terminal does not print, the page offers the mod's log lines.
                 if (!printed && event.compare(0, 3, "log") != 0) return;
                 const emu::sim::Timeline& timeline = simulation.GetTimeline();
-                hub.AddLine({{"timeMs", timeline.TimeMs()}, {"frame", timeline.Frame()}, {"event", event},
-                             {"text", line}, {"printed", printed}});
+                hub.AddLine({{"timeMs", timeline.TimeMs()},
+                             {"frame", timeline.Frame()},
+                             {"event", event},
+                             {"text", line},
+                             {"printed", printed}});
             });
         LiveView view(hub, title, last, options.frameMs, pace);
         simulation.SetLiveSession(&view);
@@ -131,7 +135,8 @@ int ServeActs(const emu::sim::Options& options, const std::vector<emu::sim::Scen
             return kExitCannotRun;
         }
         if (child == 0)
-            PlayActInChild(server, actOptions, acts[index], ActTitle(acts[index], index, acts.size()), index + 1 == acts.size(), pace);
+            PlayActInChild(server, actOptions, acts[index], ActTitle(acts[index], index, acts.size()),
+                           index + 1 == acts.size(), pace);
         int waitStatus = 0;
         bool stopPassedOn = false;
         while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
@@ -163,8 +168,9 @@ int Serve(const emu::sim::Options& options) {
         freePlay.name = "free play";
         acts.push_back(freePlay);
     } else {
-        emu::sim::ParseResult parsed = options.demo ? emu::sim::ParseScenario("demo", emu::sim::DemoScenarioText(!options.noMenu))
-                                                    : emu::sim::LoadScenarioFile(options.scenarioPath);
+        emu::sim::ParseResult parsed =
+            options.demo ? emu::sim::ParseScenario("demo", emu::sim::DemoScenarioText(!options.noMenu))
+                         : emu::sim::LoadScenarioFile(options.scenarioPath);
         if (!parsed.errors.empty()) {
             for (const std::string& error : parsed.errors) std::fprintf(stderr, "%s\n", error.c_str());
             std::fprintf(stderr, "corvane-sim: the scenario has %zu error(s); nothing was run\n", parsed.errors.size());

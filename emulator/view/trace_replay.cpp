@@ -82,34 +82,58 @@ json TraceReplay::StateAt(uint64_t timeMs) const {
         if (event.value("time_ms", uint64_t(0)) > timeMs) break;
         const std::string kind = Field(event, "event");
         const std::string text = Field(event, "text");
-        if (kind == "top line") top = Field(event, "line_text");
-        else if (kind == "bottom line") bottom = Field(event, "line_text");
+        if (kind == "top line")
+            top = Field(event, "line_text");
+        else if (kind == "bottom line")
+            bottom = Field(event, "line_text");
         else if (kind == "window") {
             const int id = int(Number(event, "window_id"));
-            if (StartsWith(text, "closed")) windows.erase(id);
+            if (StartsWith(text, "closed"))
+                windows.erase(id);
             else
-                windows[id] = {{"id", id}, {"title", Field(event, "title")}, {"name", Field(event, "name")},
-                               {"x", kWindowCentreX}, {"y", kWindowCentreY}, {"width", kWindowWidth}, {"header", {40, 60, 120, 255}},
-                               {"closable", false}, {"top", false},
+                windows[id] = {{"id", id},
+                               {"title", Field(event, "title")},
+                               {"name", Field(event, "name")},
+                               {"x", kWindowCentreX},
+                               {"y", kWindowCentreY},
+                               {"width", kWindowWidth},
+                               {"header", {40, 60, 120, 255}},
+                               {"closable", false},
+                               {"top", false},
                                {"rows", json::array({{{"kind", "text"}, {"text", Field(event, "rows")}}})}};
         } else if (kind == "widget") {
             const int id = int(Number(event, "widget_id"));
             const bool visible = event.value("visible", true);
-            if (StartsWith(text, "removed") || !visible) widgets.erase(id);
+            if (StartsWith(text, "removed") || !visible)
+                widgets.erase(id);
             else
-                widgets[id] = {{"id", id}, {"texture", AssetFor(Field(event, "texture"))}, {"x", Number(event, "x")},
-                               {"y", Number(event, "y")}, {"size", Number(event, "size")}, {"touch", false}};
+                widgets[id] = {{"id", id},
+                               {"texture", AssetFor(Field(event, "texture"))},
+                               {"x", Number(event, "x")},
+                               {"y", Number(event, "y")},
+                               {"size", Number(event, "size")},
+                               {"touch", false}};
         } else if (kind == "world" && event.contains("handle")) {
             const int handle = int(Number(event, "handle"));
             const bool isVehicle = text.find("vehicle") != std::string::npos;
             auto& list = isVehicle ? vehicles : peds;
-            if (text.find(" gone") != std::string::npos || text.find(" deleted") != std::string::npos) list.erase(handle);
-            else if (text.find(" died") != std::string::npos && list.count(handle)) list[handle]["dead"] = true;
+            if (text.find(" gone") != std::string::npos || text.find(" deleted") != std::string::npos)
+                list.erase(handle);
+            else if (text.find(" died") != std::string::npos && list.count(handle))
+                list[handle]["dead"] = true;
             else
-                list[handle] = {{"handle", handle}, {"model", Number(event, "model")}, {"x", Number(event, "x")},
-                                {"y", Number(event, "y")}, {"heading", 0}, {"dead", false}, {"vehicle", 0},
-                                {"kind", event.value("script", false) ? "mod" : "ambient"}, {"occupants", 0},
-                                {"speed", 0}, {"siren", false}, {"player", false}};
+                list[handle] = {{"handle", handle},
+                                {"model", Number(event, "model")},
+                                {"x", Number(event, "x")},
+                                {"y", Number(event, "y")},
+                                {"heading", 0},
+                                {"dead", false},
+                                {"vehicle", 0},
+                                {"kind", event.value("script", false) ? "mod" : "ambient"},
+                                {"occupants", 0},
+                                {"speed", 0},
+                                {"siren", false},
+                                {"player", false}};
         }
     }
     auto values = [](const std::map<int, json>& items) {
@@ -119,14 +143,28 @@ json TraceReplay::StateAt(uint64_t timeMs) const {
     };
     json windowList = values(windows);
     if (!windowList.empty()) windowList.back()["top"] = true;
-    json screen = {{"widgets", values(widgets)}, {"windows", windowList}, {"tree", nullptr}, {"sprites", json::array()},
-                   {"radarSprites", json::array()}, {"radarIcons", json::array()}, {"notices", json::array()},
+    json screen = {{"widgets", values(widgets)},
+                   {"windows", windowList},
+                   {"tree", nullptr},
+                   {"sprites", json::array()},
+                   {"radarSprites", json::array()},
+                   {"radarIcons", json::array()},
+                   {"notices", json::array()},
                    {"lines", {{"top", top}, {"bottom", bottom}}}};
-    json world = {{"player", nullptr}, {"peds", values(peds)}, {"vehicles", values(vehicles)}, {"blips", json::array()},
-                  {"spheres", json::array()}, {"radar", json::array()}, {"bases", json::array()},
-                  {"roads", {{"spacing", emu::game::PathNetwork::kRoadSpacing}, {"extent", emu::game::PathNetwork::kExtent}}}};
-    json run = {{"mode", "replay"}, {"title", "replay of " + m_path}, {"timeMs", timeMs}, {"durationMs", Duration()},
-                {"frame", 0}, {"paused", true}, {"speed", "1x"}, {"stepsDone", true}, {"menu", true}};
+    json world = {
+        {"player", nullptr},
+        {"peds", values(peds)},
+        {"vehicles", values(vehicles)},
+        {"blips", json::array()},
+        {"spheres", json::array()},
+        {"radar", json::array()},
+        {"bases", json::array()},
+        {"roads", {{"spacing", emu::game::PathNetwork::kRoadSpacing}, {"extent", emu::game::PathNetwork::kExtent}}}};
+    json run = {{"mode", "replay"}, {"title", "replay of " + m_path},
+                {"timeMs", timeMs}, {"durationMs", Duration()},
+                {"frame", 0},       {"paused", true},
+                {"speed", "1x"},    {"stepsDone", true},
+                {"menu", true}};
     return {{"run", run}, {"screen", screen}, {"world", world}};
 }
 
@@ -148,8 +186,11 @@ void TraceReplay::Serve(ViewHub& hub) {
         std::snprintf(head, sizeof head, "%s %6u  %-10s ", emu::sim::FormatTime(timeMs).c_str(),
                       unsigned(event.value("frame", 0)), Field(event, "event").c_str());
         // The mod's log lines below warning are behind the page's switch, as in a live run.
-        hub.AddLine({{"timeMs", timeMs}, {"frame", event.value("frame", 0)}, {"event", Field(event, "event")},
-                     {"text", head + Field(event, "text")}, {"printed", Field(event, "event") != "log"}});
+        hub.AddLine({{"timeMs", timeMs},
+                     {"frame", event.value("frame", 0)},
+                     {"event", Field(event, "event")},
+                     {"text", head + Field(event, "text")},
+                     {"printed", Field(event, "event") != "log"}});
     }
     hub.Publish(StateAt(m_position));
     while (!StopRequested()) {

@@ -13,9 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr float kDrivingSpeed = 15.0f;   // metres per second when the map sends the player's car
+constexpr float kDrivingSpeed = 15.0f;  // metres per second when the map sends the player's car
 
-constexpr float kScreenTolerance = 2.0f;   // screen units, as "tap button over NAME" allows
+constexpr float kScreenTolerance = 2.0f;  // screen units, as "tap button over NAME" allows
 
 ActionLine Refused(std::string error) { return {{}, std::move(error)}; }
 ActionLine Line(std::string line) { return {{std::move(line)}, ""}; }
@@ -78,13 +78,15 @@ ActionLine NameWhatItFloatsOver(const emu::menu::WidgetView& widget) {
         emu::game::VehicleState state;
         if (!game.GetVehicleState(vehicle, state) || !over(state.position)) continue;
         const std::string name = "seen_vehicle_" + std::to_string(vehicle);
-        return {{"expect vehicle " + std::to_string(state.model) + " at " + Point(state.position) + " within 1 as " + name,
-                 "tap button over " + name},
-                ""};
+        return {
+            {"expect vehicle " + std::to_string(state.model) + " at " + Point(state.position) + " within 1 as " + name,
+             "tap button over " + name},
+            ""};
     }
     for (int ped : game.Peds()) {
         emu::game::PedState state;
-        if (ped == game.PlayerPed() || !game.GetPedState(ped, state) || state.vehicle != 0 || !over(state.position)) continue;
+        if (ped == game.PlayerPed() || !game.GetPedState(ped, state) || state.vehicle != 0 || !over(state.position))
+            continue;
         const std::string name = "seen_ped_" + std::to_string(ped);
         return {{"expect ped " + std::to_string(state.model) + " at " + Point(state.position) + " within 1 as " + name,
                  "tap button over " + name},
@@ -111,7 +113,8 @@ ActionLine TapLine(const json& body, const emu::sim::Simulation& simulation) {
     const std::string texture = BaseName(tapped->texturePath);
     for (const auto& widget : widgets) {
         if (widget.removed || !widget.visible || BaseName(widget.texturePath) != texture) continue;
-        if (widget.id == id && Quotable(texture) && texture.find(' ') == std::string::npos) return Line("tap widget " + texture);
+        if (widget.id == id && Quotable(texture) && texture.find(' ') == std::string::npos)
+            return Line("tap widget " + texture);
         break;
     }
     const ActionLine named = NameWhatItFloatsOver(*tapped);
@@ -171,14 +174,16 @@ ActionLine ClickLine(const json& body) {
     if (!Text(body, "element", name) || name.empty()) return Refused("a click needs the element's name (\"element\")");
     const emu::menu::Element* element = emu::menu::Instance().FindElement(name);
     if (!element || !element->IsShown()) return Refused("no element named \"" + name + "\" is on the screen");
-    if (name.find_first_of(" \t\"") != std::string::npos) return Refused("the element's name cannot be written in a scenario line");
+    if (name.find_first_of(" \t\"") != std::string::npos)
+        return Refused("the element's name cannot be written in a scenario line");
     return Line("click element " + name);
 }
 
 // A click on the map: the player walks (or runs) there, or drives there when at the wheel.
 ActionLine GoLine(const json& body) {
     double x = 0, y = 0;
-    if (!Real(body, "x", x) || !Real(body, "y", y)) return Refused("a map click needs the point (\"x\", \"y\" in metres)");
+    if (!Real(body, "x", x) || !Real(body, "y", y))
+        return Refused("a map click needs the point (\"x\", \"y\" in metres)");
     const double extent = emu::game::PathNetwork::kExtent;
     if (std::fabs(x) > extent || std::fabs(y) > extent) return Refused("that point lies off the map");
     emu::game::Game& game = emu::game::Game::Instance();

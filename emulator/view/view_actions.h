@@ -17,7 +17,7 @@ struct ActionLine {
     // The scenario lines that do it, when the action can be played: one, or for a button over a
     // ped or vehicle the scenario has not named, a line that names it first.
     std::vector<std::string> lines;
-    std::string error;   // why not, otherwise
+    std::string error;  // why not, otherwise
 };
 
 // body: {"action": "tap" | "press" | "close" | "field" | "click" | "go", ...}

@@ -79,7 +79,7 @@ std::string ViewHub::ResetEvent() const {
     lines += "]";
     const nlohmann::json head = {{"session", m_sessionId}, {"version", m_version}};
     std::string data = head.dump();
-    data.pop_back();   // the closing brace: the state and the lines follow, already serialised
+    data.pop_back();  // the closing brace: the state and the lines follow, already serialised
     data += ",\"state\":" + m_state.dump() + ",\"lines\":" + lines + "}";
     return SseEvent("reset", data);
 }

@@ -23,7 +23,7 @@ struct Reply {
 };
 
 struct Request {
-    std::string route;        // "action", "control", "recording", "seek"
+    std::string route;  // "action", "control", "recording", "seek"
     nlohmann::json body;
     std::promise<Reply> reply;
 };
@@ -32,7 +32,7 @@ struct Request {
 struct StreamCursor {
     bool started = false;
     uint64_t version = 0;
-    size_t lines = 0;   // lines of the run sent so far, those dropped since included
+    size_t lines = 0;  // lines of the run sent so far, those dropped since included
 };
 
 class ViewHub {
@@ -67,9 +67,9 @@ private:
     std::condition_variable m_requested;
     nlohmann::json m_state = nlohmann::json::object();
     uint64_t m_version = 0;
-    std::deque<std::pair<uint64_t, std::string>> m_patches;   // version -> the patch that made it
-    std::deque<std::string> m_lines;   // the latest lines, each serialised once
-    size_t m_linesDropped = 0;         // older lines no page will be sent any more
+    std::deque<std::pair<uint64_t, std::string>> m_patches;  // version -> the patch that made it
+    std::deque<std::string> m_lines;                         // the latest lines, each serialised once
+    size_t m_linesDropped = 0;                               // older lines no page will be sent any more
     std::deque<Request> m_requests;
     bool m_closed = false;
     std::string m_assetRoot;

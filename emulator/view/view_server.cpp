@@ -27,7 +27,8 @@ void SendJson(httplib::Response& response, int status, const json& body) {
 }
 
 // A picture of the mod folder, named by its path inside it; nothing outside the folder is served.
-bool ReadAsset(const std::string& root, const std::string& name, std::string& content, std::string& type, std::string& error) {
+bool ReadAsset(const std::string& root, const std::string& name, std::string& content, std::string& type,
+               std::string& error) {
     const fs::path relative(name);
     if (root.empty()) {
         error = "the mod folder is not ready yet";
@@ -43,8 +44,10 @@ bool ReadAsset(const std::string& root, const std::string& name, std::string& co
             return false;
         }
     const std::string extension = relative.extension().string();
-    if (extension == ".png") type = "image/png";
-    else if (extension == ".jpg" || extension == ".jpeg") type = "image/jpeg";
+    if (extension == ".png")
+        type = "image/png";
+    else if (extension == ".jpg" || extension == ".jpeg")
+        type = "image/jpeg";
     else {
         error = "only pictures (.png, .jpg) are served: " + name;
         return false;
@@ -71,9 +74,11 @@ ViewServer::ViewServer() : m_server(std::make_unique<httplib::Server>()) {}
 ViewServer::~ViewServer() { Stop(); }
 
 bool ViewServer::Bind(const std::string& address, uint16_t port, std::string& error) {
-    const int bound = port == 0 ? m_server->bind_to_any_port(address) : (m_server->bind_to_port(address, port) ? port : -1);
+    const int bound =
+        port == 0 ? m_server->bind_to_any_port(address) : (m_server->bind_to_port(address, port) ? port : -1);
     if (bound <= 0) {
-        error = "cannot listen on " + address + ":" + std::to_string(port) + " (in use, or not an address of this machine)";
+        error =
+            "cannot listen on " + address + ":" + std::to_string(port) + " (in use, or not an address of this machine)";
         return false;
     }
     m_port = static_cast<uint16_t>(bound);

@@ -97,11 +97,16 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
     for (int handle : game.Peds()) {
         emu::game::PedState ped;
         if (handle == player || !game.GetPedState(handle, ped)) continue;
-        peds.push_back({{"handle", handle}, {"model", ped.model},
-                        {"x", Rounded(ped.position.x)}, {"y", Rounded(ped.position.y)},
-                        {"heading", Rounded(ped.heading)}, {"dead", ped.dead}, {"vehicle", ped.vehicle},
+        peds.push_back({{"handle", handle},
+                        {"model", ped.model},
+                        {"x", Rounded(ped.position.x)},
+                        {"y", Rounded(ped.position.y)},
+                        {"heading", Rounded(ped.heading)},
+                        {"dead", ped.dead},
+                        {"vehicle", ped.vehicle},
                         {"kind", PedKind(ped, legend, frameCommands.PedLookedAt(handle, frame))},
-                        {"animation", ped.animation}, {"task", ped.task}});
+                        {"animation", ped.animation},
+                        {"task", ped.task}});
     }
     json vehicles = json::array();
     for (int handle : game.Vehicles()) {
@@ -109,10 +114,14 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
         if (!game.GetVehicleState(handle, vehicle)) continue;
         int occupants = vehicle.driver != 0 ? 1 : 0;
         for (int passenger : vehicle.passengers) occupants += passenger != 0 ? 1 : 0;
-        vehicles.push_back({{"handle", handle}, {"model", vehicle.model},
-                            {"x", Rounded(vehicle.position.x)}, {"y", Rounded(vehicle.position.y)},
-                            {"heading", Rounded(vehicle.heading)}, {"speed", Rounded(vehicle.speed)},
-                            {"siren", vehicle.sirenOn}, {"occupants", occupants},
+        vehicles.push_back({{"handle", handle},
+                            {"model", vehicle.model},
+                            {"x", Rounded(vehicle.position.x)},
+                            {"y", Rounded(vehicle.position.y)},
+                            {"heading", Rounded(vehicle.heading)},
+                            {"speed", Rounded(vehicle.speed)},
+                            {"siren", vehicle.sirenOn},
+                            {"occupants", occupants},
                             {"player", handle == playerVehicle},
                             {"kind", VehicleKind(vehicle, legend, frameCommands.VehicleLookedAt(handle, frame))}});
     }
@@ -121,29 +130,36 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
         blips.push_back({{"x", Rounded(blip.position.x)}, {"y", Rounded(blip.position.y)}, {"colour", blip.colour}});
     json spheres = json::array();
     for (const auto& sphere : game.Spheres())
-        spheres.push_back({{"x", Rounded(sphere.position.x)}, {"y", Rounded(sphere.position.y)}, {"radius", Rounded(sphere.radius)}});
+        spheres.push_back(
+            {{"x", Rounded(sphere.position.x)}, {"y", Rounded(sphere.position.y)}, {"radius", Rounded(sphere.radius)}});
 
     const emu::game::Vec3 at = game.PedPosition(player);
     // What the mod draws on the radar, put back where it lies in the world: its circles and marks.
     json radar = json::array();
     if (emu::menu::IsInstalled()) {
         for (const auto& sprite : emu::menu::Instance().RadarSprites())
-            radar.push_back({{"x", Rounded(at.x + sprite.x * kRadarRangeMetres)},
-                             {"y", Rounded(at.y + sprite.y * kRadarRangeMetres)},
-                             {"radius", Rounded(std::max(sprite.w, sprite.h) / 2.0f * kRadarRangeMetres / kRadarScreenRadius)},
-                             {"texture", AssetName(sprite.texturePath, modFolder)},
-                             {"color", json::array({sprite.color.r, sprite.color.g, sprite.color.b, sprite.color.a})}});
+            radar.push_back(
+                {{"x", Rounded(at.x + sprite.x * kRadarRangeMetres)},
+                 {"y", Rounded(at.y + sprite.y * kRadarRangeMetres)},
+                 {"radius", Rounded(std::max(sprite.w, sprite.h) / 2.0f * kRadarRangeMetres / kRadarScreenRadius)},
+                 {"texture", AssetName(sprite.texturePath, modFolder)},
+                 {"color", json::array({sprite.color.r, sprite.color.g, sprite.color.b, sprite.color.a})}});
     }
-    return {{"player", {{"x", Rounded(at.x)}, {"y", Rounded(at.y)}, {"heading", Rounded(game.PedHeading(player))},
-                        {"vehicle", playerVehicle}, {"driving", playerVehicle != 0 && game.SeatOfPed(player) == 0},
-                        {"z", Rounded(at.z)}}},
-            {"peds", peds},
-            {"vehicles", vehicles},
-            {"blips", blips},
-            {"spheres", spheres},
-            {"radar", radar},
-            {"bases", legend.bases},
-            {"roads", {{"spacing", emu::game::PathNetwork::kRoadSpacing}, {"extent", emu::game::PathNetwork::kExtent}}}};
+    return {
+        {"player",
+         {{"x", Rounded(at.x)},
+          {"y", Rounded(at.y)},
+          {"heading", Rounded(game.PedHeading(player))},
+          {"vehicle", playerVehicle},
+          {"driving", playerVehicle != 0 && game.SeatOfPed(player) == 0},
+          {"z", Rounded(at.z)}}},
+        {"peds", peds},
+        {"vehicles", vehicles},
+        {"blips", blips},
+        {"spheres", spheres},
+        {"radar", radar},
+        {"bases", legend.bases},
+        {"roads", {{"spacing", emu::game::PathNetwork::kRoadSpacing}, {"extent", emu::game::PathNetwork::kExtent}}}};
 }
 
 }  // namespace emu::view

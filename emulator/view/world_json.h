@@ -14,12 +14,13 @@ namespace emu::view {
 
 // What the mod folder says about the world, read once: police bases and police models.
 struct WorldLegend {
-    nlohmann::json bases = nlohmann::json::array();   // [{name, x, y}]
+    nlohmann::json bases = nlohmann::json::array();  // [{name, x, y}]
     std::set<int> policeVehicleModels;
     std::set<int> policePedModels;
 };
 WorldLegend ReadWorldLegend(const std::string& modFolder);
 
-nlohmann::json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCommands, const std::string& modFolder);
+nlohmann::json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCommands,
+                         const std::string& modFolder);
 
 }  // namespace emu::view

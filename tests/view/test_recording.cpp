@@ -17,21 +17,24 @@ emu::sim::Step Parsed(const std::string& line) {
 }
 
 TEST(Recording, StepsFollowTheFramesBetweenThemAndWaitsAreLeftOut) {
-    emu::sim::ParseResult base = ParseScenario("street.scn", "seed 7\nsetting chances chance_of_beeing_wanted_by_justice 0\n"
-                                                              "population off\nwait 1s\nspawn vehicle 405 at 0 0 13 as car\n");
+    emu::sim::ParseResult base = ParseScenario("street.scn",
+                                               "seed 7\nsetting chances chance_of_beeing_wanted_by_justice 0\n"
+                                               "population off\nwait 1s\nspawn vehicle 405 at 0 0 13 as car\n");
     ASSERT_TRUE(base.errors.empty());
     const emu::sim::Scenario& scenario = base.acts.front();
     Recording recording;
-    recording.Start(scenario, 7, "en", 1773563400);   // 2026-03-15 08:30 UTC
-    recording.Add(scenario.steps[0], 0);    // population off
-    recording.Add(scenario.steps[1], 0);    // wait 1s: the frame counts stand for it
-    recording.Add(scenario.steps[2], 31);   // spawn
+    recording.Start(scenario, 7, "en", 1773563400);  // 2026-03-15 08:30 UTC
+    recording.Add(scenario.steps[0], 0);             // population off
+    recording.Add(scenario.steps[1], 0);             // wait 1s: the frame counts stand for it
+    recording.Add(scenario.steps[2], 31);            // spawn
     recording.Add(Parsed("tap widget widget_vest.png"), 40);
     recording.Add(Parsed("tap button over car"), 41);
 
     const std::string file = recording.File(100);
-    EXPECT_NE(file.find("seed 7\nlanguage en\nclock 2026-03-15 08:30\nsetting chances chance_of_beeing_wanted_by_justice 0\n"),
-              std::string::npos)
+    EXPECT_NE(
+        file.find(
+            "seed 7\nlanguage en\nclock 2026-03-15 08:30\nsetting chances chance_of_beeing_wanted_by_justice 0\n"),
+        std::string::npos)
         << file;
     EXPECT_NE(file.find("population off\nwait 31 frames\nspawn vehicle 405 at 0 0 13 as car\nwait 9 frames\n"
                         "tap widget widget_vest.png\nwait 1 frame\ntap button over car\nwait 59 frames\n"),
@@ -65,7 +68,8 @@ TEST(Recording, TheScreenAtTheEndBecomesExpectations) {
     menu.CreateWindow("Abordagem", "Vehicle", 0, 0, 500);
     ASSERT_NE(radio, nullptr);
 
-    const std::vector<std::string> expected = {"expect widget widget_radio.png visible", "expect window \"Abordagem\" open"};
+    const std::vector<std::string> expected = {"expect widget widget_radio.png visible",
+                                               "expect window \"Abordagem\" open"};
     EXPECT_EQ(ScreenExpectations(), expected);
     for (const std::string& line : expected) EXPECT_TRUE(ParseScenario("end", line + "\n").errors.empty()) << line;
 }

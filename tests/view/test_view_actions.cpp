@@ -36,21 +36,25 @@ TEST_F(ViewActions, EachActionBecomesTheScenarioLineThatDoesIt) {
 
     struct Case {
         json body;
-        std::string line;    // the line, or empty when refused
-        std::string error;   // a part of the reason
+        std::string line;   // the line, or empty when refused
+        std::string error;  // a part of the reason
     };
     const Case cases[] = {
         {{{"action", "tap"}, {"widget", menu.Widgets().front().id}}, "tap widget widget_vest.png", ""},
         {{{"action", "tap"}, {"widget", 4242}}, "", "no longer on the screen"},
         {{{"action", "tap"}, {"widget", "1"}}, "", "needs the widget's id"},
-        {{{"action", "press"}, {"window", front}, {"button", "~r~Liberar veiculo"}}, "press \"~r~Liberar veiculo\"", ""},
+        {{{"action", "press"}, {"window", front}, {"button", "~r~Liberar veiculo"}},
+         "press \"~r~Liberar veiculo\"",
+         ""},
         {{{"action", "press"}, {"window", front}, {"button", "Fechar"}}, "", "has no button \"Fechar\" any more"},
         {{{"action", "press"}, {"window", behind}, {"button", "Old"}}, "", "only the top-most window takes input"},
         {{{"action", "press"}, {"window", 999}, {"button", "Old"}}, "", "no longer open"},
         {{{"action", "close"}, {"window", front}}, "close window \"Vehicle\"", ""},
-        {{{"action", "field"}, {"window", front}, {"label", "Quantidade"}, {"value", 3}}, "set field \"Quantidade\" to 3", ""},
+        {{{"action", "field"}, {"window", front}, {"label", "Quantidade"}, {"value", 3}},
+         "set field \"Quantidade\" to 3",
+         ""},
         {{{"action", "click"}, {"element", "noSuchElement"}}, "", "no element named"},
-        {{{"action", "go"}, {"x", at.x + 20}, {"y", at.y}}, "", ""},   // checked below
+        {{{"action", "go"}, {"x", at.x + 20}, {"y", at.y}}, "", ""},  // checked below
         {{{"action", "go"}, {"x", 5000}, {"y", 0}}, "", "off the map"},
         {{{"action", "fly"}}, "", "no action \"fly\""},
         {json::array(), "", "needs an \"action\""},
@@ -94,7 +98,8 @@ TEST_F(ViewActions, AButtonOverSomethingUnnamedNamesItFirst) {
     EXPECT_EQ(action.lines[1], "tap button over " + name);
 
     // The lines parse, and the finder finds that very car.
-    const emu::sim::ParseResult parsed = emu::sim::ParseScenario("view", action.lines[0] + "\n" + action.lines[1] + "\n");
+    const emu::sim::ParseResult parsed =
+        emu::sim::ParseScenario("view", action.lines[0] + "\n" + action.lines[1] + "\n");
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     const emu::sim::Step& naming = parsed.acts.front().steps.front();
     EXPECT_EQ(naming.bindAs, name);

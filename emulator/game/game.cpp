@@ -258,6 +258,9 @@ bool Game::GetVehicleState(int handle, VehicleState& state) const {
     state.engineOn = vehicle->engineOn;
     state.sirenOn = vehicle->sirenOn;
     state.helicopter = ModelCatalogue::IsHelicopter(vehicle->model);
+    state.rotorTurning = vehicle->rotorFullSpeed;
+    state.flyingToPoint = vehicle->driving == DrivingTask::HeliFlyTo;
+    state.followedPed = vehicle->driving == DrivingTask::HeliFollow ? vehicle->followedPed : 0;
     state.driver = vehicle->driver;
     state.passengers.assign(vehicle->passengers.begin(), vehicle->passengers.begin() + vehicle->passengerSeats);
     state.scriptOwned = vehicle->scriptOwned;

@@ -130,6 +130,9 @@ struct VehicleState {
     bool engineOn = false;
     bool sirenOn = false;
     bool helicopter = false;
+    bool rotorTurning = false;    // helicopters: the blades turn at full speed
+    bool flyingToPoint = false;   // helicopters: sent to a point, where they land
+    int followedPed = 0;          // helicopters: the ped followed, 0 when none
     int driver = 0;         // ped handle, 0 when empty
     std::vector<int> passengers;  // index 0 = seat 1; 0 where free
     bool scriptOwned = false;

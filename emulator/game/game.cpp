@@ -299,6 +299,10 @@ void Game::SetVehicleSpeed(int vehicle, float metresPerSecond) {
     if (VehicleRecord* record = m_state->world.Vehicle(vehicle)) record->speed = metresPerSecond;
 }
 
+void Game::SetVehicleEngine(int vehicle, bool on) {
+    if (VehicleRecord* record = m_state->world.Vehicle(vehicle)) record->engineOn = on;
+}
+
 void Game::DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond) {
     VehicleRecord* record = m_state->world.Vehicle(vehicle);
     if (!record) return;

@@ -240,6 +240,7 @@ public:
     float VehicleHeading(int vehicle) const;
     void SetVehicleHeading(int vehicle, float headingDegrees);
     void SetVehicleSpeed(int vehicle, float metresPerSecond);
+    void SetVehicleEngine(int vehicle, bool on);
     int DriverOfVehicle(int vehicle) const;
     // Drives the vehicle straight to the point at the speed, not stopping for what is ahead, and
     // stops there; it needs a living driver, as every drive does.

@@ -54,6 +54,7 @@ private:
     void SeatPassengers(const Step& step, int vehicle);
     void WalkTo(const Step& step);
     void Kill(const Step& step);
+    void Stall(const Step& step);
     int NamedPed(const std::string& name) const;   // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);

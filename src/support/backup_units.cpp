@@ -1,6 +1,8 @@
 #include "support/backup_units.h"
 
+#include <chrono>
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "audio/audio_collection.h"
@@ -100,6 +102,18 @@ void GivePistols(const std::vector<int>& handles) {
     }
 }
 
+// One value of the system's random device. A platform whose library refuses the device must not
+// take the game down with it: the clock seeds the draw then.
+uint32_t RandomSeed() {
+    try {
+        std::random_device device("/dev/urandom");
+        return device();
+    } catch (const std::exception& error) {
+        logger->Error("BackupUnits: no random device (%s); the clock seeds the unit choice", error.what());
+        return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+}
+
 }  // namespace
 
 void BackupUnits::Initialize() { InitializeRoads(); }
@@ -145,7 +159,8 @@ void BackupUnits::SendQTH() {
     g_lastQTHPosition = GetPlayerPosition();
     BottomMessage::SetMessage(TranslateText("qth_updated"), MESSAGE_MS);
     if (!g_hasInformedRadio) {
-        if (audioRequestBackup != nullptr) RadioSounds::PlayAudioNow(audioRequestBackup->GetRandomAudio());
+        IAudio* request = audioRequestBackup != nullptr ? audioRequestBackup->GetRandomAudio() : nullptr;
+        if (request != nullptr) RadioSounds::PlayAudioNow(request);
     } else {
         PlayRoadName();
     }
@@ -172,10 +187,7 @@ void BackupUnits::SpawnRandomBackupUnit() {
 
 std::mt19937& BackupUnits::Generator() {
     static std::mt19937* s_generator = nullptr;
-    if (s_generator == nullptr) {
-        std::random_device device("/dev/urandom");
-        s_generator = new std::mt19937(device());
-    }
+    if (s_generator == nullptr) s_generator = new std::mt19937(RandomSeed());
     return *s_generator;
 }
 

@@ -1,5 +1,6 @@
 #include "support/backup_units.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -27,6 +28,7 @@
 #include "world/vehicles.h"
 
 std::vector<Vehicle*> BackupUnits::backupVehicles;
+std::map<Vehicle*, int> BackupUnits::s_refOfUnit;
 CVector g_lastQTHPosition;
 bool g_hasInformedRadio = false;
 int32_t g_spawnUnitTimer = 0;
@@ -123,12 +125,20 @@ void BackupUnits::InitializeRoads() {
     Roads::LoadFromFile(modData->GetFileFromAssets("roads/roads.dat"));
 }
 
+// In place: a steady frame allocates nothing. A record freed at the end of a frame may have its
+// address taken by a vehicle the game reports before the next check; the handle the unit had
+// tells the two apart.
 void BackupUnits::CheckIfVehiclesAreValid() {
-    std::vector<Vehicle*> valid;
-    for (Vehicle* vehicle : backupVehicles) {
-        if (Vehicles::IsValid(vehicle)) valid.push_back(vehicle);
-    }
-    if (valid.size() != backupVehicles.size()) backupVehicles.swap(valid);
+    backupVehicles.erase(std::remove_if(backupVehicles.begin(), backupVehicles.end(),
+                                        [](Vehicle* vehicle) {
+                                            const auto known = s_refOfUnit.find(vehicle);
+                                            const bool sameUnit = known == s_refOfUnit.end() ||
+                                                                  (Vehicles::IsValid(vehicle) && known->second == vehicle->ref);
+                                            if (Vehicles::IsValid(vehicle) && sameUnit) return false;
+                                            if (known != s_refOfUnit.end()) s_refOfUnit.erase(known);
+                                            return true;
+                                        }),
+                         backupVehicles.end());
 }
 
 void BackupUnits::Update() {
@@ -282,6 +292,7 @@ void BackupUnits::AddVehicleAsBackup(Vehicle* vehicle, bool replaceDriver) {
     vehicle->SetOwners();
     vehicle->ShowBlip(BACKUP_BLIP_COLOR);
     backupVehicles.push_back(vehicle);
+    s_refOfUnit[vehicle] = vehicle->ref;
 }
 
 void BackupUnits::OpenSpawnBackupMenu() {

@@ -3,6 +3,7 @@
 // keep arriving while the player stays near the reported point, and the radar circle around it.
 #pragma once
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     static int RadarCircleAlpha(double distance);
 
 private:
+    // The handle each unit had when it joined, by its record.
+    static std::map<Vehicle*, int> s_refOfUnit;
+
     static std::mt19937& Generator();
     static bool RefuseWithoutSuspects();
     static void CreateUnit(PoliceVehicleData unit, CVector node, bool helicopter);

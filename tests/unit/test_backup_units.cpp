@@ -337,6 +337,22 @@ TEST_F(BackupUnitsTest, TheSpawnMenuListsEveryUnitAndItsButtonSpawnsThatUnit) {
     EXPECT_EQ(BackupUnits::backupVehicles[0]->GetModelId(), 597);
 }
 
+TEST_F(BackupUnitsTest, AUnitWhoseRecordAddressATrafficCarTookIsDroppedNotTakenForIt) {
+    SuspectAhead();
+    Vehicle* car = SpawnAndWait(&PoliceVehicles::vehicles[0]);
+    ASSERT_NE(car, nullptr);
+    const int oldRef = car->ref;
+    // The unit's record goes and the very next record is made at once, as when the game reports a
+    // car between the end of one frame and the next check.
+    Vehicles::RemoveVehicle(oldRef);
+    const int traffic = game().CreateVehicle(400, InFrontOfPlayer(30.0f), 0.0f);
+    Vehicle* newcomer = Vehicles::RegisterVehicle(traffic);
+    ASSERT_NE(newcomer, nullptr);
+    if (newcomer != car) GTEST_SKIP() << "the allocator did not hand the address out again";
+    BackupUnits::CheckIfVehiclesAreValid();
+    EXPECT_TRUE(BackupUnits::backupVehicles.empty());
+}
+
 // ---- automatic units ----
 
 TEST_F(BackupUnitsTest, UnitsKeepArrivingEveryEightSecondsUpToFiveNearTheReportedPoint) {

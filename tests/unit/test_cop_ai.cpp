@@ -106,7 +106,9 @@ TEST_F(CopAITest, ACarMoreThanThreeHundredMetresFromThePlayerGoesWithItsCrew) {
         RunBehaviours(33);
         EXPECT_EQ(Has(g_vehiclesToDestroy, carRef), c.removed) << c.away;
         for (int officer : crew) EXPECT_EQ(Has(g_pedsToDestroy, officer), c.removed) << c.away;
-        if (c.removed) EXPECT_TRUE(Logged("AICop: Destroy vehicle (too far)"));
+        if (c.removed) {
+            EXPECT_TRUE(Logged("AICop: Destroy vehicle (too far)"));
+        }
         Frame();
         EXPECT_EQ(game().VehiclePosition(carRef).x == 0.0f && !Vehicles::GetVehicle(carRef), c.removed) << c.away;
         if (!c.removed) g_vehiclesToDestroy.push_back(carRef);
@@ -244,7 +246,9 @@ TEST_F(CopAITest, AnOfficerOnFootAimsAttacksOrFollowsAsTheSuspectsDispositionsSa
         EXPECT_EQ(ArgumentsSince(mark, 0x0850).size(), c.follows ? 1u : 0u) << c.name;
         const auto aims = ArgumentsSince(mark, 0x0635);
         EXPECT_EQ(aims.size(), c.aims ? 1u : 0u) << c.name;
-        if (c.aims && !aims.empty()) EXPECT_NE(aims[0].find("time=8000"), std::string::npos) << c.name;
+        if (c.aims && !aims.empty()) {
+            EXPECT_NE(aims[0].find("time=8000"), std::string::npos) << c.name;
+        }
         EXPECT_EQ(ArgumentsSince(mark, 0x05E2).size(), c.attacks ? 1u : 0u) << c.name;
 
         // An officer still getting in or out is given nothing.

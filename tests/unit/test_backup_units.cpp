@@ -96,9 +96,12 @@ protected:
         return text;
     }
 
-    // A group with one clip of the shipped data, registered as the mod does it.
+    // A group holding one clip of the shipped data: the group of that name when the mod made one
+    // (the test's mod folder has no clips, so it is empty), else a new one.
     static AudioVariationGroup* GroupWithClip(const std::string& name, const std::string& asset) {
-        AudioVariationGroup* group = AudioCollection::CreateGroup(name);
+        const auto known = g_audioGroups.find(name);
+        AudioVariationGroup* group = known != g_audioGroups.end() ? known->second : AudioCollection::CreateGroup(name);
+        group->audios.clear();
         group->LoadNewAudio((kShippedFolder / "assets" / asset).string(), false);
         EXPECT_EQ(group->audios.size(), 1u) << asset;
         return group;

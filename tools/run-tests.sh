@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up if needed, then builds and runs every test: on the desktop, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and built for 64-bit ARM Linux with the tests
-# run under qemu-aarch64. With ANDROID_NDK set the Android library is built and checked as well.
+# AddressSanitizer and UndefinedBehaviorSanitizer, built with Clang, and built for 64-bit ARM Linux
+# with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library is built and
+# checked as well. Every stage treats compiler warnings as errors.
 #
 #   tools/run-tests.sh                          every stage
 #   tools/run-tests.sh default aarch64-linux    only the stages named (presets)
@@ -17,7 +18,7 @@ cross_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user googl
 if [ $# -gt 0 ]; then
     stages=("$@")
 else
-    stages=(default sanitize aarch64-linux)
+    stages=(default sanitize clang aarch64-linux)
     [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
 fi
 
@@ -25,8 +26,9 @@ extra_packages=()
 for stage in "${stages[@]}"; do
     case "$stage" in
         default|sanitize|android-arm64) ;;
+        clang) extra_packages+=(clang) ;;
         aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
-        *) echo "run-tests: unknown stage '$stage' (default, sanitize, aarch64-linux, android-arm64)" >&2; exit 2 ;;
+        *) echo "run-tests: unknown stage '$stage' (default, sanitize, clang, aarch64-linux, android-arm64)" >&2; exit 2 ;;
     esac
 done
 tools/install-deps.sh "${extra_packages[@]}"
@@ -37,7 +39,8 @@ test_jobs=${CORVANE_TEST_JOBS:-$jobs}
 for stage in "${stages[@]}"; do
     started=$SECONDS
     echo "=== $stage: configure and build"
-    cmake --preset "$stage" >/dev/null
+    # Warnings are errors here, so that the build stays free of them.
+    cmake --preset "$stage" -DCORVANE_WERROR=ON >/dev/null
     cmake --build --preset "$stage" -j "$jobs"
     # ctest reports the test time itself, and its summary stays the last thing printed.
     echo "=== $stage: test (built in $((SECONDS - started)) s)"

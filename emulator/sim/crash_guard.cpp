@@ -58,17 +58,17 @@ void OnCrash(int signalNumber) {
     at = AppendText(message, at, sizeof message, g_ending ? "\nthe process crashed while ending, after the run (" : "\nthe mod crashed (");
     at = AppendText(message, at, sizeof message, SignalName(signalNumber));
     at = AppendText(message, at, sizeof message, ") at ");
-    unsigned long seconds = (unsigned long)g_crashSeconds;
+    unsigned long seconds = static_cast<unsigned long>(g_crashSeconds);
     at = AppendNumber(message, at, sizeof message, seconds / 60, 2);
     at = AppendText(message, at, sizeof message, ":");
     at = AppendNumber(message, at, sizeof message, seconds % 60, 2);
     at = AppendText(message, at, sizeof message, ".");
-    at = AppendNumber(message, at, sizeof message, (unsigned long)g_crashMillis, 3);
+    at = AppendNumber(message, at, sizeof message, static_cast<unsigned long>(g_crashMillis), 3);
     at = AppendText(message, at, sizeof message, " frame ");
-    at = AppendNumber(message, at, sizeof message, (unsigned long)g_crashFrame, 1);
+    at = AppendNumber(message, at, sizeof message, static_cast<unsigned long>(g_crashFrame), 1);
     if (g_crashLine > 0) {
         at = AppendText(message, at, sizeof message, ", scenario line ");
-        at = AppendNumber(message, at, sizeof message, (unsigned long)g_crashLine, 1);
+        at = AppendNumber(message, at, sizeof message, static_cast<unsigned long>(g_crashLine), 1);
     }
     at = AppendText(message, at, sizeof message, "\n");
     ssize_t ignored = write(STDOUT_FILENO, message, at);

@@ -105,8 +105,8 @@ bool Contains(const std::string& text, const std::string& part) {
 
 std::string FormatTime(uint64_t ms) {
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02llu:%02llu.%03llu", (unsigned long long)(ms / 60000),
-                  (unsigned long long)(ms / 1000 % 60), (unsigned long long)(ms % 1000));
+    std::snprintf(buffer, sizeof buffer, "%02llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
+                  static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
     return buffer;
 }
 

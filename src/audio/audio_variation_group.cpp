@@ -1,9 +1,9 @@
 #include "audio/audio_variation_group.h"
 
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 
+#include "bridge/random_draws.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 
@@ -71,11 +71,7 @@ void AudioVariationGroup::LoadNewAudio(std::string path, bool asRadioClip) {
 
 IAudio* AudioVariationGroup::GetRandomAudio() {
     if (audios.empty()) return nullptr;
-    const int n = static_cast<int>(audios.size());
-    const int limit = (RAND_MAX / n) * n;
-    int value = rand();
-    while (value >= limit) value = rand();
-    return audios[value % n];
+    return audios[RandomBelow(static_cast<int>(audios.size()))];
 }
 
 IAudio* AudioVariationGroup::PlayRandom() {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/logger.h"
 
@@ -17,7 +18,7 @@ namespace {
 // Models the game is known to crash on when a script loads them.
 constexpr int32_t kSpecialModels[] = {265, 266, 267, 274, 275, 276, 277, 278, 279, 288};
 
-bool IsModelAvailable(int model) { return CommandByID(0x0248, model); }
+bool IsModelAvailable(int model) { return CommandByID(Command::HAS_MODEL_LOADED, model); }
 
 }  // namespace
 
@@ -44,8 +45,8 @@ void ModelLoader::LoadNextModel() {
             logger->Error("You tried to load a SPECIAL model %d and this will cause CRASH", model);
         }
         logger->Info("ModelLoader: Loading model %d", model);
-        CommandByID(0x0247, model);
-        CommandByID(0x03AC);
+        CommandByID(Command::REQUEST_MODEL, model);
+        CommandByID(Command::REMOVE_ROUTE);
         if (IsModelAvailable(model)) {
             RemoveFromFront(model);
             continue;

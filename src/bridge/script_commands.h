@@ -42,6 +42,12 @@ void AIM_AT_ACTOR(int ped, int target, int time);
 void KILL_ACTOR(int ped, int target);
 void FLEE_FROM_ACTOR(int ped, int threat, float radius, int time);
 
+// The world point dx, dy, dz from the ped in its own frame (x to its right, y ahead, z up).
+CVector PedOffset(int ped, float dx, float dy, float dz);
+CVector PedPosition(int ped);
+bool GamePedExists(int ped);
+bool GameVehicleExists(int vehicle);
+
 CVector GetPlayerPosition();
 // The player's ped (player 0).
 int GetPlayerPed();

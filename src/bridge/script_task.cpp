@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 
@@ -43,10 +44,10 @@ void ScriptTask::Complete() {
 
 void ScriptTask::MakeVehicleLeave(int vehicle) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x0407, vehicle, 0.0f, 0.0f, 0.0f, &x, &y, &z);
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, vehicle, 0.0f, 0.0f, 0.0f, &x, &y, &z);
     float nodeX = 0.0f, nodeY = 0.0f, nodeZ = 0.0f;
-    CommandByID(0x02C1, x, y + 1000.0f, z, &nodeX, &nodeY, &nodeZ);
-    CommandByID(0x00AD, vehicle, 20.0f);
-    CommandByID(0x00AE, vehicle, 4);
-    CommandByID(0x00A7, vehicle, nodeX, nodeY, nodeZ);
+    CommandByID(Command::GET_CLOSEST_CAR_NODE, x, y + 1000.0f, z, &nodeX, &nodeY, &nodeZ);
+    CommandByID(Command::SET_CAR_CRUISE_SPEED, vehicle, 20.0f);
+    CommandByID(Command::SET_CAR_DRIVING_STYLE, vehicle, 4);
+    CommandByID(Command::CAR_GOTO_COORDINATES, vehicle, nodeX, nodeY, nodeZ);
 }

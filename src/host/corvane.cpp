@@ -7,6 +7,7 @@
 #include "audio/radio_sounds.h"
 #include "audio/radio_window.h"
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 #include "callouts/atm_system.h"
@@ -68,22 +69,22 @@ static void RunGuarded(const char* name, Work work) {
 
 static void TrackPlayerVehicle() {
     int playerPed = 0;
-    CommandByID(0x01F5, 0, &playerPed);
+    CommandByID(Command::GET_PLAYER_CHAR, 0, &playerPed);
     int vehicle = GetVehiclePedIsUsing(playerPed);
     if (vehicle >= 1) {
         g_lastPlayerVehicle = vehicle;
     } else {
         vehicle = g_lastPlayerVehicle;
     }
-    if (!CommandByID(0x056E, vehicle)) g_lastPlayerVehicle = -1;
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, vehicle)) g_lastPlayerVehicle = -1;
 }
 
 // Walks by index: a removal may queue further handles, which are handled in the same pass.
 static void DestroyQueuedPeds() {
     for (size_t i = 0; i < g_pedsToDestroy.size(); ++i) {
         const int handle = g_pedsToDestroy[i];
-        if (!CommandByID(0x056D, handle)) continue;
-        CommandByID(0x009B, handle);
+        if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) continue;
+        CommandByID(Command::DELETE_CHAR, handle);
         Peds::RemovePed(handle);
     }
     g_pedsToDestroy.clear();
@@ -92,8 +93,8 @@ static void DestroyQueuedPeds() {
 static void DestroyQueuedVehicles() {
     for (size_t i = 0; i < g_vehiclesToDestroy.size(); ++i) {
         const int handle = g_vehiclesToDestroy[i];
-        if (!CommandByID(0x056E, handle)) continue;
-        CommandByID(0x00A6, handle);
+        if (!CommandByID(Command::DOES_VEHICLE_EXIST, handle)) continue;
+        CommandByID(Command::DELETE_CAR, handle);
         Vehicles::RemoveVehicle(handle);
     }
     g_vehiclesToDestroy.clear();
@@ -184,10 +185,10 @@ void Corvane::OnGameUpdate(unsigned int dt) {
 void Corvane::OnFirstUpdate() {
     logger->Info("Corvane: first update");
 
-    CommandByID(0x04ED, "GANGS");
-    CommandByID(0x04ED, "POLICE");
-    CommandByID(0x04ED, "MEDIC");
-    CommandByID(0x04ED, "CRACK");
+    CommandByID(Command::REQUEST_ANIMATION, "GANGS");
+    CommandByID(Command::REQUEST_ANIMATION, "POLICE");
+    CommandByID(Command::REQUEST_ANIMATION, "MEDIC");
+    CommandByID(Command::REQUEST_ANIMATION, "CRACK");
 
     logger->Info("-1");
     logger->Info("InventoryItemManager");

@@ -1,5 +1,6 @@
 #include "stops/escort.h"
 
+#include "bridge/command_ids.h"
 #include "host/texts.h"
 #include <string>
 #include <vector>
@@ -31,14 +32,6 @@ const int32_t FOLLOW_TIME_LIMIT_MS = 70000;
 const float CARRY_DISTANCE_AHEAD = 1.1f;
 const float TRUNK_SEARCH_RADIUS = 10.0f;
 const float ESCORT_WINDOW_WIDTH = 800.0f;
-
-
-
-CVector OffsetFromPed(int ped, float dx, float dy, float dz) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, ped, dx, dy, dz, &x, &y, &z);
-    return CVector(x, y, z);
-}
 
 const char* const ERROR_TEXT = "~r~An error ocurred";
 const int ERROR_TIME_MS = 2000;
@@ -101,7 +94,7 @@ void OnEscortedPedBoarded(int pedHandle) {
         logger->Info("Escort: the escorted ped is gone");
         return;
     }
-    CommandByID(0x0526, pedHandle, 1);
+    CommandByID(Command::SET_CHAR_STAY_IN_CAR_WHEN_JACKED, pedHandle, 1);
     if (g_escortingPed == ped) g_escortingPed = nullptr;
     ped->arrested = true;
     TopMessage::ClearMessage();
@@ -111,10 +104,10 @@ void OnEscortedPedBoarded(int pedHandle) {
 // The back seats come last among the passenger seats, so the highest free one is taken.
 int HighestFreePassengerSeat(int vehicleRef) {
     int seats = 0;
-    CommandByID(0x01EA, vehicleRef, &seats);
+    CommandByID(Command::GET_MAXIMUM_NUMBER_OF_PASSENGERS, vehicleRef, &seats);
     int chosen = -1;
     for (int seat = 0; seat < seats; ++seat) {
-        if (CommandByID(0x0431, vehicleRef, seat)) chosen = seat;
+        if (CommandByID(Command::IS_CAR_PASSENGER_SEAT_FREE, vehicleRef, seat)) chosen = seat;
     }
     return chosen;
 }
@@ -149,7 +142,7 @@ void StopFollowingAndWait(int pedHandle) {
     Ped* ped = LiveRecord(pedHandle);
     if (ped == nullptr) return;
     logger->Info("Escort: ped %d did not board in time, he waits for the officer", pedHandle);
-    CommandByID(0x0687, pedHandle);
+    CommandByID(Command::CLEAR_CHAR_TASKS, pedHandle);
     ped->canInteract = true;
 }
 
@@ -159,7 +152,7 @@ void StartFollowTask(int pedHandle) {
     task->onStart = [pedHandle]() {
         Ped* ped = LiveRecord(pedHandle);
         if (ped == nullptr || ped->waitingToEnterVehicle) return;
-        CommandByID(0x0687, pedHandle);
+        CommandByID(Command::CLEAR_CHAR_TASKS, pedHandle);
         TASK_FOLLOW_FOOTSTEPS(pedHandle, GetPlayerPed());
     };
     task->condition = [task, pedHandle]() {
@@ -192,7 +185,7 @@ void Escort::Update() {
         g_carryingPed = nullptr;
         return;
     }
-    g_carryingPed->SetPosition(OffsetFromPed(GetPlayerPed(), 0.0f, CARRY_DISTANCE_AHEAD, 0.0f));
+    g_carryingPed->SetPosition(PedOffset(GetPlayerPed(), 0.0f, CARRY_DISTANCE_AHEAD, 0.0f));
 }
 
 void Escort::OnPlayerEnterVehicle() {
@@ -255,13 +248,13 @@ void Escort::EscortPed(Ped* ped) {
     if (!Peds::IsValid(ped)) return;
     const int oldHandle = ped->ref;
     int model = 0;
-    CommandByID(0x0665, oldHandle, &model);
+    CommandByID(Command::GET_CHAR_MODEL, oldHandle, &model);
 
     // Lifted out of the way first, so that the two peds never stand in each other.
     const CVector position = ped->GetPosition();
     ped->SetPosition(CVector(position.x, position.y, position.z + 10.0f));
     int newHandle = -1;
-    CommandByID(0x009A, static_cast<int>(PEDTYPE_SPECIAL), model, position.x, position.y, position.z - 0.8f,
+    CommandByID(Command::CREATE_CHAR, static_cast<int>(PEDTYPE_SPECIAL), model, position.x, position.y, position.z - 0.8f,
                 &newHandle);
     Ped* escorted = newHandle > 0 ? Peds::RegisterPed(newHandle) : nullptr;
     // The game may already have reported the new ped.
@@ -278,7 +271,7 @@ void Escort::EscortPed(Ped* ped) {
     logger->Info("2 clear");
     escorted->ClearAnim();
     logger->Info("3 remove ref");
-    CommandByID(0x01C2, newHandle);
+    CommandByID(Command::MARK_CHAR_AS_NO_LONGER_NEEDED, newHandle);
     logger->Info("4 queue destroy");
     ped->QueueDestroy();
     logger->Info("5 ok");

@@ -1,5 +1,6 @@
 #include "stops/pullover.h"
 
+#include "bridge/command_ids.h"
 #include "host/texts.h"
 #include <cstdint>
 #include <string>
@@ -69,7 +70,7 @@ void DriveOffOnceOwnersAreIn(Vehicle* vehicle) {
         [vehicle, handle]() {
             if (!IsStillVehicle(vehicle, handle)) return;
             const int driver = vehicle->GetCurrentDriver();
-            if (!CommandByID(0x056D, driver)) return;
+            if (!CommandByID(Command::DOES_CHAR_EXIST, driver)) return;
             Ped* driverPed = Peds::GetPed(driver);
             if (driverPed != nullptr) driverPed->StartDrivingRandomly();
         });
@@ -78,7 +79,7 @@ void DriveOffOnceOwnersAreIn(Vehicle* vehicle) {
 void StopDrivenVehicleLater(Vehicle* vehicle) {
     const int handle = vehicle->ref;
     CleoFunctions::AddWaitFunction(ENGINE_OFF_DELAY_MS, [vehicle, handle]() {
-        if (IsStillVehicle(vehicle, handle)) CommandByID(0x02D4, handle);
+        if (IsStillVehicle(vehicle, handle)) CommandByID(Command::BOAT_STOP, handle);
     });
     CleoFunctions::AddWaitFunction(GET_CLOSE_DELAY_MS,
                                    []() { ShowTranslated("pullover_get_close_to_vehicle", MESSAGE_TIME_MS); });
@@ -89,10 +90,10 @@ void ArmAndAttack(Ped* ped) {
     ModelLoader::AddModelToLoad(ATTACK_WEAPON_MODEL);
     ModelLoader::LoadAll([handle]() {
         // The ped may be gone by the time the weapon model is in.
-        if (!CommandByID(0x056D, handle)) return;
-        CommandByID(0x01B2, handle, ATTACK_WEAPON_TYPE, ATTACK_WEAPON_AMMO);
+        if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) return;
+        CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, ATTACK_WEAPON_TYPE, ATTACK_WEAPON_AMMO);
     });
-    CommandByID(0x05E2, handle, GetPlayerPed());
+    CommandByID(Command::TASK_KILL_CHAR_ON_FOOT, handle, GetPlayerPed());
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ void Pullover::Update() {
 
 int Pullover::FindAimingPed() {
     for (int handle = 1; handle <= LAST_PED_HANDLE; ++handle) {
-        if (CommandByID(0x0457, 0, handle)) {
+        if (CommandByID(Command::IS_PLAYER_TARGETTING_CHAR, 0, handle)) {
             aimingPed = handle;
             return handle;
         }
@@ -146,8 +147,7 @@ void Pullover::TryPulloverClosestVehicle() {
     logger->Info("TryPulloverClosestVehicle");
     const int playerPed = GetPlayerPed();
     const float ahead = IS_CHAR_IN_ANY_CAR(playerPed) ? SEARCH_AHEAD_IN_VEHICLE : SEARCH_AHEAD_ON_FOOT;
-    CVector point(0.0f, 0.0f, 0.0f);
-    CommandByID(0x04C4, playerPed, 0.0f, ahead, 0.0f, &point.x, &point.y, &point.z);
+    const CVector point = PedOffset(playerPed, 0.0f, ahead, 0.0f);
 
     Vehicle* vehicle = Vehicles::GetClosestVehicleNotPlayer(point, point, SEARCH_RADIUS);
     if (vehicle != nullptr) {

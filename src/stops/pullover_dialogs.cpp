@@ -1,5 +1,6 @@
 // The stop menus of a stopped ped and a stopped vehicle, what each of their buttons does, moving
 // the stopped car aside and the tow truck. Part of Pullover.
+#include "bridge/command_ids.h"
 #include "host/texts.h"
 #include <cstdint>
 #include <exception>
@@ -264,7 +265,7 @@ void CustomizeTrunk(Vehicle* vehicle) {
 
 CVector ClosestCarNode(CVector point) {
     CVector node(0.0f, 0.0f, 0.0f);
-    CommandByID(0x02C1, point.x, point.y, point.z, &node.x, &node.y, &node.z);
+    CommandByID(Command::GET_CLOSEST_CAR_NODE, point.x, point.y, point.z, &node.x, &node.y, &node.z);
     return node;
 }
 
@@ -298,7 +299,7 @@ void LeaveWithTowedVehicle(TowJob job) {
 void OnTowTruckArrived(TowJob job) {
     TopMessage::ClearMessage();
     if (IsStillVehicle(job.towed, job.towedRef)) {
-        CommandByID(0x0683, job.towedRef, job.truckRef, TOW_OFFSET.x, TOW_OFFSET.y, TOW_OFFSET.z, 0.0f, 0.0f,
+        CommandByID(Command::ATTACH_CAR_TO_CAR, job.towedRef, job.truckRef, TOW_OFFSET.x, TOW_OFFSET.y, TOW_OFFSET.z, 0.0f, 0.0f,
                     0.0f);
         job.towed->HideBlip();
     }
@@ -315,9 +316,9 @@ void OnTowTruckCancelled(TowJob job) {
 void DriveTowTruckIn(TowJob job) {
     auto* task = new ScriptTask("drive");
     task->onStart = [job]() {
-        CommandByID(0x00AD, job.truckRef, TOW_TRUCK_CRUISE_SPEED);
-        CommandByID(0x00AE, job.truckRef, TOW_TRUCK_DRIVING_STYLE);
-        CommandByID(0x00A7, job.truckRef, job.meetingPoint.x, job.meetingPoint.y, job.meetingPoint.z);
+        CommandByID(Command::SET_CAR_CRUISE_SPEED, job.truckRef, TOW_TRUCK_CRUISE_SPEED);
+        CommandByID(Command::SET_CAR_DRIVING_STYLE, job.truckRef, TOW_TRUCK_DRIVING_STYLE);
+        CommandByID(Command::CAR_GOTO_COORDINATES, job.truckRef, job.meetingPoint.x, job.meetingPoint.y, job.meetingPoint.z);
     };
     task->condition = [job]() {
         if (!IsStillVehicle(job.truck, job.truckRef) || RadioWindow::m_cancelServices) return TASK_FAILED;
@@ -335,7 +336,7 @@ void SpawnTowTruck(Vehicle* towed, int towedRef) {
     const CVector spawn = ClosestCarNode(CVector(player.x, player.y + TOW_TRUCK_SPAWN_NORTH, player.z));
 
     int truckRef = 0;
-    CommandByID(0x00A5, TOW_TRUCK_MODEL, spawn.x, spawn.y, spawn.z, &truckRef);
+    CommandByID(Command::CREATE_CAR, TOW_TRUCK_MODEL, spawn.x, spawn.y, spawn.z, &truckRef);
     Vehicles::RegisterVehicle(truckRef);
     Vehicle* truck = Vehicles::GetVehicle(truckRef);
     if (truck == nullptr) {
@@ -345,7 +346,7 @@ void SpawnTowTruck(Vehicle* towed, int towedRef) {
     truck->ShowBlip(TOW_TRUCK_BLIP_COLOR);
 
     int driverRef = 0;
-    CommandByID(0x0129, truckRef, TOW_TRUCK_DRIVER_PED_TYPE, TOW_TRUCK_DRIVER_MODEL, &driverRef);
+    CommandByID(Command::CREATE_CHAR_INSIDE_CAR, truckRef, TOW_TRUCK_DRIVER_PED_TYPE, TOW_TRUCK_DRIVER_MODEL, &driverRef);
     Peds::RegisterPed(driverRef);
 
     DriveTowTruckIn(TowJob{towed, towedRef, truck, truckRef, ClosestCarNode(player)});
@@ -397,17 +398,17 @@ void Pullover::AskVehicleToMoveToTheRight(Vehicle* vehicle) {
 
     const int handle = vehicle->ref;
     CVector target(0.0f, 0.0f, 0.0f);
-    CommandByID(0x0407, handle, MOVE_RIGHT_OFFSET.x, MOVE_RIGHT_OFFSET.y, MOVE_RIGHT_OFFSET.z, &target.x, &target.y,
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, handle, MOVE_RIGHT_OFFSET.x, MOVE_RIGHT_OFFSET.y, MOVE_RIGHT_OFFSET.z, &target.x, &target.y,
                 &target.z);
     int sphere = 0;
-    CommandByID(0x03BC, target.x, target.y, target.z, MOVE_RIGHT_SPHERE_RADIUS, &sphere);
+    CommandByID(Command::ADD_SPHERE, target.x, target.y, target.z, MOVE_RIGHT_SPHERE_RADIUS, &sphere);
 
-    CommandByID(0x0918, handle, 1);
-    CommandByID(0x00AE, handle, 0);
-    CommandByID(0x00AD, handle, MOVE_RIGHT_CRUISE_SPEED);
-    CommandByID(0x00A7, handle, target.x, target.y, target.z);
+    CommandByID(Command::SET_CAR_ENGINE_ON, handle, 1);
+    CommandByID(Command::SET_CAR_DRIVING_STYLE, handle, 0);
+    CommandByID(Command::SET_CAR_CRUISE_SPEED, handle, MOVE_RIGHT_CRUISE_SPEED);
+    CommandByID(Command::CAR_GOTO_COORDINATES, handle, target.x, target.y, target.z);
 
-    CleoFunctions::AddWaitFunction(MOVE_RIGHT_SPHERE_TIME_MS, [sphere]() { CommandByID(0x03BD, sphere); });
+    CleoFunctions::AddWaitFunction(MOVE_RIGHT_SPHERE_TIME_MS, [sphere]() { CommandByID(Command::REMOVE_SPHERE, sphere); });
 }
 
 void Pullover::CallTowTruck(Vehicle* vehicle) {

@@ -1,5 +1,6 @@
 #include "stops/test_window.h"
 
+#include "bridge/command_ids.h"
 #include "bridge/model_loader.h"
 #include "bridge/opcode_caller.h"
 #include "hud/bottom_message.h"
@@ -14,7 +15,7 @@ constexpr int kPoliceSkin = 280;
 bool HasWeaponInAnySlot(int ped, int weaponType) {
     for (int slot = 1; slot <= 13; ++slot) {
         int type = 0, ammo = 0, model = 0;
-        CommandByID(0x04B8, ped, slot, &type, &ammo, &model);
+        CommandByID(Command::GET_CHAR_WEAPON_IN_SLOT, ped, slot, &type, &ammo, &model);
         if (type == weaponType) return true;
     }
     return false;
@@ -23,20 +24,20 @@ bool HasWeaponInAnySlot(int ped, int weaponType) {
 }  // namespace
 
 void TestWindow::TestEquip() {
-    CommandByID(0x01F0, 0);
-    CommandByID(0x010D, 0, 0);
+    CommandByID(Command::SET_MAX_WANTED_LEVEL, 0);
+    CommandByID(Command::ALTER_WANTED_LEVEL, 0, 0);
 
     int playerPed = 0;
-    CommandByID(0x01F5, 0, &playerPed);
-    if (!HasWeaponInAnySlot(playerPed, kNightstick)) CommandByID(0x01B2, playerPed, kNightstick, 1);
+    CommandByID(Command::GET_PLAYER_CHAR, 0, &playerPed);
+    if (!HasWeaponInAnySlot(playerPed, kNightstick)) CommandByID(Command::GIVE_WEAPON_TO_CHAR, playerPed, kNightstick, 1);
 
     ModelLoader::AddModelToLoad(356);
     ModelLoader::AddModelToLoad(346);
     ModelLoader::AddModelToLoad(kPoliceSkin);
     ModelLoader::LoadAll([playerPed]() {
-        CommandByID(0x01B2, playerPed, kM4, 800);
-        CommandByID(0x01B2, playerPed, kPistol, 200);
-        CommandByID(0x09C7, 0, kPoliceSkin);
+        CommandByID(Command::GIVE_WEAPON_TO_CHAR, playerPed, kM4, 800);
+        CommandByID(Command::GIVE_WEAPON_TO_CHAR, playerPed, kPistol, 200);
+        CommandByID(Command::SET_PLAYER_MODEL, 0, kPoliceSkin);
     });
 
     BottomMessage::SetMessage("Corvane started", 3000);

@@ -1,5 +1,6 @@
 #include "stops/trunk.h"
 
+#include "bridge/command_ids.h"
 #include "host/texts.h"
 #include <algorithm>
 
@@ -25,11 +26,6 @@ const float SEAT_FIELD_MIN = -1000.0f;
 const float SEAT_FIELD_MAX = 1000.0f;
 const float SEAT_FIELD_STEP = 0.1f;
 
-
-bool GamePedExists(int ped) { return CommandByID(0x056D, ped); }
-bool GameVehicleExists(int vehicle) { return CommandByID(0x056E, vehicle); }
-
-
 // The trunk of a tracked vehicle, looked up again whenever it is needed: the record, and the trunk
 // with it, may be gone between a request and the moment it is carried out.
 Trunk* TrunkOfVehicle(int vehicleRef) {
@@ -39,7 +35,7 @@ Trunk* TrunkOfVehicle(int vehicleRef) {
 
 int CreatePreviewPed(const CVector& at) {
     int ped = -1;
-    CommandByID(0x009A, static_cast<int>(PEDTYPE_SPECIAL), PREVIEW_PED_MODEL, at.x, at.y, at.z, &ped);
+    CommandByID(Command::CREATE_CHAR, static_cast<int>(PEDTYPE_SPECIAL), PREVIEW_PED_MODEL, at.x, at.y, at.z, &ped);
     if (ped < 1) {
         logger->Error("Trunk: preview ped could not be created");
         return -1;
@@ -103,7 +99,7 @@ void Trunk::AddPedToTrunk(int pedHandle) {
     // Suspects sit left and right in turn.
     const bool evenEntry = (peds.size() - 1) % 2 == 0;
     const float x = evenEntry ? seat.x : -seat.x;
-    CommandByID(0x0464, pedHandle, vehicleRef, x, seat.y, seat.z, 0, 0.0f, 0);
+    CommandByID(Command::ATTACH_CHAR_TO_CAR, pedHandle, vehicleRef, x, seat.y, seat.z, 0, 0.0f, 0);
 
     logger->Info("play anim");
     Ped* ped = Peds::GetPed(pedHandle);
@@ -118,7 +114,7 @@ void Trunk::RemovePed(int pedHandle) {
     if (std::find(peds.begin(), peds.end(), pedHandle) == peds.end()) return;
 
     const bool gamePedExists = GamePedExists(pedHandle);
-    if (gamePedExists) CommandByID(0x0465, pedHandle);
+    if (gamePedExists) CommandByID(Command::DETACH_CHAR_FROM_CAR, pedHandle);
 
     Ped* ped = Peds::GetPed(pedHandle);
     if (ped != nullptr && gamePedExists) {
@@ -127,7 +123,7 @@ void Trunk::RemovePed(int pedHandle) {
             Vehicle* vehicle = Vehicles::GetVehicle(vehicleRef);
             const CVector offset = vehicle != nullptr ? vehicle->escortOffset : CVector(0.0f, -4.0f, 0.0f);
             float x = 0.0f, y = 0.0f, z = 0.0f;
-            CommandByID(0x0407, vehicleRef, offset.x, offset.y, offset.z, &x, &y, &z);
+            CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, vehicleRef, offset.x, offset.y, offset.z, &x, &y, &z);
             ped->SetPosition(CVector(x, y, z));
         }
         BottomMessage::SetMessage("Retirado do porta-malas", 2000);
@@ -157,9 +153,7 @@ void Trunk::CreatePreviewPeds() {
     const int owner = vehicleRef;
     ModelLoader::AddModelToLoad(PREVIEW_PED_MODEL);
     ModelLoader::LoadAll([owner]() {
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        CommandByID(0x04C4, GetPlayerPed(), 0.0f, 0.0f, 10.0f, &x, &y, &z);
-        const CVector above(x, y, z);
+        const CVector above = PedOffset(GetPlayerPed(), 0.0f, 0.0f, 10.0f);
         const int first = CreatePreviewPed(above);
         const int second = CreatePreviewPed(above);
 

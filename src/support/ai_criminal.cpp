@@ -1,8 +1,8 @@
 #include "support/ai_criminal.h"
 
-#include <cstdlib>
-
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -26,24 +26,10 @@ const double SURRENDER_COP_DISTANCE = 9.0;
 const int INVALID_VEHICLE_MESSAGE_MS = 5000;
 
 
-CVector PositionOf(int ped) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, ped, 0.0f, 0.0f, 0.0f, &x, &y, &z);
-    return CVector(x, y, z);
-}
-
-// Uniform in 0..99 from the platform's rand(), drawing again at the top of the range that would
-// favour the low values.
-int RandomPercent() {
-    int value = rand();
-    while (value > 2147483599) value = rand();
-    return value % 100;
-}
-
 // An officer who can act: not dead and not lying injured.
 bool IsUsablePolice(Ped* ped) {
     if (ped == nullptr) return false;
-    if (CommandByID(0x0118, ped->ref)) return false;
+    if (CommandByID(Command::IS_CHAR_DEAD, ped->ref)) return false;
     return !ped->isInjured;
 }
 
@@ -70,7 +56,7 @@ void AICriminal::OnPedLeftVehicle(int handle) {
 }
 
 void AICriminal::Update() {
-    if (!CommandByID(0x056D, pedRef)) return;
+    if (!CommandByID(Command::DOES_CHAR_EXIST, pedRef)) return;
 
     chaseTime += FrameTime();
     findTargetTimer += FrameTime();
@@ -79,7 +65,7 @@ void AICriminal::Update() {
         FindTarget();
     }
 
-    const CVector suspectPosition = PositionOf(pedRef);
+    const CVector suspectPosition = PedPosition(pedRef);
     ForgetTargetOutOfReach(suspectPosition);
     if (targetRef != lastTargetRef) {
         lastTargetRef = targetRef;
@@ -98,7 +84,7 @@ void AICriminal::Update() {
 
 // An existing target is dropped only when strictly farther than the reach.
 void AICriminal::ForgetTargetOutOfReach(CVector suspectPosition) {
-    if (!CommandByID(0x056D, targetRef)) {
+    if (!CommandByID(Command::DOES_CHAR_EXIST, targetRef)) {
         targetRef = -1;
         return;
     }
@@ -109,7 +95,7 @@ void AICriminal::ForgetTargetOutOfReach(CVector suspectPosition) {
 void AICriminal::CheckCarStop(Ped* suspect, CVector suspectPosition) {
     const int car = suspect->GetCurrentCar();
     float speed = 0.0f;
-    CommandByID(0x02E3, car, &speed);
+    CommandByID(Command::GET_CAR_SPEED, car, &speed);
     const double playerDistance = DistanceFromPed(GetPlayerPed(), suspectPosition);
     const bool stopped = speed < STOPPED_SPEED;
     if (stopped == carStopped) return;

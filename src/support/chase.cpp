@@ -1,5 +1,6 @@
 #include "support/chase.h"
 
+#include "bridge/command_ids.h"
 #include "bridge/model_loader.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
@@ -22,7 +23,7 @@ const int PISTOL_AMMO = 100;
 void GivePistols(const std::vector<int>& handles) {
     for (int handle : handles) {
         // Loading takes frames; a suspect may be gone by then.
-        if (CommandByID(0x056D, handle)) CommandByID(0x01B2, handle, PISTOL_WEAPON, PISTOL_AMMO);
+        if (CommandByID(Command::DOES_CHAR_EXIST, handle)) CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, PISTOL_WEAPON, PISTOL_AMMO);
     }
 }
 
@@ -30,7 +31,7 @@ void GivePistols(const std::vector<int>& handles) {
 
 void Chase::Update() {
     for (size_t i = vehiclesInChase.size(); i-- > 0;) {
-        if (IsListedRecordLive(i) && Vehicles::IsValid(vehiclesInChase[i]) && CommandByID(0x056E, s_vehicleRefs[i]))
+        if (IsListedRecordLive(i) && Vehicles::IsValid(vehiclesInChase[i]) && CommandByID(Command::DOES_VEHICLE_EXIST, s_vehicleRefs[i]))
             continue;
         vehiclesInChase.erase(vehiclesInChase.begin() + static_cast<long>(i));
         s_vehicleRefs.erase(s_vehicleRefs.begin() + static_cast<long>(i));
@@ -60,11 +61,11 @@ void Chase::StartChaseWithVehicle(Vehicle* vehicle) {
 int Chase::ReplaceDriver(Vehicle* vehicle, Ped* driver) {
     const int oldRef = driver->ref;
     int model = 0;
-    CommandByID(0x0665, oldRef, &model);
-    CommandByID(0x09C9, oldRef, vehicle->ref);
+    CommandByID(Command::GET_CHAR_MODEL, oldRef, &model);
+    CommandByID(Command::REMOVE_CHAR_FROM_CAR_MAINTAIN_POSITION, oldRef, vehicle->ref);
 
     int newRef = -1;
-    CommandByID(0x0129, vehicle->ref, static_cast<int>(PEDTYPE_CIVMALE), model, &newRef);
+    CommandByID(Command::CREATE_CHAR_INSIDE_CAR, vehicle->ref, static_cast<int>(PEDTYPE_CIVMALE), model, &newRef);
     if (newRef < 1) {
         logger->Error("Chase: could not create the new driver of vehicle %d", vehicle->ref);
         return -1;
@@ -86,7 +87,7 @@ int Chase::ReplaceDriver(Vehicle* vehicle, Ped* driver) {
 
 void Chase::MakeFlee(Vehicle* vehicle) {
     SET_CAR_TRAFFIC_BEHAVIOUR(vehicle->ref, DRIVINGMODE_AVOID_CARS);
-    CommandByID(0x00A8, vehicle->ref);
+    CommandByID(Command::CAR_WANDER_RANDOMLY, vehicle->ref);
     SET_CAR_MAX_SPEED(vehicle->ref, static_cast<float>(CHASE_VEHICLE_MAX_SPEED));
 }
 

@@ -1,8 +1,8 @@
 #include "support/checkpoints.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 
@@ -14,13 +14,6 @@ const double kShowDistance = 100.0;
 const double kMoveTolerance = 0.5;
 // The tested point must come this much closer than the sphere's radius to count as inside.
 const float kEntryMargin = 0.8f;
-
-double Distance(const CVector& a, const CVector& b) {
-    const double dx = double(a.x) - double(b.x);
-    const double dy = double(a.y) - double(b.y);
-    const double dz = double(a.z) - double(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 
 }  // namespace
@@ -35,7 +28,7 @@ void Checkpoint::Update() {
         DestroyCheckpoint();
     }
     int sphere = -1;
-    CommandByID(0x03BC, position.x, position.y, position.z, radius, &sphere);
+    CommandByID(Command::ADD_SPHERE, position.x, position.y, position.z, radius, &sphere);
     handle = sphere;
     placedPosition = position;
 }
@@ -63,7 +56,7 @@ void Checkpoint::CheckEntered(CVector point) {
 
 void Checkpoint::DestroyCheckpoint() {
     if (handle == -1) return;
-    CommandByID(0x03BD, handle);
+    CommandByID(Command::REMOVE_SPHERE, handle);
     handle = -1;
 }
 

@@ -1,5 +1,6 @@
 #include "support/criminals.h"
 
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "support/ai_controller.h"
 #include "support/ai_criminal.h"
@@ -21,7 +22,7 @@ void Criminals::CheckIfCriminalsAreValid() {
     for (int i = static_cast<int>(criminals.size()) - 1; i >= 0; --i) {
         Ped* ped = criminals[i];
         const bool keep = IsSameLiveRecord(ped, s_criminalRefs[i]) && Peds::IsValid(ped) &&
-                          CommandByID(0x056D, s_criminalRefs[i]);
+                          CommandByID(Command::DOES_CHAR_EXIST, s_criminalRefs[i]);
         if (!keep) EraseAt(i);
     }
 }

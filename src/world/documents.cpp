@@ -7,6 +7,8 @@
 #include <random>
 #include <utility>
 
+#include "bridge/random_draws.h"
+
 namespace {
 
 // The engines are seeded from the device; where it cannot be opened the clock and a counter
@@ -66,21 +68,6 @@ std::string GroupedDigits(const int (&groups)[GroupCount]) {
     return text;
 }
 
-// 0..99 from rand(), redrawing the top of the range that would favour the low values.
-int RandPercent() {
-    int value = rand();
-    while (value > 2147483599) value = rand();
-    return value % 100;
-}
-
-// 0..n-1 from rand() with the same kind of rejection.
-int RandBelow(int n) {
-    const int limit = (2147483647 / n) * n;
-    int value = rand();
-    while (value >= limit) value = rand();
-    return value % n;
-}
-
 int DaysInMonth(int month) {
     static const int kFebruaryToNovember[10] = {28, 31, 30, 31, 30, 31, 31, 30, 31, 30};
     if (month == 1 || month == 12) return 31;
@@ -116,12 +103,12 @@ std::string randomBirthDate(int minYear, int maxYear) {
 
 std::string randomCatHab() {
     std::string category;
-    if (RandPercent() < 50) category += 'A';
-    if (RandPercent() < 90) {
+    if (RandomPercent() < 50) category += 'A';
+    if (RandomPercent() < 90) {
         category += 'B';
-        if (RandPercent() <= 7) category += 'C';
-        if (RandPercent() <= 2) category += 'D';
-        if (RandPercent() <= 2) category += 'E';
+        if (RandomPercent() <= 7) category += 'C';
+        if (RandomPercent() <= 2) category += 'D';
+        if (RandomPercent() <= 2) category += 'E';
     }
     if (category.empty()) category = "B";
     return category;
@@ -129,11 +116,11 @@ std::string randomCatHab() {
 
 std::string gerarValidadeCNH(int minYear, int maxYear) {
     OrderYears(minYear, maxYear);
-    const int year = minYear + RandBelow(maxYear + 1 - minYear);
+    const int year = minYear + RandomBelow(maxYear + 1 - minYear);
     int value = rand();
     while (value > 2147483639) value = rand();
     const int month = value % 12 + 1;
-    const int day = RandBelow(DaysInMonth(month)) + 1;
+    const int day = RandomBelow(DaysInMonth(month)) + 1;
     char text[32];
     std::snprintf(text, sizeof(text), "%02d/%02d/%04d", day, month, year);
     return text;

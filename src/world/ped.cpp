@@ -1,14 +1,14 @@
 #include "world/ped.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
 
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -36,24 +36,11 @@ const int INJURED_REPLACEMENT_DELAY_MS = 6000;
 const double VEHICLE_ENTRY_DISTANCE = 10.0;
 const int VEHICLE_ENTRY_TIME_MS = 10000;
 
-// Uniform in 0..99 from the platform's rand(); the top of the range that would favour the low
-// values is drawn again.
-int RandomPercent() {
-    int value = rand();
-    while (value > 2147483599) value = rand();
-    return value % 100;
-}
-
 // A chance setting (0..1) as a whole percentage.
 int PercentOf(float chance) { return static_cast<int>(chance * 100.0f); }
 
-// Uniform in 1..max, drawing again above the last whole multiple of max.
-int RandomAmount(int max) {
-    const int limit = (2147483647 / max) * max;
-    int value = rand();
-    while (value >= limit) value = rand();
-    return value % max + 1;
-}
+// Uniform in 1..max.
+int RandomAmount(int max) { return RandomBelow(max) + 1; }
 
 int CurrentYear() {
     const std::time_t now = std::time(nullptr);
@@ -63,21 +50,8 @@ int CurrentYear() {
 }
 
 
-double Distance(const CVector& a, const CVector& b) {
-    const double dx = double(a.x) - double(b.x);
-    const double dy = double(a.y) - double(b.y);
-    const double dz = double(a.z) - double(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-CVector PedOffset(int ped, float dx, float dy, float dz) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, ped, dx, dy, dz, &x, &y, &z);
-    return CVector(x, y, z);
-}
-
 void PlayHeldAnimation(int ped, const char* animation, const char* block, float blend, int lockFinalFrame) {
-    CommandByID(0x0812, ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);
+    CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);
 }
 
 // The game object's layout: a table pointer, the simple transform, then at offset 24 the pointer
@@ -96,15 +70,15 @@ float* MatrixOf(void* gameEntity) {
 // injured on the ground, under a new handle.
 void ReplaceWithInjuredCopy(int handle) {
     if (handle == GetPlayerPed()) return;
-    if (!CommandByID(0x056D, handle)) return;
+    if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) return;
     Ped* dead = Peds::GetPed(handle);
     if (dead == nullptr) return;
 
     int model = 0;
-    CommandByID(0x0665, handle, &model);
+    CommandByID(Command::GET_CHAR_MODEL, handle, &model);
     const CVector position = dead->GetPosition();
     int copyHandle = -1;
-    CommandByID(0x009A, static_cast<int>(PEDTYPE_CIVMALE), model, position.x, position.y, position.z,
+    CommandByID(Command::CREATE_CHAR, static_cast<int>(PEDTYPE_CIVMALE), model, position.x, position.y, position.z,
                 &copyHandle);
     if (copyHandle < 1) {
         logger->Error("injured copy of ped %d could not be made", handle);
@@ -129,7 +103,7 @@ void ReplaceWithInjuredCopy(int handle) {
     copy->canInteract = false;
     PlayHeldAnimation(copyHandle, "crckdeth2", "CRACK", 10.0f, 1);
 
-    CommandByID(0x009B, handle);
+    CommandByID(Command::DELETE_CHAR, handle);
     Peds::RemovePed(handle);
     copy->SetPosition(CVector(position.x, position.y, position.z - 0.3f));
 }
@@ -138,9 +112,9 @@ void ReplaceWithInjuredCopy(int handle) {
 
 Ped::Ped(int handle, void* gamePedObject) : ref(handle), gamePed(gamePedObject) {
     int health = 0;
-    CommandByID(0x0226, ref, &health);
+    CommandByID(Command::GET_CHAR_HEALTH, ref, &health);
     mayBecomeInjured = health > 0;
-    const bool male = CommandByID(0x03A3, ref);
+    const bool male = CommandByID(Command::IS_CHAR_MALE, ref);
 
     rg = randomRG();
     cpf = randomCPF();
@@ -196,7 +170,7 @@ int Ped::GetCurrentCar() { return GetVehiclePedIsUsing(ref); }
 
 void Ped::QueueDestroy() { g_pedsToDestroy.push_back(ref); }
 
-CVector Ped::GetPosition() { return PedOffset(ref, 0.0f, 0.0f, 0.0f); }
+CVector Ped::GetPosition() { return PedPosition(ref); }
 
 void Ped::SetPosition(CVector position) {
     float* matrix = MatrixOf(gamePed);
@@ -206,13 +180,13 @@ void Ped::SetPosition(CVector position) {
     matrix[MATRIX_POSITION_INDEX + 2] = position.z;
 }
 
-bool Ped::IsInAnyCar() { return CommandByID(0x00DF, ref); }
+bool Ped::IsInAnyCar() { return CommandByID(Command::IS_CHAR_IN_ANY_CAR, ref); }
 
 bool Ped::IsDriver() {
     const int car = GetVehiclePedIsUsing(ref);
     if (car == 0) return false;
     int driver = 0;
-    CommandByID(0x046C, car, &driver);
+    CommandByID(Command::GET_DRIVER_OF_CAR, car, &driver);
     return driver == ref;
 }
 
@@ -230,7 +204,7 @@ void Ped::UpdateSeatPosition() {
 void Ped::EnterVehicle(int vehicleRef, int seatIndex) {
     seat = seatIndex;
     vehicle = vehicleRef;
-    if (!CommandByID(0x056E, vehicleRef)) return;
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, vehicleRef)) return;
     if (IsInAnyCar()) {
         logger->Info("~r~cant enter vehicle: already in one");
         return;
@@ -241,12 +215,12 @@ void Ped::EnterVehicle(int vehicleRef, int seatIndex) {
     }
 
     ClearAnim();
-    CommandByID(0x0687, ref);
+    CommandByID(Command::CLEAR_CHAR_TASKS, ref);
     waitingToEnterVehicle = true;
 
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x0407, vehicleRef, 0.0f, 0.0f, 0.0f, &x, &y, &z);
-    CommandByID(0x05D3, ref, x, y, z, 6, -1);
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, vehicleRef, 0.0f, 0.0f, 0.0f, &x, &y, &z);
+    CommandByID(Command::TASK_GO_STRAIGHT_TO_COORD, ref, x, y, z, 6, -1);
 
     // Handles, not pointers: either record may be gone when the test runs.
     const int pedRef = ref;
@@ -257,16 +231,16 @@ void Ped::EnterVehicle(int vehicleRef, int seatIndex) {
         "fn",
         [pedRef, vehicleRef, bothValid]() {
             if (!bothValid()) return true;
-            const CVector pedPosition = PedOffset(pedRef, 0.0f, 0.0f, 0.0f);
+            const CVector pedPosition = PedPosition(pedRef);
             return DistanceFromVehicle(vehicleRef, pedPosition) < VEHICLE_ENTRY_DISTANCE;
         },
         [pedRef, vehicleRef, seatIndex, bothValid]() {
             if (!bothValid()) return;
-            CommandByID(0x0526, pedRef, 1);
+            CommandByID(Command::SET_CHAR_STAY_IN_CAR_WHEN_JACKED, pedRef, 1);
             if (seatIndex == 0) {
-                CommandByID(0x05CB, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS);
+                CommandByID(Command::TASK_ENTER_CAR_AS_DRIVER, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS);
             } else {
-                CommandByID(0x05CA, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS, seatIndex - 1);
+                CommandByID(Command::TASK_ENTER_CAR_AS_PASSENGER, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS, seatIndex - 1);
             }
         });
 }
@@ -291,17 +265,17 @@ void Ped::LeaveCar() {
     if (!IsInAnyCar()) return;
     UpdateSeatPosition();
     waitingToLeaveVehicle = true;
-    CommandByID(0x0633, ref);
+    CommandByID(Command::TASK_LEAVE_ANY_CAR, ref);
 }
 
 void Ped::StartDrivingRandomly() {
     if (!IsInAnyCar() || !IsDriver()) return;
     const int car = GetVehiclePedIsUsing(ref);
-    CommandByID(0x01C3, car);
-    CommandByID(0x0918, car, 1);
-    CommandByID(0x00AE, car, 0);
-    CommandByID(0x00A8, car);
-    CommandByID(0x00AD, car, 20.0f);
+    CommandByID(Command::MARK_CAR_AS_NO_LONGER_NEEDED, car);
+    CommandByID(Command::SET_CAR_ENGINE_ON, car, 1);
+    CommandByID(Command::SET_CAR_DRIVING_STYLE, car, 0);
+    CommandByID(Command::CAR_WANDER_RANDOMLY, car);
+    CommandByID(Command::SET_CAR_CRUISE_SPEED, car, 20.0f);
 }
 
 // Restarting the animation whenever it has ended keeps it looping.
@@ -309,12 +283,12 @@ void Ped::PerformAnims() {
     if (waitingToLeaveVehicle || waitingToEnterVehicle || isInjured) return;
     if (animName.empty()) return;
     if (IsPerformingAnimation(animName)) return;
-    CommandByID(0x0687, ref);
+    CommandByID(Command::CLEAR_CHAR_TASKS, ref);
     PlayHeldAnimation(ref, animName.c_str(), animBlock.c_str(), 4.0f, 1);
 }
 
 bool Ped::IsPerformingAnimation(const std::string& animation) {
-    return CommandByID(0x0611, ref, animation.c_str());
+    return CommandByID(Command::IS_CHAR_PLAYING_ANIM, ref, animation.c_str());
 }
 
 void Ped::ClearAnim() {
@@ -337,21 +311,21 @@ void Ped::Reanimate() {
     } else {
         blipVisible = false;
         canInteract = false;
-        CommandByID(0x01C2, ref);
+        CommandByID(Command::MARK_CHAR_AS_NO_LONGER_NEEDED, ref);
     }
 }
 
 bool Ped::IsDeadOrInconcious() {
-    if (!CommandByID(0x056D, ref)) return true;
-    if (CommandByID(0x0118, ref)) return true;
+    if (!CommandByID(Command::DOES_CHAR_EXIST, ref)) return true;
+    if (CommandByID(Command::IS_CHAR_DEAD, ref)) return true;
     return isInjured;
 }
 
 void Ped::DestroyImmediate() {
-    if (!CommandByID(0x056D, ref)) return;
+    if (!CommandByID(Command::DOES_CHAR_EXIST, ref)) return;
     const int handle = ref;
     Peds::RemovePed(handle);   // this record is gone from here on
-    CommandByID(0x009B, handle);
+    CommandByID(Command::DELETE_CHAR, handle);
 }
 
 void Ped::TryInitializeInventory() {
@@ -421,15 +395,15 @@ void Ped::OnEnterBackCheckpoint() {
             return;
         }
         float heading = 0.0f;
-        CommandByID(0x0172, pedRef, &heading);
+        CommandByID(Command::GET_CHAR_HEADING, pedRef, &heading);
         const CVector behind = PedOffset(pedRef, 0.0f, -1.0f, 0.0f);
-        CommandByID(0x00A1, player, behind.x, behind.y, behind.z - 1.0f);
-        CommandByID(0x0173, player, heading);
-        CommandByID(0x04D7, player, 1);
+        CommandByID(Command::SET_CHAR_COORDINATES, player, behind.x, behind.y, behind.z - 1.0f);
+        CommandByID(Command::SET_CHAR_HEADING, player, heading);
+        CommandByID(Command::FREEZE_CHAR_POSITION, player, 1);
         PlayHeldAnimation(player, "hndshkfa_swt", "gangs", 2.0f, 0);
     });
     CleoFunctions::AddWaitFunction(3000, [player, pedRef]() {
-        CommandByID(0x04D7, player, 0);
+        CommandByID(Command::FREEZE_CHAR_POSITION, player, 0);
         // The record may have gone in the three seconds; the window needs a live one.
         Ped* ped = Peds::GetPed(pedRef);
         if (ped != nullptr) FriskWindow::OpenForPed(ped);
@@ -539,11 +513,11 @@ void Ped::UpdateWidget(double distanceToPlayer) {
 }
 
 void Ped::HandleDeath() {
-    if (!CommandByID(0x0118, ref) || !mayBecomeInjured || !CREATE_INJURED_PED) return;
+    if (!CommandByID(Command::IS_CHAR_DEAD, ref) || !mayBecomeInjured || !CREATE_INJURED_PED) return;
     mayBecomeInjured = false;
     isInjured = true;
     for (int car : {ownedVehicle, vehicle}) {
-        if (!CommandByID(0x056E, car)) continue;
+        if (!CommandByID(Command::DOES_VEHICLE_EXIST, car)) continue;
         Vehicle* record = Vehicles::GetVehicle(car);
         if (record != nullptr) record->ValidateOwners();
     }

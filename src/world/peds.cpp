@@ -1,5 +1,6 @@
 #include "world/peds.h"
 
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 
@@ -42,7 +43,7 @@ bool Peds::IsValid(Ped* ped) {
         }
     }
     if (!tracked) return false;
-    return CommandByID(0x056D, ped->ref);
+    return CommandByID(Command::DOES_CHAR_EXIST, ped->ref);
 }
 
 std::map<int, Ped*> Peds::GetPedsMap() { return peds; }
@@ -51,6 +52,6 @@ void Peds::Update() {
     for (const auto& [handle, ped] : GetPedsMap()) {
         // An earlier record's update may have removed this one.
         if (GetPed(handle) != ped) continue;
-        if (CommandByID(0x056D, handle)) ped->Update();
+        if (CommandByID(Command::DOES_CHAR_EXIST, handle)) ped->Update();
     }
 }

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 
 #include "audio/radio_window.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -30,14 +31,6 @@ const int WRECKED_HEALTH = 299;
 const int REPAIRED_HEALTH = 350;
 const int32_t REPAIR_INTERVAL_MS = 1000;
 
-// Uniform in 0..99 from the platform's rand(); the top of the range that would favour the low
-// values is drawn again.
-int RandomPercent() {
-    int value = rand();
-    while (value > 2147483599) value = rand();
-    return value % 100;
-}
-
 int32_t AdvanceTimer(int32_t timer, uint32_t dt) {
     const int64_t advanced = int64_t(timer) + int64_t(dt);
     return static_cast<int32_t>(std::min<int64_t>(advanced, TIMER_CAP_MS));
@@ -45,7 +38,7 @@ int32_t AdvanceTimer(int32_t timer, uint32_t dt) {
 
 // A ped that can still own a seat: it exists, has a record and is neither dead nor lying injured.
 bool IsLivingTrackedPed(int handle) {
-    if (!CommandByID(0x056D, handle)) return false;
+    if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) return false;
     Ped* ped = Peds::GetPed(handle);
     return ped != nullptr && !ped->IsDeadOrInconcious();
 }
@@ -116,19 +109,19 @@ void Vehicle::FindPoliceData() {
 }
 
 int Vehicle::GetModelId() {
-    if (modelId < 1) CommandByID(0x0441, ref, &modelId);
+    if (modelId < 1) CommandByID(Command::GET_CAR_MODEL, ref, &modelId);
     return modelId;
 }
 
 CVector Vehicle::GetPosition() {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x0407, ref, 0.0f, 0.0f, 0.0f, &x, &y, &z);
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, ref, 0.0f, 0.0f, 0.0f, &x, &y, &z);
     return CVector(x, y, z);
 }
 
 float Vehicle::GetSpeed() {
     float speed = 0.0f;
-    CommandByID(0x02E3, ref, &speed);
+    CommandByID(Command::GET_CAR_SPEED, ref, &speed);
     return speed;
 }
 
@@ -148,7 +141,7 @@ void Vehicle::RemoveBlips() {
 }
 
 CRGBA Vehicle::GetBlipColor() {
-    if (CommandByID(0x056D, driverOwner)) {
+    if (CommandByID(Command::DOES_CHAR_EXIST, driverOwner)) {
         Ped* owner = Peds::GetPed(driverOwner);
         if (owner != nullptr && owner->blipVisible) return owner->blipColor;
     }
@@ -161,7 +154,7 @@ CRGBA Vehicle::GetBlipColor() {
 
 int Vehicle::GetCurrentDriver() {
     int driver = 0;
-    CommandByID(0x046C, ref, &driver);
+    CommandByID(Command::GET_DRIVER_OF_CAR, ref, &driver);
     return driver;
 }
 
@@ -170,11 +163,11 @@ bool Vehicle::HasDriver() { return GetCurrentDriver() > 0; }
 std::vector<int> Vehicle::GetCurrentPassengers() {
     std::vector<int> passengers;
     int seatCount = 0;
-    CommandByID(0x01EA, ref, &seatCount);
+    CommandByID(Command::GET_MAXIMUM_NUMBER_OF_PASSENGERS, ref, &seatCount);
     for (int seat = 0; seat < seatCount; ++seat) {
-        if (CommandByID(0x0431, ref, seat)) continue;   // the seat is free
+        if (CommandByID(Command::IS_CAR_PASSENGER_SEAT_FREE, ref, seat)) continue;   // the seat is free
         int passenger = 0;
-        CommandByID(0x0432, ref, seat, &passenger);
+        CommandByID(Command::GET_CHAR_IN_CAR_PASSENGER_SEAT, ref, seat, &passenger);
         passengers.push_back(passenger);
     }
     return passengers;
@@ -190,14 +183,14 @@ std::vector<int> Vehicle::GetCurrentOccupants() {
 
 int Vehicle::GetCurrentSeatOfPed(int vehicle, int ped) {
     int driver = 0;
-    CommandByID(0x046C, vehicle, &driver);
+    CommandByID(Command::GET_DRIVER_OF_CAR, vehicle, &driver);
     if (driver == ped) return 0;
     int seatCount = 0;
-    CommandByID(0x01EA, vehicle, &seatCount);
+    CommandByID(Command::GET_MAXIMUM_NUMBER_OF_PASSENGERS, vehicle, &seatCount);
     for (int seat = 0; seat < seatCount; ++seat) {
-        if (CommandByID(0x0431, vehicle, seat)) continue;
+        if (CommandByID(Command::IS_CAR_PASSENGER_SEAT_FREE, vehicle, seat)) continue;
         int passenger = 0;
-        CommandByID(0x0432, vehicle, seat, &passenger);
+        CommandByID(Command::GET_CHAR_IN_CAR_PASSENGER_SEAT, vehicle, seat, &passenger);
         if (passenger == ped) return seat + 1;
     }
     return -1;
@@ -234,15 +227,15 @@ void Vehicle::SetOwners() {
 
 std::vector<int> Vehicle::GetOwners() {
     std::vector<int> owners;
-    if (driverOwner > 0 && CommandByID(0x056D, driverOwner)) owners.push_back(driverOwner);
+    if (driverOwner > 0 && CommandByID(Command::DOES_CHAR_EXIST, driverOwner)) owners.push_back(driverOwner);
     for (int owner : passengerOwners) {
-        if (owner > 0 && CommandByID(0x056D, owner)) owners.push_back(owner);
+        if (owner > 0 && CommandByID(Command::DOES_CHAR_EXIST, owner)) owners.push_back(owner);
     }
     return owners;
 }
 
 void Vehicle::ValidateOwners() {
-    if (!CommandByID(0x056E, ref)) return;
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, ref)) return;
     if (!IsLivingTrackedPed(driverOwner)) {
         driverOwner = -1;
         for (auto it = passengerOwners.begin(); it != passengerOwners.end(); ++it) {
@@ -281,7 +274,7 @@ bool Vehicle::IsAllOwnersInside() {
     const std::vector<int> owners = GetOwners();
     if (owners.empty() || GetCurrentOccupants().empty()) return false;
     for (int owner : owners) {
-        if (!CommandByID(0x00DF, owner)) return false;
+        if (!CommandByID(Command::IS_CHAR_IN_ANY_CAR, owner)) return false;
     }
     return true;
 }
@@ -315,22 +308,22 @@ void Vehicle::QueueDestroy(bool withOccupants) {
 }
 
 void Vehicle::DestroyImmediate() {
-    if (!CommandByID(0x056E, ref)) return;
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, ref)) return;
     const int handle = ref;
-    CommandByID(0x00A6, handle);
+    CommandByID(Command::DELETE_CAR, handle);
     Vehicles::RemoveVehicle(handle);   // this record is gone from here on
 }
 
 void Vehicle::RemoveReferences() {
-    CommandByID(0x01C3, ref);
-    for (int occupant : GetCurrentOccupants()) CommandByID(0x01C2, occupant);
+    CommandByID(Command::MARK_CAR_AS_NO_LONGER_NEEDED, ref);
+    for (int occupant : GetCurrentOccupants()) CommandByID(Command::MARK_CHAR_AS_NO_LONGER_NEEDED, occupant);
 }
 
 void Vehicle::RepairIfWrecked() {
     int health = 0;
-    CommandByID(0x0227, ref, &health);
+    CommandByID(Command::GET_CAR_HEALTH, ref, &health);
     if (health > WRECKED_HEALTH || timeSinceRepair <= REPAIR_INTERVAL_MS) return;
-    CommandByID(0x0224, ref, REPAIRED_HEALTH);
+    CommandByID(Command::SET_CAR_HEALTH, ref, REPAIRED_HEALTH);
     timeSinceRepair = 0;
     logger->Info("car health restored");
 }
@@ -346,7 +339,7 @@ void Vehicle::UpdateEscortCheckpoint() {
         return;
     }
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x0407, ref, escortOffset.x, escortOffset.y, escortOffset.z, &x, &y, &z);
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, ref, escortOffset.x, escortOffset.y, escortOffset.z, &x, &y, &z);
     const CVector trunkPoint(x, y, z);
     if (escortCheckpoint == nullptr) escortCheckpoint = Checkpoints::CreateCheckpoint(trunkPoint);
     escortCheckpoint->position = trunkPoint;

@@ -1,7 +1,6 @@
 #include "world/vehicles.h"
 
-#include <cmath>
-
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -50,7 +49,7 @@ bool Vehicles::IsValid(Vehicle* vehicle) {
         }
     }
     if (!tracked) return false;
-    return CommandByID(0x056E, vehicle->ref);
+    return CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref);
 }
 
 std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles; }
@@ -58,18 +57,11 @@ std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles; }
 void Vehicles::Update() {
     for (const auto& [handle, vehicle] : GetVehiclesMap()) {
         if (GetVehicle(handle) != vehicle) continue;
-        if (CommandByID(0x056E, handle)) vehicle->Update();
+        if (CommandByID(Command::DOES_VEHICLE_EXIST, handle)) vehicle->Update();
     }
 }
 
 namespace {
-
-double Distance(const CVector& a, const CVector& b) {
-    const double dx = double(a.x) - double(b.x);
-    const double dy = double(a.y) - double(b.y);
-    const double dz = double(a.z) - double(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 Vehicle* ClosestTo(const std::vector<Vehicle*>& candidates, CVector from, bool skipPlayerVehicle) {
     Vehicle* closest = nullptr;

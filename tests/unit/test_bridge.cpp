@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"DoubleIsSentAsFloat", [] { CommandByID(0x00AD, 7, 20.0); },
                      "AD00" "0107000000" "06" + FloatBits(20.0f)},
         EncodingCase{"NoArguments", [] { CommandByID(0x03AC); }, "AC03"}),
-    [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EncodingCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(BridgeEncodingTest, ResultsTakeLocalsInArgumentOrderWhereverTheyStand) {
     int first = 0;
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            &r[16], &r[17], &result);
                     },
                     "18"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusalCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(BridgeEncodingTest, LimitsThemselvesAreAccepted) {
     // 2 opcode bytes + 257 for a 255-byte text + 253 for a 251-byte text = exactly 512 bytes.

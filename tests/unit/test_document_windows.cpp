@@ -264,8 +264,8 @@ TEST_P(CardClosingTest, ClosingTheCardFreesItOnceAndThenRunsTheCloseAction) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, CardClosingTest,
                          ::testing::Values(CloseBy::CloseButton, CloseBy::ConsultButton, CloseBy::MenuLibrary),
-                         [](const auto& info) {
-                             switch (info.param) {
+                         [](const auto& testCase) {
+                             switch (testCase.param) {
                                  case CloseBy::CloseButton: return std::string("CloseButton");
                                  case CloseBy::ConsultButton: return std::string("ConsultButton");
                                  case CloseBy::MenuLibrary: return std::string("MenuLibrary");
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegularPlateTest,
                          ::testing::Values(PlateCase{"InOrder", false, false}, PlateCase{"Stolen", true, false},
                                            PlateCase{"Expired", false, true},
                                            PlateCase{"StolenAndExpired", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DocumentTest, ASwappedPlateShowsACleanRegistrationThatDoesNotFitAndTheChassisRevealsTheTrueOne) {
     BootReady();

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
+#include "text_shape.h"
 #include "world/documents.h"
 
 namespace {
@@ -33,12 +33,23 @@ struct Date {
     int year;
 };
 
-// "dd/mm/<year>" into its numbers; fails the test on any other shape.
-Date ParseDate(const std::string& text, const std::regex& shape) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_match(text, match, shape)) << text;
-    if (match.size() != 4) return Date{0, 0, 0};
-    return Date{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3])};
+// "dd/mm/yyyy" into its numbers; fails the test on any other shape.
+Date ParseDate(const std::string& text) {
+    EXPECT_TRUE(HasShape(text, "99/99/9999")) << text;
+    if (!HasShape(text, "99/99/9999")) return Date{0, 0, 0};
+    return Date{std::stoi(text.substr(0, 2)), std::stoi(text.substr(3, 2)), std::stoi(text.substr(6))};
+}
+
+// A licence category: an optional A, then optionally B followed by any of C, D, E in that order.
+bool IsCategoryShape(const std::string& category) {
+    size_t at = 0;
+    if (at < category.size() && category[at] == 'A') ++at;
+    if (at == category.size()) return true;
+    if (category[at++] != 'B') return false;
+    for (char letter : {'C', 'D', 'E'}) {
+        if (at < category.size() && category[at] == letter) ++at;
+    }
+    return at == category.size();
 }
 
 }  // namespace
@@ -83,17 +94,17 @@ TEST(IdentityNumbers, GroupedDigitsWithEveryDigitAtEveryPosition) {
     struct Case {
         const char* what;
         std::string (*generate)();
-        std::regex shape;
+        const char* shape;
     };
     const Case cases[] = {
-        {"RG", randomRG, std::regex(R"(\d{2}-\d{3}-\d{3}-\d)")},
-        {"CPF", randomCPF, std::regex(R"(\d{3}-\d{3}-\d{3}-\d{2})")},
+        {"RG", randomRG, "99-999-999-9"},
+        {"CPF", randomCPF, "999-999-999-99"},
     };
     for (const Case& c : cases) {
         std::map<size_t, std::set<char>> seen;
         for (int i = 0; i < 2000; ++i) {
             const std::string number = c.generate();
-            ASSERT_TRUE(std::regex_match(number, c.shape)) << c.what << " " << number;
+            ASSERT_TRUE(HasShape(number, c.shape)) << c.what << " " << number;
             for (size_t p = 0; p < number.size(); ++p) {
                 if (number[p] != '-') seen[p].insert(number[p]);
             }
@@ -107,10 +118,9 @@ TEST(IdentityNumbers, GroupedDigitsWithEveryDigitAtEveryPosition) {
 // ---- birth date ----
 
 TEST(BirthDate, DayNeverAbove28AndYearWithinTheRange) {
-    const std::regex shape(R"((\d{2})/(\d{2})/(\d+))");
     std::set<int> days, months, years;
     for (int i = 0; i < 5000; ++i) {
-        const Date date = ParseDate(randomBirthDate(1970, 2000), shape);
+        const Date date = ParseDate(randomBirthDate(1970, 2000));
         ASSERT_GE(date.day, 1);
         ASSERT_LE(date.day, 28);
         ASSERT_GE(date.month, 1);
@@ -147,7 +157,7 @@ TEST(LicenceCategory, LettersOrderedNeverEmptyAndCdeOnlyAfterB) {
     for (int i = 0; i < draws; ++i) {
         const std::string category = randomCatHab();
         ASSERT_FALSE(category.empty());
-        ASSERT_TRUE(std::regex_match(category, std::regex("A?(BC?D?E?)?"))) << category;
+        ASSERT_TRUE(IsCategoryShape(category)) << category;
         counts[category]++;
         withA += category.find('A') != std::string::npos;
         withB += category.find('B') != std::string::npos;
@@ -174,10 +184,9 @@ TEST(LicenceCategory, LettersOrderedNeverEmptyAndCdeOnlyAfterB) {
 
 TEST(LicenceValidity, AlwaysARealDateInTheYear) {
     srand(7);
-    const std::regex shape(R"((\d{2})/(\d{2})/(\d{4}))");
     std::map<int, std::set<int>> daysByMonth;
     for (int i = 0; i < 20000; ++i) {
-        const Date date = ParseDate(gerarValidadeCNH(2020, 2020), shape);
+        const Date date = ParseDate(gerarValidadeCNH(2020, 2020));
         ASSERT_EQ(date.year, 2020);
         ASSERT_GE(date.month, 1);
         ASSERT_LE(date.month, 12);
@@ -220,13 +229,12 @@ TEST(Plate, PrefixFromTheListSpaceAndFourDigits) {
     const std::set<std::string> prefixes = {"EGC", "BRA", "MNT", "CPU", "LVR", "SJP", "FGT",
                                             "QXZ", "HJK", "VPE", "NDO", "RSC", "YAB", "ZGM",
                                             "PQL", "TJS", "WFM", "LXN", "CBF", "GVN"};
-    const std::regex shape(R"([A-Z]{3} \d{4})");
     std::set<std::string> seenPrefixes;
     bool sawLeadingZero = false;
     std::set<std::string> plates;
     for (int i = 0; i < 3000; ++i) {
         const std::string plate = randomPlate();
-        ASSERT_TRUE(std::regex_match(plate, shape)) << plate;
+        ASSERT_TRUE(HasShape(plate, "AAA 9999")) << plate;
         ASSERT_EQ(prefixes.count(plate.substr(0, 3)), 1u) << plate;
         seenPrefixes.insert(plate.substr(0, 3));
         sawLeadingZero = sawLeadingZero || plate[4] == '0';
@@ -258,7 +266,7 @@ TEST(Chassis, NineBdAndFourteenCharactersWithoutIOQ) {
 
 TEST(VehicleDocuments, NewDocumentsHaveNumbersAndNoIrregularity) {
     const VehicleDocInfo docs;
-    EXPECT_TRUE(std::regex_match(docs.plate, std::regex(R"([A-Z]{3} \d{4})"))) << docs.plate;
+    EXPECT_TRUE(HasShape(docs.plate, "AAA 9999")) << docs.plate;
     EXPECT_EQ(docs.chassis.size(), 17u);
     EXPECT_EQ(docs.chassis.substr(0, 3), "9BD");
     ASSERT_EQ(docs.renavam.size(), 11u);

@@ -91,7 +91,7 @@ class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         game().Reset(7);
-        game().SetCommandListener([this](const emu::game::CommandRecord& record) { commands.push_back(record); });
+        game().SetCommandListener([this](const emu::game::CommandRecord& sent) { commands.push_back(sent); });
         // Exactly the callers' buffer size, so any read beyond it is caught by the sanitizers.
         buffer.reset(new uint8_t[kBufferSize]);
         std::memset(buffer.get(), 0, kBufferSize);

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{"FormatWithoutToken", "Money", "R$", 40, "Money x40"},
                       AmountCase{"BrokenToken", "Money", "~1 un.", 5, "Money x5"},
                       AmountCase{"LargeAmount", "Dinheiro", "R$ ~1~", 2147483647, "Dinheiro (R$ 2147483647)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class FriskTest : public WorldTest {
 protected:

@@ -700,7 +700,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WidgetCase{"DefaultPosition", "", 450.0f, 50.0f},
                       WidgetCase{"PositionFromSettings", "[widgets]\nposition_x = 100\nposition_y = 300\n", 100.0f,
                                  300.0f}),
-    [](const ::testing::TestParamInfo<WidgetCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WidgetCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(HostTest, WindowsOpenAtTheDefaultPositionWithTheBlueHeader) {
     Boot();

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"ASumTooLargeStaysAtTheLargestAmount",
                 {{"dinheiro", kMaxAmount}, {"dinheiro", kMaxAmount}},
                 {{"dinheiro", kMaxAmount}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- inventories of the peds the game reports ----
 

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {Set("A", 200), Shows("A"), Add("B", 100), Shows("B"), Shows(""), Shows("")}},
         QueueCase{"AddAfterTheQueueRanOutStartsAgain",
                   {Add("A", 100), Shows(""), Add("B", 200), Shows("B"), Shows("")}}),
-    [](const ::testing::TestParamInfo<QueueCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<QueueCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(MessagesTest, SetMessageShowsItsTextAtOnceAndLogs) {
     BottomMessage::Initialize();

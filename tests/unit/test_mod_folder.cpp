@@ -369,10 +369,6 @@ const City kCities[] = {
     {"Las Venturas", 869.0, 2997.0, 596.0, 2993.0},
 };
 
-double Distance(const CVector& a, const CVector& b) {
-    return std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) + double(a.z - b.z) * (a.z - b.z));
-}
-
 TEST_F(ModFolderTest, EveryPoliceBaseHasItsThreePointsCloseTogetherOnTheMap) {
     const std::vector<fs::path> files = FilesWithExtension(Data("bases"), ".ini");
     ASSERT_GE(files.size(), 3u);

@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
                                            SpecialCase{274, true}, SpecialCase{279, true},
                                            SpecialCase{288, true}, SpecialCase{268, false},
                                            SpecialCase{273, false}, SpecialCase{287, false}),
-                         [](const ::testing::TestParamInfo<SpecialCase>& info) {
-                             return "Model" + std::to_string(info.param.model);
+                         [](const ::testing::TestParamInfo<SpecialCase>& testCase) {
+                             return "Model" + std::to_string(testCase.param.model);
                          });
 
 TEST_F(ModelLoaderTest, ModelThatNeverLoadsBlocksTheRestAndTheCompletion) {

@@ -5,7 +5,6 @@
 
 #include <ctime>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "stops/inventory_item_manager.h"
 #include "stops/pullover.h"
 #include "support/checkpoints.h"
+#include "text_shape.h"
 #include "world/event_listener.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
@@ -167,12 +167,12 @@ TEST_F(PedTest, EveryRecordGetsAnInventedIdentityWithTheFallbackNamesBeforeTheLi
         const Ped* ped = Peds::GetPed(handle);
         ASSERT_NE(ped, nullptr);
         EXPECT_EQ(ped->name, c.name);
-        EXPECT_TRUE(std::regex_match(ped->rg, std::regex(R"(\d{2}-\d{3}-\d{3}-\d)"))) << ped->rg;
-        EXPECT_TRUE(std::regex_match(ped->cpf, std::regex(R"(\d{3}-\d{3}-\d{3}-\d{2})"))) << ped->cpf;
-        ASSERT_TRUE(std::regex_match(ped->birthDate, std::regex(R"(\d{2}/\d{2}/\d{4})"))) << ped->birthDate;
+        EXPECT_TRUE(HasShape(ped->rg, "99-999-999-9")) << ped->rg;
+        EXPECT_TRUE(HasShape(ped->cpf, "999-999-999-99")) << ped->cpf;
+        ASSERT_TRUE(HasShape(ped->birthDate, "99/99/9999")) << ped->birthDate;
         EXPECT_GE(YearOf(ped->birthDate), 1970);
         EXPECT_LE(YearOf(ped->birthDate), 2000);
-        ASSERT_TRUE(std::regex_match(ped->cnhValidity, std::regex(R"(\d{2}/\d{2}/\d{4})"))) << ped->cnhValidity;
+        ASSERT_TRUE(HasShape(ped->cnhValidity, "99/99/9999")) << ped->cnhValidity;
         EXPECT_GE(YearOf(ped->cnhValidity), year - 3);
         EXPECT_LE(YearOf(ped->cnhValidity), year + 10);
         EXPECT_TRUE(ped->mayBecomeInjured);
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DispositionCase{"EverybodyWantedAllWhoResistAttack", 1.0f, 1.0f, 1.0, 0.4, 0.6},
                       DispositionCase{"EverybodyWantedNobodyAttacks", 1.0f, 0.0f, 1.0, 0.4, 0.0},
                       DispositionCase{"HalfWantedHalfOfTheResistingAttack", 0.5f, 0.5f, 0.5, 0.7, 0.15}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PedTest, APedAlreadyDeadWhenReportedIsNeverReplaced) {
     BootReady();
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"AtFiveMetres", 5.01f, true, false, false},
                       ButtonCase{"NotInteractive", 3.0f, false, false, false},
                       ButtonCase{"Blocked", 3.0f, true, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PedTest, TheButtonIsMadeOnceOnTheFirstUpdate) {
     BootReady();
@@ -927,8 +927,12 @@ TEST_F(PedTest, OccupantsOfAnIrregularVehicleShareOneDispositionDrawAndEveryStep
     char buffer[128];
     std::vector<std::string> expected;
     auto line = [&](const char* format, auto... args) {
-        std::snprintf(buffer, sizeof(buffer), format, args...);
-        expected.push_back(buffer);
+        if constexpr (sizeof...(args) == 0) {
+            expected.push_back(format);
+        } else {
+            std::snprintf(buffer, sizeof(buffer), format, args...);
+            expected.push_back(buffer);
+        }
     };
     line("[InitializeOnVehicle] START vehicleRef=%d", car);
     line("[InitializeOnVehicle] GetVehicle result=%p", static_cast<void*>(vehicle));

@@ -53,8 +53,8 @@ TEST_P(PortabilityWithGameTest, TextReachesTheGameWholeWhateverItsLengthAndBytes
 }
 
 INSTANTIATE_TEST_SUITE_P(Portability, PortabilityWithGameTest, ::testing::Values(127u, 128u, 200u, 255u),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             return "Length" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<size_t>& testCase) {
+                             return "Length" + std::to_string(testCase.param);
                          });
 
 }  // namespace

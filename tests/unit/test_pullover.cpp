@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, PulloverSearchTest,
                                            SearchCase{"InCarAtTheEdge", true, 12.0f, true},
                                            SearchCase{"InCarJustOutside", true, 12.5f, false},
                                            SearchCase{"InCarTooClose", true, 1.5f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- stopping a ped ----
 
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PedCase{"WantedButHarmless", false, false, false, PedCase::Surrender},
                       PedCase{"GivingUpWins", false, true, true, PedCase::Surrender},
                       PedCase{"Attacks", false, false, true, PedCase::Attack}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- stopping a vehicle ----
 

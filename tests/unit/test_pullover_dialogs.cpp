@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PedMenuCase{"WithoutVehicle", false, -1, [] { return OnFootLabels(false); }},
                       PedMenuCase{"VehicleZero", false, 0, [] { return OnFootLabels(false); }},
                       PedMenuCase{"WithVehicle", false, 1, [] { return OnFootLabels(true); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PulloverMenuTest, TheCloseButtonOnlyClosesTheWindow) {
     Boot();
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_FALSE(ped->isInjured);
                           EXPECT_TRUE(ped->surrendered) << "a listed criminal stands up with hands up";
                       }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- buttons whose ped or vehicle is gone ----
 
@@ -522,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VehicleMenuCase{"Occupied", 2, false, [] { return VehicleLabels(false, false); }},
                       VehicleMenuCase{"EmptyPoliceCar", 0, true, [] { return VehicleLabels(true, true); }},
                       VehicleMenuCase{"OccupiedPoliceCar", 1, true, [] { return VehicleLabels(false, true); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PulloverMenuTest, OrderingTheOccupantsOutMakesEveryoneSurrenderOnceTheVoiceEnds) {
     Boot();

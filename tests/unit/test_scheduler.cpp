@@ -54,9 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Timing, TimedWaitTest,
                                            TimedCase{17, 16, 2},
                                            TimedCase{1000, 33, 31},   // 990 < 1000 <= 1023
                                            TimedCase{1000, 0, 0}),    // time only passes by dt
-                         [](const ::testing::TestParamInfo<TimedCase>& info) {
-                             return "Wait" + std::to_string(info.param.ms) + "msFrame" +
-                                    std::to_string(info.param.dt) + "ms";
+                         [](const ::testing::TestParamInfo<TimedCase>& testCase) {
+                             return "Wait" + std::to_string(testCase.param.ms) + "msFrame" +
+                                    std::to_string(testCase.param.dt) + "ms";
                          });
 
 TEST_F(SchedulerTest, WaitsOfOneFrameCompleteTogetherInRegistrationOrder) {

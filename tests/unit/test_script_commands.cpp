@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const Handles& h) { return Op(0x05E2) + I(h.other) + I(h.ped); }},
         EncodingCase{"FleeFromActor", [](const Handles& h) { FLEE_FROM_ACTOR(h.other, h.ped, 100.0f, -1); },
                      [](const Handles& h) { return Op(0x05DD) + I(h.other) + I(h.ped) + F(100.0f) + I(-1); }}),
-    [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EncodingCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ScriptCommandsTest, PlayerPositionIsThePlayersPedPosition) {
     game().SetPedPosition(Player(), {10.5f, -20.25f, 3.0f});

@@ -63,8 +63,8 @@ TEST_P(ScriptTaskOutcomeTest, RunsExactlyTheActionOfTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, ScriptTaskOutcomeTest,
                          ::testing::Values(OutcomeCase{1, "success"}, OutcomeCase{2, "failure"},
                                            OutcomeCase{-1, "failure"}, OutcomeCase{7, "failure"}),
-                         [](const ::testing::TestParamInfo<OutcomeCase>& info) {
-                             const int r = info.param.conditionResult;
+                         [](const ::testing::TestParamInfo<OutcomeCase>& testCase) {
+                             const int r = testCase.param.conditionResult;
                              return std::string("TestAnswers") + (r < 0 ? "Minus" : "") + std::to_string(r < 0 ? -r : r);
                          });
 

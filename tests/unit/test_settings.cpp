@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"EmptyBracketsOpenTheEmptySection", "[s]\n[]\na=1", "", "a", "1"},
         GetCase{"UnclosedBracketLineWithEquals", "[s]\n[x=1", "s", "[x", "1"},
         GetCase{"EmptyValueIsStoredEmpty", "[s]\nkey =", "s", "key", ""}),
-    [](const ::testing::TestParamInfo<GetCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GetCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(IniDocumentTest, KeepsFirstPositionOfRepeatedKeysAndDropsEmptySections) {
     const IniReaderWriter ini = Parse("[empty]\n[s]\na=1\nb=2\na=3\n[t]\nx=1\n[s]\nc=4\n");

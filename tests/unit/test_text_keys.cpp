@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"qth_updated"}},
         ExtractionCase{"OtherCallsWithLiterals", R"(LoadTexture("blip.png"); Transform("a"); Log("Translate");)",
                        {}}),
-    [](const ::testing::TestParamInfo<ExtractionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ExtractionCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(TextKeys, EveryKeyTheModTranslatesHasATextInBothLanguages) {
     const std::set<std::string> keys = TranslatedKeysInSources();

@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CarButtonCase{"NotStopped", 5.0f, false, false, false},
                       CarButtonCase{"AnyCarSwitchedOn", 5.0f, false, true, true},
                       CarButtonCase{"AnyCarButFar", 12.0f, false, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- repair ----
 
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RepairTest,
     ::testing::Values(RepairCase{"At299", 299, 1000, 350}, RepairCase{"At300", 300, 1000, 300},
                       RepairCase{"Burning", 10, 1000, 350}, RepairCase{"TooSoonAfterArriving", 299, 800, 299}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(VehicleTest, ARepairedCarWaitsASecondBeforeTheNextRepairAndTimersStopAt100Seconds) {
     BootReady();

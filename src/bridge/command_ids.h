@@ -1,0 +1,96 @@
+// The game's script commands the mod sends, by their conventional names: pass
+// Command::NAME to CommandByID. Written by tools/name_command_ids.py from the call sites; run it
+// again after adding a command (a raw opcode is renamed and listed here).
+#pragma once
+
+#include <cstdint>
+
+// X(opcode, NAME) for every command, in opcode order.
+#define CORVANE_SCRIPT_COMMANDS(X) \
+    X(0x009A, CREATE_CHAR) \
+    X(0x009B, DELETE_CHAR) \
+    X(0x00A1, SET_CHAR_COORDINATES) \
+    X(0x00A5, CREATE_CAR) \
+    X(0x00A6, DELETE_CAR) \
+    X(0x00A7, CAR_GOTO_COORDINATES) \
+    X(0x00A8, CAR_WANDER_RANDOMLY) \
+    X(0x00AD, SET_CAR_CRUISE_SPEED) \
+    X(0x00AE, SET_CAR_DRIVING_STYLE) \
+    X(0x00DF, IS_CHAR_IN_ANY_CAR) \
+    X(0x010D, ALTER_WANTED_LEVEL) \
+    X(0x0118, IS_CHAR_DEAD) \
+    X(0x0129, CREATE_CHAR_INSIDE_CAR) \
+    X(0x0167, ADD_BLIP_FOR_COORD_OLD) \
+    X(0x0168, CHANGE_BLIP_SCALE) \
+    X(0x0172, GET_CHAR_HEADING) \
+    X(0x0173, SET_CHAR_HEADING) \
+    X(0x01B2, GIVE_WEAPON_TO_CHAR) \
+    X(0x01C2, MARK_CHAR_AS_NO_LONGER_NEEDED) \
+    X(0x01C3, MARK_CAR_AS_NO_LONGER_NEEDED) \
+    X(0x01EA, GET_MAXIMUM_NUMBER_OF_PASSENGERS) \
+    X(0x01F0, SET_MAX_WANTED_LEVEL) \
+    X(0x01F5, GET_PLAYER_CHAR) \
+    X(0x020C, ADD_EXPLOSION) \
+    X(0x0224, SET_CAR_HEALTH) \
+    X(0x0226, GET_CHAR_HEALTH) \
+    X(0x0227, GET_CAR_HEALTH) \
+    X(0x0247, REQUEST_MODEL) \
+    X(0x0248, HAS_MODEL_LOADED) \
+    X(0x02C0, GET_CLOSEST_CHAR_NODE) \
+    X(0x02C1, GET_CLOSEST_CAR_NODE) \
+    X(0x02D4, BOAT_STOP) \
+    X(0x02E3, GET_CAR_SPEED) \
+    X(0x0397, SWITCH_CAR_SIREN) \
+    X(0x03A3, IS_CHAR_MALE) \
+    X(0x03AC, REMOVE_ROUTE) \
+    X(0x03BC, ADD_SPHERE) \
+    X(0x03BD, REMOVE_SPHERE) \
+    X(0x0407, GET_OFFSET_FROM_CAR_IN_WORLD_COORDS) \
+    X(0x0431, IS_CAR_PASSENGER_SEAT_FREE) \
+    X(0x0432, GET_CHAR_IN_CAR_PASSENGER_SEAT) \
+    X(0x0441, GET_CAR_MODEL) \
+    X(0x0457, IS_PLAYER_TARGETTING_CHAR) \
+    X(0x0464, ATTACH_CHAR_TO_CAR) \
+    X(0x0465, DETACH_CHAR_FROM_CAR) \
+    X(0x046C, GET_DRIVER_OF_CAR) \
+    X(0x04B8, GET_CHAR_WEAPON_IN_SLOT) \
+    X(0x04C4, GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS) \
+    X(0x04D7, FREEZE_CHAR_POSITION) \
+    X(0x04ED, REQUEST_ANIMATION) \
+    X(0x0526, SET_CHAR_STAY_IN_CAR_WHEN_JACKED) \
+    X(0x056D, DOES_CHAR_EXIST) \
+    X(0x056E, DOES_VEHICLE_EXIST) \
+    X(0x05CA, TASK_ENTER_CAR_AS_PASSENGER) \
+    X(0x05CB, TASK_ENTER_CAR_AS_DRIVER) \
+    X(0x05D3, TASK_GO_STRAIGHT_TO_COORD) \
+    X(0x05DD, TASK_SMART_FLEE_CHAR) \
+    X(0x05E2, TASK_KILL_CHAR_ON_FOOT) \
+    X(0x0611, IS_CHAR_PLAYING_ANIM) \
+    X(0x0633, TASK_LEAVE_ANY_CAR) \
+    X(0x0635, TASK_AIM_GUN_AT_CHAR) \
+    X(0x0665, GET_CHAR_MODEL) \
+    X(0x0683, ATTACH_CAR_TO_CAR) \
+    X(0x0687, CLEAR_CHAR_TASKS) \
+    X(0x07F8, SET_CAR_FOLLOW_CAR) \
+    X(0x0811, GET_CAR_CHAR_IS_USING) \
+    X(0x0812, TASK_PLAY_ANIM_NON_INTERRUPTABLE) \
+    X(0x0850, TASK_FOLLOW_FOOTSTEPS) \
+    X(0x0918, SET_CAR_ENGINE_ON) \
+    X(0x09C7, SET_PLAYER_MODEL) \
+    X(0x09C9, REMOVE_CHAR_FROM_CAR_MAINTAIN_POSITION) \
+
+namespace Command {
+#define CORVANE_COMMAND_ID(opcode, name) constexpr uint16_t name = opcode;
+CORVANE_SCRIPT_COMMANDS(CORVANE_COMMAND_ID)
+#undef CORVANE_COMMAND_ID
+}  // namespace Command
+
+struct CommandName {
+    uint16_t opcode;
+    const char* name;
+};
+
+// The same list as data, for checks that walk every command.
+#define CORVANE_COMMAND_NAME(opcode, name) {opcode, #name},
+inline constexpr CommandName COMMAND_NAMES[] = {CORVANE_SCRIPT_COMMANDS(CORVANE_COMMAND_NAME)};
+#undef CORVANE_COMMAND_NAME

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
@@ -23,17 +24,6 @@ const double GET_OUT_DISTANCE = 20.0;
 const float STOPPED_SPEED = 2.0f;
 const float FOLLOW_CAR_DISTANCE = 7.0f;
 const int AIM_TIME_MS = 8000;
-
-CVector PositionOf(int ped) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, ped, 0.0f, 0.0f, 0.0f, &x, &y, &z);
-    return CVector(x, y, z);
-}
-
-float DistanceBetween(CVector a, CVector b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 int32_t FrameTime() { return static_cast<int32_t>(g_deltaTime); }
 
@@ -81,12 +71,12 @@ Vehicle* AICop::OwnVehicleOf(Ped* ped) {
         int seat = -1;
         if (last != nullptr && last->GetSeatThatPedBelongs(ped->ref, seat)) car = last;
     }
-    if (car == nullptr || !CommandByID(0x056E, car->ref)) return nullptr;
+    if (car == nullptr || !CommandByID(Command::DOES_VEHICLE_EXIST, car->ref)) return nullptr;
     return car;
 }
 
 void AICop::Update() {
-    if (!CommandByID(0x056D, pedRef)) return;
+    if (!CommandByID(Command::DOES_CHAR_EXIST, pedRef)) return;
     Vehicle* car = OwnVehicleOf(Peds::GetPed(pedRef));
     if (car != nullptr && RemoveIfTooFar(car)) return;
     if (leavingScene) return;
@@ -96,7 +86,7 @@ void AICop::Update() {
         findTargetTimer = 0;
         FindTarget();
     }
-    if (!CommandByID(0x056D, targetRef)) targetRef = -1;
+    if (!CommandByID(Command::DOES_CHAR_EXIST, targetRef)) targetRef = -1;
     if (targetRef != lastTargetRef) {
         DoAction();
         lastTargetRef = targetRef;
@@ -118,7 +108,7 @@ bool AICop::RemoveIfTooFar(Vehicle* car) {
 // A suspect who left his car cannot be followed as a car: clearing the drive target makes the
 // driver drive to where he is instead.
 void AICop::CheckDriveTargetStillInCar(Vehicle* car) {
-    if (car->driveTarget == -1 || !CommandByID(0x056D, car->driveTarget)) return;
+    if (car->driveTarget == -1 || !CommandByID(Command::DOES_CHAR_EXIST, car->driveTarget)) return;
     carCheckTimer += FrameTime();
     if (carCheckTimer <= CAR_CHECK_INTERVAL_MS) return;
     carCheckTimer = 0;
@@ -127,7 +117,7 @@ void AICop::CheckDriveTargetStillInCar(Vehicle* car) {
 
 bool AICop::PursueTarget(Vehicle* car) {
     if (targetRef == -1) return car != nullptr;
-    const double distance = DistanceFromPed(targetRef, PositionOf(pedRef));
+    const double distance = DistanceFromPed(targetRef, PedPosition(pedRef));
     if (car != nullptr && distance > BACK_IN_CAR_DISTANCE) {
         DriveToTarget(car);
         return true;
@@ -160,7 +150,7 @@ void AICop::DriveToTarget(Vehicle* car) {
     if (IS_CHAR_IN_ANY_CAR(targetRef)) {
         CAR_FOLLOW_CAR(car->ref, GetVehiclePedIsUsing(targetRef), FOLLOW_CAR_DISTANCE);
     } else {
-        const CVector at = PositionOf(targetRef);
+        const CVector at = PedPosition(targetRef);
         CAR_DRIVE_TO(car->ref, at.x, at.y, at.z);
     }
 }
@@ -171,7 +161,7 @@ void AICop::GetOutNearTarget(Vehicle* car) {
     const bool suspectInCar = IS_CHAR_IN_ANY_CAR(targetRef);
     if (suspectInCar) {
         float speed = 0.0f;
-        CommandByID(0x02E3, GetVehiclePedIsUsing(targetRef), &speed);
+        CommandByID(Command::GET_CAR_SPEED, GetVehiclePedIsUsing(targetRef), &speed);
         suspectStopped = speed < STOPPED_SPEED;
     }
     if (suspectInCar && !suspectStopped) return;
@@ -205,7 +195,7 @@ void AICop::FindTarget() {
     findTargetTimer = 0;
     targetRef = -1;
     if (Peds::GetPed(pedRef) == nullptr) return;
-    targetRef = FindNearestSuspect(PositionOf(pedRef));
+    targetRef = FindNearestSuspect(PedPosition(pedRef));
 }
 
 void AICop::DoAction() {
@@ -237,7 +227,7 @@ int AICop::FindNearestSuspect(CVector from) {
     float nearestFreeDistance = 0.0f;
     for (Ped* suspect : suspects) {
         if (suspect == nullptr || !Peds::IsValid(suspect)) continue;
-        const float distance = DistanceBetween(suspect->GetPosition(), from);
+        const float distance = static_cast<float>(Distance(suspect->GetPosition(), from));
         if (nearest == nullptr || distance < nearestDistance) {
             nearest = suspect;
             nearestDistance = distance;

@@ -1,5 +1,6 @@
 #include "support/ai_helicopter_cop.h"
 
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 #include "bridge/script_task.h"
@@ -22,15 +23,9 @@ const int TASK_RUNNING = 0;
 const int TASK_DONE = 1;
 const int TASK_FAILED = 2;
 
-CVector PositionOf(int ped) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, ped, 0.0f, 0.0f, 0.0f, &x, &y, &z);
-    return CVector(x, y, z);
-}
-
 CVector VehiclePositionOf(int vehicle) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x0407, vehicle, 0.0f, 0.0f, 0.0f, &x, &y, &z);
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, vehicle, 0.0f, 0.0f, 0.0f, &x, &y, &z);
     return CVector(x, y, z);
 }
 
@@ -42,7 +37,7 @@ void AIHelicopterCop::Start() {
 }
 
 void AIHelicopterCop::Update() {
-    if (leaving || !CommandByID(0x056D, pedRef)) return;
+    if (leaving || !CommandByID(Command::DOES_CHAR_EXIST, pedRef)) return;
     findTargetTimer += static_cast<int32_t>(g_deltaTime);
     if (findTargetTimer <= FIND_TARGET_INTERVAL_MS) return;
     findTargetTimer = 0;
@@ -55,7 +50,7 @@ void AIHelicopterCop::FindTarget() {
     findTargetTimer = 0;
     targetRef = -1;
     if (Peds::GetPed(pedRef) == nullptr) return;
-    targetRef = AICop::FindNearestSuspect(PositionOf(pedRef));
+    targetRef = AICop::FindNearestSuspect(PedPosition(pedRef));
 }
 
 void AIHelicopterCop::DoAction() {
@@ -67,7 +62,7 @@ void AIHelicopterCop::DoAction() {
 
     if (targetRef >= 1) {
         // Issued at every search, so the helicopter keeps to the nearest suspect.
-        CommandByID(0x0726, helicopter->ref, targetRef, -1, FOLLOW_RADIUS);
+        CommandByID(Command::HELI_FOLLOW_ENTITY, helicopter->ref, targetRef, -1, FOLLOW_RADIUS);
     } else if (!leaving) {
         leaving = true;
         StartLeaving(helicopter->ref);
@@ -78,7 +73,7 @@ void AIHelicopterCop::StartLeaving(int helicopterRef) {
     auto* task = new ScriptTask("task_heli_leave");
     task->onStart = [helicopterRef]() {
         BottomMessage::SetMessage("O aguia esta saindo", MESSAGE_MS);
-        CommandByID(0x0743, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z, LEAVE_ALTITUDE, LEAVE_ALTITUDE);
+        CommandByID(Command::HELI_LAND_AT_COORDS, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z, LEAVE_ALTITUDE, LEAVE_ALTITUDE);
     };
     task->condition = [helicopterRef]() {
         if (!Vehicles::IsValid(Vehicles::GetVehicle(helicopterRef))) return TASK_FAILED;

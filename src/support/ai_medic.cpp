@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bridge/cleo_functions.h"
+#include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 #include "bridge/script_task.h"
@@ -25,17 +26,6 @@ const int NEXT_PATIENT_AFTER_MS = 6500;
 const int TASK_RUNNING = 0;
 const int TASK_DONE = 1;
 const int TASK_FAILED = 2;
-
-CVector PositionOf(int ped) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, ped, 0.0f, 0.0f, 0.0f, &x, &y, &z);
-    return CVector(x, y, z);
-}
-
-float DistanceBetween(CVector a, CVector b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 }  // namespace
 
@@ -104,12 +94,12 @@ void AIMedic::OnPedEnteredVehicle(int handle) {
 void AIMedic::FindTarget() {
     logger->Info("AIMedic: FindTarget");
     targetRef = -1;
-    const CVector from = PositionOf(pedRef);
+    const CVector from = PedPosition(pedRef);
     float nearestDistance = PATIENT_SEARCH_DISTANCE;
     for (const auto& entry : Peds::GetPedsMap()) {
         Ped* ped = entry.second;
         if (entry.first < 0 || !ped->isInjured || ped->attended) continue;
-        const float distance = DistanceBetween(ped->GetPosition(), from);
+        const float distance = static_cast<float>(Distance(ped->GetPosition(), from));
         if (distance >= nearestDistance) continue;
         targetRef = entry.first;
         nearestDistance = distance;
@@ -138,19 +128,19 @@ void AIMedic::AproachPed(Ped* patient) {
     auto* task = new ScriptTask("aproach");
     task->SetStartAgainIfTimeout(APPROACH_RETRY_MS);
     task->onStart = [medicRef, patientRef]() {
-        CommandByID(0x0687, medicRef);
+        CommandByID(Command::CLEAR_CHAR_TASKS, medicRef);
         TASK_FOLLOW_FOOTSTEPS(medicRef, patientRef);
     };
     task->condition = [medicRef, patientRef]() {
-        Ped* medic = Peds::GetPed(medicRef);
-        Ped* patient = Peds::GetPed(patientRef);
-        if (!Peds::IsValid(medic) || !Peds::IsValid(patient)) return TASK_FAILED;
-        return DistanceFromPed(medicRef, patient->GetPosition()) < AT_PATIENT_DISTANCE ? TASK_DONE : TASK_RUNNING;
+        Ped* walker = Peds::GetPed(medicRef);
+        Ped* lying = Peds::GetPed(patientRef);
+        if (!Peds::IsValid(walker) || !Peds::IsValid(lying)) return TASK_FAILED;
+        return DistanceFromPed(medicRef, lying->GetPosition()) < AT_PATIENT_DISTANCE ? TASK_DONE : TASK_RUNNING;
     };
     task->onSuccess = [medicRef, patientRef]() {
-        AIMedic* medic = MedicOf(medicRef);
-        Ped* patient = Peds::GetPed(patientRef);
-        if (medic != nullptr && patient != nullptr) medic->RessurectPed(patient);
+        AIMedic* behaviour = MedicOf(medicRef);
+        Ped* reached = Peds::GetPed(patientRef);
+        if (behaviour != nullptr && reached != nullptr) behaviour->RessurectPed(reached);
     };
     task->Start();
 }
@@ -159,9 +149,9 @@ void AIMedic::RessurectPed(Ped* patient) {
     const int medicRef = pedRef;
     const int patientRef = patient->ref;
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, patientRef, 0.0f, -1.0f, 0.0f, &x, &y, &z);
-    CommandByID(0x00A1, medicRef, x, y, z);
-    CommandByID(0x0812, medicRef, "CPR", "MEDIC", 8.0f, false, false, false, false, -1);
+    CommandByID(Command::GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS, patientRef, 0.0f, -1.0f, 0.0f, &x, &y, &z);
+    CommandByID(Command::SET_CHAR_COORDINATES, medicRef, x, y, z);
+    CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, medicRef, "CPR", "MEDIC", 8.0f, false, false, false, false, -1);
 
     CleoFunctions::AddWaitFunction(REVIVE_AFTER_MS, [patientRef]() {
         Ped* revived = Peds::GetPed(patientRef);
@@ -187,7 +177,7 @@ bool AIMedic::AllMedicsAreDone(int vehicleRef) {
 }
 
 void AIMedic::Update() {
-    if (!CommandByID(0x056D, pedRef)) return;
+    if (!CommandByID(Command::DOES_CHAR_EXIST, pedRef)) return;
     Ped* medic = Peds::GetPed(pedRef);
     Vehicle* ambulance = AICop::OwnVehicleOf(medic);
     if (ambulance == nullptr || !AllMedicsAreDone(ambulance->ref)) return;
@@ -201,5 +191,5 @@ void AIMedic::Update() {
     logger->Info("AIMedic: todos dentro, indo embora");
     Ped* driver = Peds::GetPed(ambulance->GetCurrentDriver());
     if (driver != nullptr) driver->StartDrivingRandomly();
-    CommandByID(0x01C3, ambulance->ref);
+    CommandByID(Command::MARK_CAR_AS_NO_LONGER_NEEDED, ambulance->ref);
 }

@@ -8,6 +8,7 @@
 
 #include "audio/audio_collection.h"
 #include "audio/radio_sounds.h"
+#include "bridge/command_ids.h"
 #include "bridge/game_functions.h"
 #include "bridge/model_loader.h"
 #include "bridge/opcode_caller.h"
@@ -55,14 +56,9 @@ const double CIRCLE_FULL_DISTANCE = 220.0;
 const double CIRCLE_GONE_DISTANCE = 300.0;
 const float CIRCLE_SIZE = 150.0f;
 
-double DistanceBetween(CVector a, CVector b) {
-    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 CVector ClosestCarNode(CVector point) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x02C1, point.x, point.y, point.z, &x, &y, &z);
+    CommandByID(Command::GET_CLOSEST_CAR_NODE, point.x, point.y, point.z, &x, &y, &z);
     return CVector(x, y, z);
 }
 
@@ -80,7 +76,7 @@ Vehicle* RecordOfCreatedVehicle(int handle) {
 // Driver and passengers in seats 0, 1, ... of the skin, `occupants` in all (at least the driver).
 void CreateCrew(int vehicleRef, int skin, int occupants) {
     int driver = -1;
-    CommandByID(0x0129, vehicleRef, BACKUP_PED_TYPE, skin, &driver);
+    CommandByID(Command::CREATE_CHAR_INSIDE_CAR, vehicleRef, BACKUP_PED_TYPE, skin, &driver);
     if (driver < 1) {
         logger->Error("BackupUnits: could not create the driver of vehicle %d", vehicleRef);
         return;
@@ -88,7 +84,7 @@ void CreateCrew(int vehicleRef, int skin, int occupants) {
     RecordOfCreatedPed(driver);
     for (int seat = 0; seat <= occupants - 2; ++seat) {
         int passenger = -1;
-        CommandByID(0x01C8, vehicleRef, BACKUP_PED_TYPE, skin, seat, &passenger);
+        CommandByID(Command::CREATE_CHAR_AS_PASSENGER, vehicleRef, BACKUP_PED_TYPE, skin, seat, &passenger);
         if (passenger < 1) {
             logger->Error("BackupUnits: no seat %d for a passenger in vehicle %d", seat, vehicleRef);
             break;
@@ -100,7 +96,7 @@ void CreateCrew(int vehicleRef, int skin, int occupants) {
 void GivePistols(const std::vector<int>& handles) {
     for (int handle : handles) {
         // Loading takes frames; an officer may be gone by then.
-        if (CommandByID(0x056D, handle)) CommandByID(0x01B2, handle, PISTOL_WEAPON, PISTOL_AMMO);
+        if (CommandByID(Command::DOES_CHAR_EXIST, handle)) CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, PISTOL_WEAPON, PISTOL_AMMO);
     }
 }
 
@@ -148,7 +144,7 @@ void BackupUnits::Update() {
         g_hasInformedRadio = false;
         return;
     }
-    if (DistanceBetween(GetPlayerPosition(), g_lastQTHPosition) >= AUTOMATIC_UNITS_DISTANCE) return;
+    if (Distance(GetPlayerPosition(), g_lastQTHPosition) >= AUTOMATIC_UNITS_DISTANCE) return;
     if (backupVehicles.size() > AUTOMATIC_UNITS_MAX_BEFORE) return;
     g_spawnUnitTimer += static_cast<int32_t>(g_deltaTime);
     if (g_spawnUnitTimer < AUTOMATIC_UNIT_INTERVAL_MS) return;
@@ -229,7 +225,7 @@ void BackupUnits::SpawnBackupUnit(PoliceVehicleData* unit) {
     const bool helicopter = IsHelicopterModel(unit->vehicleModelId);
 
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(0x04C4, GetPlayerPed(), 0.0f, SPAWN_AHEAD, 0.0f, &x, &y, &z);
+    CommandByID(Command::GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS, GetPlayerPed(), 0.0f, SPAWN_AHEAD, 0.0f, &x, &y, &z);
     CVector node = ClosestCarNode(CVector(x, y, z));
     if (helicopter) node.z += HELICOPTER_HEIGHT;
 
@@ -242,7 +238,7 @@ void BackupUnits::SpawnBackupUnit(PoliceVehicleData* unit) {
 
 void BackupUnits::CreateUnit(PoliceVehicleData unit, CVector node, bool helicopter) {
     int vehicleRef = -1;
-    CommandByID(0x00A5, unit.vehicleModelId, node.x, node.y, node.z, &vehicleRef);
+    CommandByID(Command::CREATE_CAR, unit.vehicleModelId, node.x, node.y, node.z, &vehicleRef);
     if (vehicleRef < 1) {
         logger->Error("BackupUnits: could not create the vehicle of \"%s\" (model %d)", unit.name.c_str(),
                       unit.vehicleModelId);
@@ -251,8 +247,8 @@ void BackupUnits::CreateUnit(PoliceVehicleData unit, CVector node, bool helicopt
     Vehicle* vehicle = RecordOfCreatedVehicle(vehicleRef);
     CreateCrew(vehicleRef, unit.pedSkinId, unit.occupants);
     if (helicopter) {
-        CommandByID(0x0825, vehicleRef);
-        CommandByID(0x0918, vehicleRef, 1);
+        CommandByID(Command::SET_HELI_BLADES_FULL_SPEED, vehicleRef);
+        CommandByID(Command::SET_CAR_ENGINE_ON, vehicleRef, 1);
     }
     AddVehicleAsBackup(vehicle, false);
 }
@@ -263,15 +259,15 @@ void BackupUnits::AddVehicleAsBackup(Vehicle* vehicle, bool replaceDriver) {
     const int oldDriver = vehicle->GetCurrentDriver();
     if (replaceDriver && oldDriver >= 1) {
         int model = 0;
-        CommandByID(0x0665, oldDriver, &model);
+        CommandByID(Command::GET_CHAR_MODEL, oldDriver, &model);
         Ped* old = Peds::GetPed(oldDriver);
         if (old != nullptr) {
             old->DestroyImmediate();
         } else {
-            CommandByID(0x009B, oldDriver);
+            CommandByID(Command::DELETE_CHAR, oldDriver);
         }
         int newDriver = -1;
-        CommandByID(0x0129, vehicle->ref, BACKUP_PED_TYPE, model, &newDriver);
+        CommandByID(Command::CREATE_CHAR_INSIDE_CAR, vehicle->ref, BACKUP_PED_TYPE, model, &newDriver);
         if (newDriver >= 1) RecordOfCreatedPed(newDriver);
     }
     logger->Info("Setup occupants");
@@ -318,7 +314,7 @@ void BackupUnits::SpawnMedicUnit(CVector position) {
     ModelLoader::AddModelToLoad(PARAMEDIC_MODEL);
     ModelLoader::LoadAll([node, position]() {
         int ambulanceRef = -1;
-        CommandByID(0x00A5, AMBULANCE_MODEL, node.x, node.y, node.z, &ambulanceRef);
+        CommandByID(Command::CREATE_CAR, AMBULANCE_MODEL, node.x, node.y, node.z, &ambulanceRef);
         if (ambulanceRef < 1) {
             logger->Error("BackupUnits: could not create the ambulance");
             return;
@@ -350,7 +346,7 @@ void BackupUnits::OnPostDrawRadar() {
     if (CRadar::TransformRealWorldPointToRadarSpace == nullptr) return;
     // Refreshed by this frame's update; drawing asks the game nothing more.
     const CVector player = g_playerPosition != nullptr ? *g_playerPosition : CVector();
-    const int alpha = RadarCircleAlpha(DistanceBetween(g_lastQTHPosition, player));
+    const int alpha = RadarCircleAlpha(Distance(g_lastQTHPosition, player));
     CVector2D radarPoint;
     CRadar::TransformRealWorldPointToRadarSpace(radarPoint, CVector2D(player.x, player.y));
     menuTrell->DrawRadarSprite(textureBigCircle, CRGBA(0, 150, 255, static_cast<uint8_t>(alpha)), radarPoint.x,

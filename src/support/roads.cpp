@@ -33,11 +33,6 @@ bool ReadNumber(const char*& cursor, float& value) {
     return true;
 }
 
-double StraightDistance(CVector a, CVector b) {
-    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 }  // namespace
 
 bool Roads::ParseLine(const std::string& rawLine, std::string& name, float& x, float& y) {
@@ -96,7 +91,7 @@ const Road* Roads::Nearest(CVector point) {
     const Road* nearest = nullptr;
     double nearestDistance = 0.0;
     for (const Road& road : g_roads) {
-        const double distance = StraightDistance(road.position, point);
+        const double distance = Distance(road.position, point);
         if (nearest != nullptr && distance >= nearestDistance) continue;
         nearest = &road;
         nearestDistance = distance;

@@ -356,6 +356,27 @@ TEST_F(BackupUnitsTest, AUnitWhoseRecordAddressATrafficCarTookIsDroppedNotTakenF
     EXPECT_TRUE(BackupUnits::backupVehicles.empty());
 }
 
+TEST_F(BackupUnitsTest, AnExistingCarCanJoinWithANewDriverInPlaceOfItsOwn) {
+    SuspectAhead();
+    std::vector<int> occupants;
+    const int carRef = CarWithOccupants(InFrontOfPlayer(15.0f), 1, occupants);
+    Vehicle* car = Vehicles::GetVehicle(carRef);
+    ASSERT_NE(car, nullptr);
+    BackupUnits::AddVehicleAsBackup(car, true);
+    EXPECT_FALSE(game().PedExists(occupants[0])) << "the old driver is gone at once";
+    const int driver = car->GetCurrentDriver();
+    ASSERT_GE(driver, 1);
+    EXPECT_NE(driver, occupants[0]);
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(driver, state));
+    EXPECT_EQ(state.model, kMalePedModel);
+    EXPECT_EQ(state.pedType, 23);
+    EXPECT_NE(dynamic_cast<AICop*>(Criminals::GetAIOfPed(Peds::GetPed(driver))), nullptr);
+    EXPECT_NE(dynamic_cast<AICop*>(Criminals::GetAIOfPed(Peds::GetPed(occupants[1]))), nullptr);
+    ASSERT_EQ(BackupUnits::backupVehicles.size(), 1u);
+    EXPECT_EQ(BackupUnits::backupVehicles[0], car);
+}
+
 // ---- automatic units ----
 
 TEST_F(BackupUnitsTest, UnitsKeepArrivingEveryEightSecondsUpToFiveNearTheReportedPoint) {

@@ -408,4 +408,26 @@ TEST_F(CopAITest, TheAmbulanceComesWithItsSirenRevivesTheInjuredAndDrivesAway) {
     EXPECT_FALSE(state.scriptOwned);
 }
 
+TEST_F(CopAITest, TwoParamedicsNeverAttendOneInjuredManTogether) {
+    Ped* injured = TrackedPedAt(Offset(kSpot, 6.0f, 3.0f));
+    injured->isInjured = true;
+    BackupUnits::SpawnMedicUnit(CVector(kSpot.x, kSpot.y, kSpot.z));
+    std::vector<Ped*> medics;
+    for (int t = 0; t < 60000 && medics.empty(); t += 500) {
+        RunFor(500);
+        for (const auto& entry : Peds::GetPedsMap()) {
+            if (dynamic_cast<AIMedic*>(Criminals::GetAIOfPed(entry.second)) != nullptr && !entry.second->IsInAnyCar())
+                medics.push_back(entry.second);
+        }
+        if (medics.size() < 2) medics.clear();
+    }
+    ASSERT_EQ(medics.size(), 2u) << "both paramedics got out";
+    RunFor(500);
+    const bool firstAttends = medics[0]->medicPatient == injured->ref;
+    const bool secondAttends = medics[1]->medicPatient == injured->ref;
+    EXPECT_NE(firstAttends, secondAttends) << "exactly one of them goes to him";
+    EXPECT_TRUE(injured->attended);
+    EXPECT_TRUE(firstAttends ? medics[1]->medicDone : medics[0]->medicDone) << "the other has nobody to attend";
+}
+
 }  // namespace

@@ -132,7 +132,9 @@ bool AICop::PursueTarget(Vehicle* car) {
 
 void AICop::DriveToTarget(Vehicle* car) {
     car->ValidateOwners();
-    if (!car->IsAllOwnersInside()) {
+    // Ordering the owners in changes nothing until they have walked to the car, so one look serves.
+    const bool allInside = car->IsAllOwnersInside();
+    if (!allInside) {
         car->driveTarget = -1;
         if (!car->IsAnyOwnersLeavingOrEnteringCar()) {
             logger->Info("AICop: Entering vehicle");
@@ -140,8 +142,7 @@ void AICop::DriveToTarget(Vehicle* car) {
         }
     }
     Ped* officer = Peds::GetPed(pedRef);
-    if (!car->IsAllOwnersInside() || car->driveTarget == targetRef || officer == nullptr || !officer->IsDriver())
-        return;
+    if (!allInside || car->driveTarget == targetRef || officer == nullptr || !officer->IsDriver()) return;
     car->driveTarget = targetRef;
     logger->Info("Cop drive to target");
     ENABLE_CAR_SIREN(car->ref, true);
@@ -167,9 +168,8 @@ void AICop::GetOutNearTarget(Vehicle* car) {
     if (suspectInCar && !suspectStopped) return;
     car->ValidateOwners();
     Ped* officer = Peds::GetPed(pedRef);
-    if (car->GetCurrentOccupants().empty() || car->IsAnyOwnersLeavingOrEnteringCar() || officer == nullptr ||
-        !officer->IsDriver())
-        return;
+    // The driver is an occupant, so a car with this officer at the wheel is not empty.
+    if (officer == nullptr || !officer->IsDriver() || car->IsAnyOwnersLeavingOrEnteringCar()) return;
     logger->Info("AICop: Cops leaving vehicle");
     car->MakeOccupantsLeave();
 }

@@ -90,6 +90,8 @@ public:
     void Update();
 
 private:
+    static bool IsOwnerPresent(int owner);
+    bool HasAnyOccupant();
     void CreateWidget();
     void RollIrregularities();
     void FindPoliceData();

@@ -1,7 +1,10 @@
 // Decides whether a scenario condition holds now, and describes what was found instead when not.
+// The checks themselves are the condition table's; this is what they look at besides the
+// platform: the recorded commands, the scenario's names and the mod folder.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "command_recorder.h"
@@ -10,15 +13,22 @@
 
 namespace emu::sim {
 
-// The peds and vehicles a scenario spawned, by the names it gave them.
+// The peds and vehicles a scenario named, by those names.
 struct SceneNames {
     std::map<std::string, int> peds;
     std::map<std::string, int> vehicles;
+    std::set<int> spawnedPeds;       // what the scenario itself spawned
+    std::set<int> spawnedVehicles;
+    std::map<std::string, std::string> kept;   // keep ... as NAME
+
+    bool Named(int handle, bool isVehicle) const;
 };
 
 struct CheckOutcome {
     bool holds = false;
     std::string found;   // what the run shows, for the failure report
+    int handle = 0;      // a finder's ped or vehicle, for "as NAME"
+    bool isVehicle = false;
 };
 
 class ConditionChecker {
@@ -33,43 +43,14 @@ public:
     // button); 0 when there is none.
     int VisibleWidgetOver(const std::string& name) const;
 
-private:
-    CheckOutcome CheckPositive(const Condition& condition) const;
-    CheckOutcome CheckLine(const char* elementName, const char* lineName, const std::string& wanted) const;
-    CheckOutcome CheckWidgetAt(const Condition& condition) const;
-    CheckOutcome CheckWidgetState(const Condition& condition) const;
-    CheckOutcome CheckLog(const Condition& condition) const;
-    CheckOutcome CheckCommand(const Condition& condition) const;
-    CheckOutcome CheckAnyCommand() const;
-    static CheckOutcome CheckCommandsWithoutEffect();
-    CheckOutcome CheckPlayerWeapon(const Condition& condition) const;
-    CheckOutcome CheckPlayerModel(const Condition& condition) const;
-    CheckOutcome CheckPlayerInVehicle(const Condition& condition) const;
-    CheckOutcome CheckVoice(const Condition& condition) const;
-    CheckOutcome CheckWindow(const Condition& condition) const;
-    CheckOutcome CheckNotification(const Condition& condition) const;
-    CheckOutcome CheckButtonOver(const Condition& condition) const;
-    CheckOutcome CheckMarkerOver(const Condition& condition) const;
-    CheckOutcome CheckInSeat(const Condition& condition) const;
-    CheckOutcome CheckEntityState(const Condition& condition) const;
-    CheckOutcome CheckEntityAt(const Condition& condition) const;
-    CheckOutcome CheckEntityPlaying(const Condition& condition) const;
-    CheckOutcome CheckEntityTracked(const Condition& condition) const;
-    CheckOutcome CheckTrackedCount(const Condition& condition) const;
-    CheckOutcome CheckAmbientCount(const Condition& condition) const;
-    CheckOutcome CheckPedOfModelAt(const Condition& condition) const;
-    CheckOutcome CheckVehicleSpeed(const Condition& condition) const;
-    CheckOutcome CheckPedHealth(const Condition& condition) const;
-    CheckOutcome CheckPedTask(const Condition& condition, const std::string& task) const;
-    CheckOutcome CheckVehicleEngine(const Condition& condition) const;
-    CheckOutcome CheckPedWeapon(const Condition& condition) const;
-    CheckOutcome CheckCardShows(const Condition& condition) const;
-    CheckOutcome CheckWindowRow(const Condition& condition) const;
-    CheckOutcome CheckFileHas(const Condition& condition) const;
-
-    // The handle a name stands for now; false when nothing was spawned under it.
+    // The handle a name stands for now; false when nothing was named so.
     bool Resolve(const std::string& name, int& handle, bool& isVehicle) const;
+    const CommandRecorder& Commands() const { return m_commands; }
+    const SceneNames& Names() const { return m_names; }
+    const FrameCommands& LookedAt() const { return m_frameCommands; }
+    const std::string& ModFolder() const { return m_modFolder; }
 
+private:
     const CommandRecorder& m_commands;
     const SceneNames& m_names;
     const FrameCommands& m_frameCommands;
@@ -82,5 +63,18 @@ std::string CommandsWithoutEffectText();
 // True when a widget's texture path is meant by a name: its file name with or without the
 // extension, or the whole path.
 bool TextureMatches(const std::string& texturePath, const std::string& name);
+
+// A shown text against a pattern, in the menu library's current language.
+bool TextMatches(const std::string& shown, const TextPattern& pattern);
+// How a report writes the pattern: "starting \"Placa\"", "key close".
+std::string DescribePattern(const TextPattern& pattern);
+
+// Screen and world helpers the checks share.
+std::string Quoted(const std::string& text);
+std::string Point(float x, float y);
+std::string Point(emu::game::Vec3 p);
+float Distance(emu::game::Vec3 a, emu::game::Vec3 b);
+emu::game::Vec3 EntityPosition(int handle, bool isVehicle);
+bool EntityExists(int handle, bool isVehicle);
 
 }  // namespace emu::sim

@@ -6,10 +6,11 @@ namespace {
 
 // Two acts, each a fresh game: a whole traffic stop ending at the police station, and a driver who
 // flees. Nobody is wanted in the first act and everyone in the second, which one run's settings
-// cannot hold at once. The seeds make the same people and cars every run: in the first act the
-// stopped car is stolen and carries another car's plate, in the second the driver will not give up.
-// A change to the mod's own random draws can undo that; the demo's test then fails, and the act
-// needs another seed (run it with --seed N until its expectations hold).
+// cannot hold at once. What the story needs of the mod's own draws (the stopped car is stolen and
+// carries another car's plate; the driver of the second act runs) comes from a "random seed" line
+// just before the car is spawned: from there on the C library's rand(), which the mod draws from,
+// gives the same numbers whatever --seed gave the world and the patrol before it. A change to the
+// mod's draws can undo that; the demo's tests then fail, and the line needs another seed.
 const char* const kPatrolDemo = R"(# The bundled demo.
 act "on duty, on patrol and a traffic stop to the station"
 seed 38
@@ -47,10 +48,11 @@ expect tracked vehicles >= 6
 population off
 player at 2500 -1680 13 heading 0
 wait 1s
+random seed 23
 spawn vehicle 405 at 2500 -1674 13 heading 0 driver 7 passengers 7 as car
 wait 1s
 tap widget widget_pullover.png
-expect bottom line "~y~Encoste o veiculo!"
+expect bottom line key officer_pullover_vehicle
 wait 1100ms
 expect command BOAT_STOP
 expect car engine off
@@ -59,8 +61,8 @@ wait 3s
 # Everyone out, hands up.
 tap button over car
 wait 1 frame
-expect window "Abordagem" open
-press "Mandar sair do veiculo"
+expect window "window_pullover_title" open
+press "ask_leave_vehicle"
 wait until no car.driver in seat 0 of car within 6s
 wait 1s
 expect no car.passenger1 in seat 1 of car
@@ -68,20 +70,20 @@ expect car.driver playing "handsup"
 # The driver's RG, consulted over the radio.
 tap button over car.driver
 wait 1 frame
-press "Pedir RG"
+press "ask_for_rg"
 wait 3s
 expect window "RG" open
 press "> Consultar"
-expect bottom line "Consultando o RG..."
+expect bottom line key checking_rg
 wait 5100ms
-expect window "Consulta do RG" text "~g~Nada consta"
-press "Fechar"
+expect window "window_rg_results" text key suspect_with_no_warrant
+press "close"
 wait 1 frame
 # His CNH.
 tap button over car.driver
 wait 1 frame
-press "Pedir CNH"
-expect bottom line "~y~Aqui esta a minha CNH."
+press "ask_for_cnh"
+expect bottom line key dialog_ask_for_cnh
 wait 3s
 expect window "CNH" open
 close window
@@ -89,45 +91,48 @@ wait 1 frame
 # The car: the plate is clean, but the car does not match it; its chassis number tells the truth.
 tap button over car
 wait 1 frame
-press "Verificar veiculo"
+press "check_vehicle"
 wait 1 frame
-expect window "Veiculo" open
-press "Consultar placa"
-expect bottom line "Consultando a placa..."
-wait until window "Consulta do veiculo" open within 15s
-expect window "Consulta do veiculo" text "- ~r~Caracteristicas nao conferem com a placa"
-press "Consultar chassi"
-expect bottom line "Consultando o chassi..."
+expect window "window_vehicle" open
+press "check_vehicle_by_plate"
+expect bottom line key checking_plate
+wait until window "window_vehicle_results" open within 15s
+expect window "window_vehicle_results" text containing key vehicle_caracteristics_not_ok
+press "check_vehicle_by_chassis"
+expect bottom line key checking_chassis
 wait 5100ms
-expect window "Consulta do veiculo" text "- ~r~Veiculo com queixa de roubo"
+expect window "window_vehicle_results" text containing key vehicle_stolen
 close window
 wait 1 frame
 # Frisking the driver from behind.
 tap button over car.driver
 wait 1 frame
-press "Revistar"
+press "frisk_ped"
 player walks behind car.driver
-wait until window "Revista" open within 8s
+wait until window "window_frisk" open within 8s
 close window
 wait 1 frame
 # Leading him into the back seat of the police car.
 tap button over car.driver
 wait 1 frame
-press "Conduzir"
+press "escort_ped"
 wait 1 frame
-press "Seguir"
+press "escort_follow"
 wait 1s
-expect top line "Leve o suspeito ate a viatura"
+expect top line key escort_to_cop_vehicle
 spawn vehicle 596 at 2494 -1678 13 heading 0 as police
 wait 1s
 player enters police
 wait 2 frames
-expect window "Escolha o banco" open
+expect window "window_escort_to_seat" open
 press "Banco de tras"
-wait until bottom line "Leve o suspeito ate a delegacia" within 15s
+wait until bottom line key escort_to_police_base within 15s
 # Handed over to justice at the Los Santos station.
 player drives to 1538.6 -1675.6 13 speed 20
-wait until bottom line "~g~Suspeito entregue a justica" within 70s
+wait until bottom line key suspect_placed_at_justice within 70s
+# The station's picture stands over its door, and its icon is on the radar.
+expect sprite police_dep drawn
+expect radar icon police_dep at 1554.9 -1675.6 16.2
 expect no commands without effect
 
 act "a wanted driver flees"
@@ -141,24 +146,28 @@ tap widget widget_vest.png
 wait 3s
 spawn vehicle 596 at 2500 -1680 13 heading 0 as police
 player enters police
+random seed 1
 spawn vehicle 405 at 2500 -1672 13 heading 0 driver 7 passengers 7 as car
 wait 1s
 # Told to pull over, the driver runs: the chase takes the wheel and arms everyone in the car.
 tap widget widget_pullover.png
 wait 1 frame
-expect bottom line "~r~O suspeito fugiu!"
+expect bottom line key suspect_ran_away
 expect log "Chase: StartChaseWithVehicle"
 expect log "AICriminal: Start"
 expect car.passenger1 has weapon 22
 expect command CAR_WANDER_RANDOMLY
 expect command SET_CAR_CRUISE_SPEED with "speed=50.00"
 wait until car speed > 5 within 5s
-# The pursuit.
+# The pursuit: the fleeing car is marked red, over it and on the radar.
 player follows car at 15
 wait 10s
 expect no car at 2500 -1672 13 within 50
 expect car.passenger1 in seat 1 of car
+expect radar sprite circle colour 255 0 0
+expect car speed > 5
 expect no commands without effect
+note "The chase goes on: the suspects are still fleeing, with the police car behind them, when the demo ends."
 )";
 
 const char* const kInertDemo = R"(# The bundled demo without the menu library: the mod has nothing to drive and stays inert.

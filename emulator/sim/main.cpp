@@ -1,16 +1,32 @@
 // corvane-sim: plays the mod library on the stand-in platform, from a scenario file or the demo.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "act_runner.h"
 #include "demo.h"
+#include "folder_runner.h"
 #include "options.h"
-#include "scenario.h"
 #include "simulation.h"   // exit statuses
 
 namespace {
+
+// The demo as --print-demo shows it: numbered as the reports number its lines.
+std::string NumberedLines(const std::string& text) {
+    std::string numbered;
+    int line = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        char number[16];
+        std::snprintf(number, sizeof number, "%4d  ", ++line);
+        numbered += number + text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return numbered;
+}
 
 int RunSimulator(const std::vector<std::string>& arguments) {
     using namespace emu::sim;
@@ -23,15 +39,14 @@ int RunSimulator(const std::vector<std::string>& arguments) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitPassed;
     }
-    ParseResult scenario = parsed.options.scenarioPath.empty()
-                               ? ParseScenario("demo", DemoScenarioText(!parsed.options.noMenu))
-                               : LoadScenarioFile(parsed.options.scenarioPath);
-    if (!scenario.errors.empty()) {
-        for (const std::string& error : scenario.errors) std::fprintf(stderr, "%s\n", error.c_str());
-        std::fprintf(stderr, "corvane-sim: the scenario has %zu error(s); nothing was run\n", scenario.errors.size());
-        return kExitCannotRun;
+    if (parsed.options.printDemo) {
+        std::fputs(NumberedLines(DemoScenarioText(!parsed.options.noMenu)).c_str(), stdout);
+        return kExitPassed;
     }
-    return RunActs(parsed.options, scenario.acts);
+    std::error_code error;
+    const std::string& path = parsed.options.scenarioPath;
+    if (!path.empty() && std::filesystem::is_directory(path, error)) return RunFolder(parsed.options, path);
+    return RunScenario(parsed.options);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 // Options that take a value; the value is the next argument or follows '='.
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" ||
-           name == "--trace" || name == "--frame-ms" || name == "--language";
+           name == "--trace" || name == "--frame-ms" || name == "--language" || name == "--log";
 }
 
 std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
@@ -32,6 +32,11 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
         options.commandLogPath = value;
     } else if (name == "--trace") {
         options.tracePath = value;
+    } else if (name == "--log") {
+        if (value == "all") options.logLines = LogLines::All;
+        else if (value == "warnings") options.logLines = LogLines::Warnings;
+        else if (value == "none") options.logLines = LogLines::None;
+        else return "--log is all, warnings or none, got \"" + value + "\"";
     } else if (name == "--language") {
         if (value != "pt-BR" && value != "en") return "--language is pt-BR or en, got \"" + value + "\"";
         options.language = value;
@@ -45,6 +50,7 @@ std::string ApplyFlag(Options& options, const std::string& name) {
     else if (name == "--echo-log") options.echoLog = true;
     else if (name == "--keep-data") options.keepData = true;
     else if (name == "--help" || name == "-h") options.help = true;
+    else if (name == "--print-demo") options.printDemo = true;
     else return "unknown option " + name;
     return "";
 }
@@ -93,14 +99,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-    return R"(Usage: corvane-sim [SCENARIO.scn] [options]
+    return R"(Usage: corvane-sim [SCENARIO.scn | FOLDER] [options]
 
 Boots the stand-in platform (loader, game, menu library, log), loads the mod library and plays it
 frame by frame. Without a scenario file it plays the bundled demo: a patrol with a traffic stop
-to the station, then a driver who flees.
+to the station, then a driver who flees. A folder plays every .scn file directly in it, each in a
+fresh process, and prints one result line per file (with the failures of those that did not pass).
 
 Options:
-  --seed N             seed of rand() and of the emulated world (default: the scenario's, else 1)
+  --seed N             seed of the emulated world (the streets' people and traffic) and of the
+                       C library's rand(), which the mod draws from (default: the scenario's, else
+                       1); a scenario's "random seed" step sets rand() again where its story needs
+                       fixed draws: the bundled demo does so before each stop, so any seed changes
+                       its patrol but not how its stops end
   --mod PATH           the mod library to load (default: libCorvaneTrell_64.so next to corvane-sim)
   --data DIR           use DIR as the game's data root as it is (default: a fresh temporary root
                        holding a copy of the repository's mod folder)
@@ -108,16 +119,22 @@ Options:
                        frame, opcode, name, decoded arguments, command bytes in hex
   --trace FILE         write the timeline events as JSON lines
   --frame-ms N         frame step in milliseconds (default 33)
-  --language CODE      language of the menu library's texts: pt-BR (default) or en
+  --language CODE      language of the menu library's texts: pt-BR (default) or en; wins over a
+                       scenario's "language" line
+  --log WHICH          the mod's log lines the timeline prints: warnings (default: warnings and
+                       errors, with a count of all in the summary), all or none; the trace and
+                       the scenario's log checks always have every line
   --no-menu            run without the menu library
   --quiet              print only failures and the summary
   --echo-log           also echo every raw log line to stderr
   --keep-data          keep the temporary data root after the run
+  --print-demo         print the bundled demo's scenario with the line numbers its reports use
   --help               show this text
 
 Exit status: 0 when the run completed and every expectation held; 1 when an expectation failed or
-the game or menu library reported a protocol or diagnostic error; 2 for a bad command line, a bad
-scenario file or a mod that cannot be loaded; 3 when the mod crashed.
+the game or menu library reported a protocol or diagnostic error; 2 for a bad command line, a path
+that is no scenario file, a scenario with a mistake or without a step, or a mod that cannot be
+loaded; 3 when the mod crashed. A folder's run exits with the worst status of its files.
 )";
 }
 

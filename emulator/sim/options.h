@@ -8,6 +8,10 @@
 
 namespace emu::sim {
 
+// Which of the mod's log lines the printed timeline shows; the trace and the log conditions keep
+// every line whatever it shows.
+enum class LogLines { All, Warnings, None };
+
 struct Options {
     std::optional<uint32_t> seed;      // unset: the scenario's seed, else 1
     std::string modPath;               // empty: libCorvaneTrell_64.so next to the simulator
@@ -17,11 +21,13 @@ struct Options {
     std::string scenarioPath;          // empty: the bundled demo
     std::string language;              // empty: the menu library's default
     uint32_t frameMs = 33;
+    LogLines logLines = LogLines::Warnings;
     bool noMenu = false;
     bool quiet = false;
     bool echoLog = false;
     bool keepData = false;
     bool help = false;
+    bool printDemo = false;
     bool appendOutputs = false;        // set by the act runner: later acts add to the command log and trace
 };
 

@@ -1,423 +1,18 @@
 #include "scenario.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "condition_table.h"
+#include "scenario_reader.h"
 #include "text_util.h"
 
 namespace emu::sim {
 
 namespace {
-
-struct Token {
-    std::string text;
-    bool quoted = false;
-};
-
-// A line's words; a quoted text is one word and may hold \" and \\.
-std::vector<Token> Tokenize(const std::string& line) {
-    std::vector<Token> tokens;
-    size_t i = 0;
-    while (i < line.size()) {
-        char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-            continue;
-        }
-        Token token;
-        if (c == '"') {
-            token.quoted = true;
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char d = line[i++];
-                if (d == '"') {
-                    closed = true;
-                    break;
-                }
-                if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) d = line[i++];
-                token.text += d;
-            }
-            if (!closed) throw std::runtime_error("a quoted text is not closed");
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') token.text += line[i++];
-        }
-        tokens.push_back(token);
-    }
-    return tokens;
-}
-
-// Reads one line's words from left to right; every mistake throws with a message for the writer.
-class LineReader {
-public:
-    explicit LineReader(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
-
-    bool AtEnd() const { return m_next >= m_tokens.size(); }
-
-    bool PeekWord(const char* word, size_t ahead = 0) const {
-        const size_t at = m_next + ahead;
-        return at < m_tokens.size() && !m_tokens[at].quoted && m_tokens[at].text == word;
-    }
-
-    // The next word as it is, without taking it; empty at the end.
-    std::string PeekText() const { return AtEnd() || m_tokens[m_next].quoted ? std::string() : m_tokens[m_next].text; }
-
-    // The word taken last.
-    const std::string& Previous() const { return m_tokens[m_next - 1].text; }
-
-    bool TakeWord(const char* word) {
-        if (!PeekWord(word)) return false;
-        ++m_next;
-        return true;
-    }
-
-    void RequireWord(const char* word) {
-        if (!TakeWord(word)) throw std::runtime_error(std::string("expected \"") + word + "\"" + Found());
-    }
-
-    std::string Word(const char* what) {
-        if (AtEnd()) throw std::runtime_error(std::string("expected ") + what);
-        return m_tokens[m_next++].text;
-    }
-
-    std::string QuotedText(const char* what) {
-        if (AtEnd() || !m_tokens[m_next].quoted)
-            throw std::runtime_error(std::string("expected ") + what + " in double quotes" + Found());
-        return m_tokens[m_next++].text;
-    }
-
-    float Float(const char* what) {
-        std::string text = Word(what);
-        float value = 0.0f;
-        if (!ParseFloat(text, value)) throw std::runtime_error(std::string(what) + " must be a number, got \"" + text + "\"");
-        return value;
-    }
-
-    int Int(const char* what) {
-        std::string text = Word(what);
-        int value = 0;
-        if (!ParseInt(text, value)) throw std::runtime_error(std::string(what) + " must be a whole number, got \"" + text + "\"");
-        return value;
-    }
-
-    uint32_t Unsigned(const char* what) {
-        std::string text = Word(what);
-        uint32_t value = 0;
-        if (!ParseUnsigned(text, value))
-            throw std::runtime_error(std::string(what) + " must be a whole number of at least 0, got \"" + text + "\"");
-        return value;
-    }
-
-    // "5s", "1.5s", "500ms"
-    uint32_t Duration() {
-        std::string text = Word("a duration such as 5s or 500ms");
-        float amount = 0.0f;
-        float scale = 0.0f;
-        if (text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0) {
-            scale = 1.0f;
-            text.resize(text.size() - 2);
-        } else if (text.size() > 1 && text.back() == 's') {
-            scale = 1000.0f;
-            text.pop_back();
-        }
-        if (scale == 0.0f || !ParseFloat(text, amount) || amount < 0.0f || amount * scale > 86400000.0f)
-            throw std::runtime_error("a duration is written like 5s, 1.5s or 500ms");
-        return uint32_t(amount * scale + 0.5f);
-    }
-
-    void RequireEnd() {
-        if (!AtEnd()) throw std::runtime_error("unexpected \"" + m_tokens[m_next].text + "\" at the end of the line");
-    }
-
-    std::string Found() const {
-        return AtEnd() ? std::string(", found the end of the line") : ", found \"" + m_tokens[m_next].text + "\"";
-    }
-
-private:
-    std::vector<Token> m_tokens;
-    size_t m_next = 0;
-};
-
-// The peds and vehicles spawned by earlier lines, so that a line naming one can be checked at once.
-struct Declared {
-    std::set<std::string> peds;
-    std::set<std::string> vehicles;
-};
-
-const char* const kReservedNames[] = {"player", "no",     "bottom",       "top",    "widget", "log",     "commands", "command",
-                                      "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped",
-                                      "act",    "file"};
-
-// A path inside the mod folder, as written: relative, and never climbing out of it.
-std::string ModFolderPath(const std::string& path) {
-    if (path.empty() || path[0] == '/') throw std::runtime_error("a file is named by its path inside the mod folder");
-    std::istringstream parts(path);
-    std::string part;
-    while (std::getline(parts, part, '/'))
-        if (part == "..") throw std::runtime_error("a file's path may not leave the mod folder");
-    return path;
-}
-
-std::string NewName(LineReader& reader, const char* what) {
-    std::string name = reader.Word(what);
-    for (const char* reserved : kReservedNames)
-        if (name == reserved) throw std::runtime_error("\"" + name + "\" is a word of the scenario language and cannot name a ped or vehicle");
-    if (name.find('"') != std::string::npos) throw std::runtime_error("a name cannot hold quotes");
-    return name;
-}
-
-void RequirePed(const Declared& declared, const std::string& name) {
-    if (name != "player" && !declared.peds.count(name))
-        throw std::runtime_error("no ped was spawned as " + name + " before this line");
-}
-
-void RequireEntity(const Declared& declared, const std::string& name) {
-    if (name != "player" && !declared.peds.count(name) && !declared.vehicles.count(name))
-        throw std::runtime_error("no ped or vehicle was spawned as " + name + " before this line");
-}
-
-void ParsePosition(LineReader& reader, float& x, float& y, float& z) {
-    x = reader.Float("the x coordinate");
-    y = reader.Float("the y coordinate");
-    z = reader.Float("the z coordinate");
-}
-
-int ParseOpcode(const std::string& text) {
-    if (text.size() < 3 || text.size() > 6 || (text.compare(0, 2, "0x") != 0 && text.compare(0, 2, "0X") != 0)) return -1;
-    int value = 0;
-    for (size_t i = 2; i < text.size(); ++i) {
-        char c = text[i];
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (digit < 0) return -1;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
-CommandPattern ParseCommandPattern(LineReader& reader) {
-    CommandPattern pattern;
-    pattern.text = reader.Word("a command name or 0xOPCODE");
-    pattern.opcode = ParseOpcode(pattern.text);
-    if (pattern.opcode < 0 && (pattern.text.rfind("0x", 0) == 0 || pattern.text.rfind("0X", 0) == 0))
-        throw std::runtime_error("\"" + pattern.text + "\" is not an opcode (write it like 0x01B2)");
-    if (reader.TakeWord("with")) pattern.argumentsPart = reader.QuotedText("the arguments");
-    return pattern;
-}
-
-void ParseWidgetCondition(LineReader& reader, Condition& condition) {
-    condition.text = reader.Word("a widget texture file name");
-    if (reader.TakeWord("at")) {
-        condition.kind = ConditionKind::WidgetAt;
-        condition.x = reader.Float("the x position");
-        condition.y = reader.Float("the y position");
-        if (reader.TakeWord("size")) condition.size = reader.Float("the size");
-        return;
-    }
-    condition.kind = ConditionKind::WidgetState;
-    if (reader.TakeWord("visible")) condition.widgetState = WidgetState::Visible;
-    else if (reader.TakeWord("hidden")) condition.widgetState = WidgetState::Hidden;
-    else if (reader.TakeWord("absent")) condition.widgetState = WidgetState::Absent;
-    else throw std::runtime_error("expected \"at X Y\", \"visible\", \"hidden\" or \"absent\" after the widget" + reader.Found());
-}
-
-// Conditions about one ped or vehicle, after its name.
-void ParseEntityCondition(LineReader& reader, Condition& condition, const Declared& declared) {
-    RequireEntity(declared, condition.name);
-    if (reader.TakeWord("in")) {
-        reader.RequireWord("seat");
-        condition.kind = ConditionKind::InSeat;
-        RequirePed(declared, condition.name);
-        condition.number = reader.Int("the seat");
-        if (condition.number < 0) throw std::runtime_error("the seat is 0 (driver) or a passenger seat from 1");
-        reader.RequireWord("of");
-        condition.otherName = reader.Word("a vehicle name");
-        if (!declared.vehicles.count(condition.otherName))
-            throw std::runtime_error("no vehicle was spawned as " + condition.otherName + " before this line");
-    } else if (reader.TakeWord("dead") || reader.TakeWord("alive") || reader.TakeWord("gone")) {
-        condition.kind = ConditionKind::EntityState;
-        const std::string& word = reader.Previous();
-        condition.entityState = word == "dead" ? EntityStateKind::Dead : word == "alive" ? EntityStateKind::Alive : EntityStateKind::Gone;
-        if (condition.entityState != EntityStateKind::Gone) RequirePed(declared, condition.name);
-    } else if (reader.TakeWord("at")) {
-        condition.kind = ConditionKind::EntityAt;
-        ParsePosition(reader, condition.x, condition.y, condition.z);
-        if (reader.TakeWord("within")) condition.within = reader.Float("the distance");
-    } else if (reader.TakeWord("playing")) {
-        condition.kind = ConditionKind::EntityPlaying;
-        RequirePed(declared, condition.name);
-        condition.animation = reader.QuotedText("the animation's name");
-    } else if (reader.TakeWord("tracked")) {
-        condition.kind = ConditionKind::EntityTracked;
-    } else if (reader.TakeWord("speed")) {
-        condition.kind = ConditionKind::VehicleSpeed;
-        if (!declared.vehicles.count(condition.name)) throw std::runtime_error(condition.name + " is no vehicle");
-        condition.greater = reader.TakeWord(">");
-        if (!condition.greater) reader.RequireWord("<");
-        condition.x = reader.Float("the speed in metres per second");
-    } else if (reader.TakeWord("health")) {
-        condition.kind = ConditionKind::PedHealth;
-        RequirePed(declared, condition.name);
-        condition.greater = reader.TakeWord(">");
-        if (!condition.greater) reader.RequireWord("<");
-        condition.x = reader.Float("the health");
-    } else if (reader.TakeWord("task")) {
-        condition.kind = ConditionKind::PedTask;
-        RequirePed(declared, condition.name);
-        condition.text = reader.Word("a task name such as flee or follow_footsteps");
-    } else if (reader.TakeWord("fleeing")) {
-        condition.kind = ConditionKind::PedFleeing;
-        RequirePed(declared, condition.name);
-    } else if (reader.TakeWord("engine")) {
-        condition.kind = ConditionKind::VehicleEngine;
-        if (!declared.vehicles.count(condition.name)) throw std::runtime_error(condition.name + " is no vehicle");
-        condition.greater = reader.TakeWord("on");
-        if (!condition.greater) reader.RequireWord("off");
-    } else if (reader.TakeWord("has")) {
-        reader.RequireWord("weapon");
-        condition.kind = ConditionKind::PedWeapon;
-        RequirePed(declared, condition.name);
-        condition.number = reader.Int("the weapon type");
-    } else {
-        throw std::runtime_error("expected \"in seat\", \"dead\", \"alive\", \"gone\", \"at\", \"playing\", \"tracked\","
-                                 " \"speed\", \"engine\", \"health\", \"task\", \"fleeing\" or \"has weapon\" after " + condition.name + reader.Found());
-    }
-}
-
-void ParseOverCondition(LineReader& reader, Condition& condition, const Declared& declared, ConditionKind kind) {
-    reader.RequireWord("over");
-    condition.kind = kind;
-    condition.name = reader.Word("a ped or vehicle name");
-    RequireEntity(declared, condition.name);
-    if (kind != ConditionKind::ButtonOver) return;
-    if (reader.TakeWord("visible")) condition.visible = true;
-    else if (reader.TakeWord("hidden")) condition.visible = false;
-}
-
-void ParseCountCondition(LineReader& reader, Condition& condition, ConditionKind kind) {
-    condition.kind = kind;
-    if (reader.TakeWord("vehicles")) condition.vehicles = true;
-    else reader.RequireWord("peds");
-    reader.RequireWord(">=");
-    condition.number = reader.Int("the number");
-}
-
-void ParsePedOfModel(LineReader& reader, Condition& condition) {
-    condition.kind = ConditionKind::PedOfModelAt;
-    condition.number = reader.Int("the ped model id");
-    reader.RequireWord("at");
-    ParsePosition(reader, condition.x, condition.y, condition.z);
-    if (reader.TakeWord("within")) condition.within = reader.Float("the distance");
-    if (reader.TakeWord("playing")) condition.animation = reader.QuotedText("the animation's name");
-}
-
-void ParsePlayerCondition(LineReader& reader, Condition& condition, const Declared& declared) {
-    if (reader.TakeWord("has")) {
-        reader.RequireWord("weapon");
-        condition.kind = ConditionKind::PlayerWeapon;
-        condition.number = reader.Int("the weapon type");
-        if (reader.TakeWord("ammo")) condition.ammo = reader.Int("the ammunition");
-    } else if (reader.TakeWord("model")) {
-        condition.kind = ConditionKind::PlayerModel;
-        condition.number = reader.Int("the model id");
-    } else if (reader.PeekWord("in") && reader.PeekWord("vehicle", 1)) {
-        reader.RequireWord("in");
-        reader.RequireWord("vehicle");
-        condition.kind = ConditionKind::PlayerInVehicle;
-        if (!reader.AtEnd() && !reader.PeekWord("within")) condition.text = reader.Word("a vehicle name");
-    } else if (reader.PeekWord("in") || reader.PeekWord("dead") || reader.PeekWord("alive") || reader.PeekWord("at") ||
-               reader.PeekWord("playing") || reader.PeekWord("tracked") || reader.PeekWord("health") ||
-               reader.PeekWord("task") || reader.PeekWord("fleeing")) {
-        condition.name = "player";
-        ParseEntityCondition(reader, condition, declared);
-    } else {
-        throw std::runtime_error("expected \"has weapon\", \"model\", \"in vehicle\", \"in seat\", \"at\", \"dead\", \"alive\", \"health\" or \"playing\" after \"player\"" + reader.Found());
-    }
-}
-
-// The condition forms shared by expect and wait until.
-Condition ParseCondition(LineReader& reader, const Declared& declared) {
-    Condition condition;
-    condition.negated = reader.TakeWord("no");
-    if (reader.TakeWord("bottom")) {
-        reader.RequireWord("line");
-        condition.kind = ConditionKind::BottomLine;
-        condition.text = reader.QuotedText("the line's text");
-    } else if (reader.TakeWord("top")) {
-        reader.RequireWord("line");
-        condition.kind = ConditionKind::TopLine;
-        condition.text = reader.QuotedText("the line's text");
-    } else if (reader.TakeWord("widget")) {
-        ParseWidgetCondition(reader, condition);
-    } else if (reader.TakeWord("log")) {
-        condition.kind = ConditionKind::Log;
-        condition.errorsOnly = reader.TakeWord("error");
-        condition.text = reader.QuotedText("the log text");
-    } else if (reader.TakeWord("commands")) {
-        condition.kind = ConditionKind::AnyCommand;
-        if (reader.TakeWord("without")) {
-            reader.RequireWord("effect");
-            condition.kind = ConditionKind::CommandsWithoutEffect;
-        }
-    } else if (reader.TakeWord("command")) {
-        condition.kind = ConditionKind::Command;
-        condition.command = ParseCommandPattern(reader);
-        if (reader.TakeWord("after")) {
-            reader.TakeWord("command");
-            condition.after = ParseCommandPattern(reader);
-        }
-    } else if (reader.TakeWord("player")) {
-        ParsePlayerCondition(reader, condition, declared);
-    } else if (reader.TakeWord("voice")) {
-        condition.kind = ConditionKind::VoicePlayed;
-        condition.text = reader.Word("the clip name");
-        reader.RequireWord("played");
-    } else if (reader.TakeWord("window")) {
-        condition.kind = ConditionKind::WindowOpen;
-        condition.text = reader.QuotedText("the window's title or name");
-        if (reader.TakeWord("has")) {
-            reader.RequireWord("button");
-            condition.kind = ConditionKind::WindowButton;
-            condition.animation = reader.QuotedText("the button's text or text key");
-        } else if (reader.TakeWord("text")) {
-            condition.kind = ConditionKind::WindowText;
-            condition.animation = reader.QuotedText("the text line");
-        } else {
-            reader.RequireWord("open");
-        }
-    } else if (reader.TakeWord("file")) {
-        condition.kind = ConditionKind::FileHas;
-        condition.text = ModFolderPath(reader.QuotedText("the file's path inside the mod folder"));
-        reader.RequireWord("has");
-        condition.animation = reader.QuotedText("the text the file holds");
-    } else if (reader.TakeWord("card")) {
-        reader.RequireWord("shows");
-        condition.kind = ConditionKind::CardShows;
-        condition.text = reader.QuotedText("the text on the card");
-    } else if (reader.TakeWord("notification")) {
-        condition.kind = ConditionKind::Notification;
-        condition.text = reader.QuotedText("the notification text");
-    } else if (reader.TakeWord("button")) {
-        ParseOverCondition(reader, condition, declared, ConditionKind::ButtonOver);
-    } else if (reader.TakeWord("marker")) {
-        ParseOverCondition(reader, condition, declared, ConditionKind::MarkerOver);
-    } else if (reader.TakeWord("tracked")) {
-        ParseCountCondition(reader, condition, ConditionKind::TrackedCount);
-    } else if (reader.TakeWord("ambient")) {
-        ParseCountCondition(reader, condition, ConditionKind::AmbientCount);
-    } else if (reader.TakeWord("ped")) {
-        ParsePedOfModel(reader, condition);
-    } else if (!reader.AtEnd() && (declared.peds.count(reader.PeekText()) || declared.vehicles.count(reader.PeekText()))) {
-        condition.name = reader.Word("a name");
-        ParseEntityCondition(reader, condition, declared);
-    } else {
-        throw std::runtime_error("unknown condition" + reader.Found() +
-                                 " (bottom line, top line, widget, log, command, commands, player, voice, window, notification,"
-                                 " button over, marker over, tracked, ambient, ped, or the name of a spawned ped or vehicle)");
-    }
-    return condition;
-}
 
 std::string ConditionSource(const std::string& line, const char* keyword) {
     std::string rest = Trim(line);
@@ -426,7 +21,22 @@ std::string ConditionSource(const std::string& line, const char* keyword) {
     return rest;
 }
 
-void ParseWait(LineReader& reader, Step& step, const Declared& declared) {
+// ... as NAME: names the ped or vehicle a finder found, for the lines after it.
+void ParseBinding(LineReader& reader, Step& step, Declared& declared) {
+    if (!reader.TakeWord("as")) return;
+    if (!step.condition.row->finds || step.condition.negated)
+        throw std::runtime_error("only a condition that finds a ped or vehicle (ped ..., vehicle ...) can name what it found");
+    step.bindAs = NewName(reader, "a name for what was found");
+    if (declared.Knows(step.bindAs)) throw std::runtime_error(step.bindAs + " names something already");
+    step.condition.filter.unnamedOnly = true;
+    const std::string binding = " as " + step.bindAs;
+    std::string& source = step.condition.source;
+    if (source.size() > binding.size() && source.compare(source.size() - binding.size(), binding.size(), binding) == 0)
+        source.resize(source.size() - binding.size());
+    (step.condition.filter.vehicles ? declared.vehicles : declared.peds).insert(step.bindAs);
+}
+
+void ParseWait(LineReader& reader, Step& step, Declared& declared) {
     if (reader.TakeWord("until")) {
         step.kind = StepKind::WaitUntil;
         step.condition = ParseCondition(reader, declared);
@@ -435,6 +45,7 @@ void ParseWait(LineReader& reader, Step& step, const Declared& declared) {
         std::string source = ConditionSource(step.source, "until");
         size_t within = source.rfind(" within ");
         step.condition.source = within == std::string::npos ? source : source.substr(0, within);
+        ParseBinding(reader, step, declared);
         return;
     }
     if (reader.AtEnd()) throw std::runtime_error("expected a duration, \"N frames\" or \"until\" after \"wait\"");
@@ -489,7 +100,7 @@ void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
     if (reader.TakeWord("follows")) {
         step.kind = StepKind::PlayerFollows;
         step.text = reader.Word("a vehicle name");
-        if (!declared.vehicles.count(step.text)) throw std::runtime_error(step.text + " is no vehicle");
+        RequireVehicle(declared, step.text);
         step.x = kPlayerFollowDistance;
         if (reader.TakeWord("at")) step.x = reader.Float("the distance in metres");
         if (!(step.x > 0.0f)) throw std::runtime_error("the distance is a positive number of metres");
@@ -516,9 +127,27 @@ void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
         if (reader.TakeWord("ammo")) step.amount = reader.Int("the ammunition");
         return;
     }
+    if (reader.TakeWord("shoots")) {
+        step.kind = StepKind::PlayerShoots;
+        step.text = reader.Word("a ped or vehicle name");
+        RequireEntity(declared, step.text);
+        if (step.text == "player") throw std::runtime_error("the player cannot shoot himself");
+        step.amount = 1;
+        if (!reader.AtEnd()) {
+            step.amount = reader.Int("the number of shots");
+            reader.RequireWord("times");
+            if (step.amount < 1) throw std::runtime_error("the player shoots at least once");
+        }
+        return;
+    }
+    if (reader.TakeWord("leaves")) {
+        reader.RequireWord("vehicle");
+        step.kind = StepKind::PlayerLeavesVehicle;
+        return;
+    }
     if (!reader.TakeWord("enters"))
-        throw std::runtime_error("expected \"at\", \"walks to\", \"walks behind\", \"runs to\", \"drives to\", \"follows\", \"aims at\", \"stops aiming\", \"gets weapon\" or"
-                                 " \"enters\" after \"player\"" + reader.Found());
+        throw std::runtime_error("expected \"at\", \"walks to\", \"walks behind\", \"runs to\", \"drives to\", \"follows\", \"aims at\", \"stops aiming\", \"gets weapon\","
+                                 " \"shoots\", \"leaves vehicle\" or \"enters\" after \"player\"" + reader.Found());
     step.kind = StepKind::PlayerIntoVehicle;
     step.text = reader.Word("a vehicle name");
     if (reader.TakeWord("seat")) {
@@ -564,6 +193,41 @@ void ParseSpawn(LineReader& reader, Step& step, Declared& declared) {
         declared.peds.insert(step.text + ".passenger" + std::to_string(seat));
 }
 
+bool ParseDigits(const std::string& text, size_t from, size_t count, int& value) {
+    if (from + count > text.size()) return false;
+    value = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// "2026-03-15" and "08:30" as seconds since 1970 (UTC); false for a date or time that does not exist.
+bool ParseClock(const std::string& date, const std::string& time, int64_t& seconds) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !ParseDigits(date, 0, 4, year) || !ParseDigits(date, 5, 2, month) ||
+        !ParseDigits(date, 8, 2, day))
+        return false;
+    if (time.size() != 5 || time[2] != ':' || !ParseDigits(time, 0, 2, hour) || !ParseDigits(time, 3, 2, minute)) return false;
+    static const int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+    if (hour > 23 || minute > 59) return false;
+    seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60;
+    return true;
+}
+
 enum class LineKind { Setup, Step };
 
 // Parses one meaningful line into either a set-up directive of the scenario or a step.
@@ -589,6 +253,23 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
     }
     if (keyword == "no-menu") {
         scenario.noMenu = true;
+        reader.RequireEnd();
+        return LineKind::Setup;
+    }
+    if (keyword == "language") {
+        scenario.language = reader.Word("a language code");
+        if (scenario.language != "pt-BR" && scenario.language != "en")
+            throw std::runtime_error("the language is pt-BR or en, got \"" + scenario.language + "\"");
+        reader.RequireEnd();
+        return LineKind::Setup;
+    }
+    if (keyword == "clock") {
+        const std::string date = reader.Word("a date such as 2026-03-15");
+        const std::string time = reader.AtEnd() ? "12:00" : reader.Word("a time such as 08:30");
+        int64_t seconds = 0;
+        if (!ParseClock(date, time, seconds))
+            throw std::runtime_error("the clock is a date and an optional time of day, like 2026-03-15 08:30, got \"" + date + " " + time + "\"");
+        scenario.clock = seconds;
         reader.RequireEnd();
         return LineKind::Setup;
     }
@@ -654,6 +335,33 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         step.kind = StepKind::Expect;
         step.condition = ParseCondition(reader, declared);
         step.condition.source = ConditionSource(step.source, "expect");
+        ParseBinding(reader, step, declared);
+    } else if (keyword == "remove" || keyword == "release") {
+        step.kind = keyword == "remove" ? StepKind::Remove : StepKind::Release;
+        step.text = reader.Word("a ped or vehicle name");
+        RequireEntity(declared, step.text);
+        if (step.text == "player") throw std::runtime_error("the player cannot be " + keyword + "d");
+    } else if (keyword == "damage") {
+        step.kind = StepKind::Damage;
+        step.text = reader.Word("a ped or vehicle name");
+        RequireEntity(declared, step.text);
+        reader.RequireWord("by");
+        step.amount = reader.Int("the health it loses");
+        if (step.amount < 1) throw std::runtime_error("the damage is a positive amount of health");
+    } else if (keyword == "random") {
+        reader.RequireWord("seed");
+        step.kind = StepKind::RandomSeed;
+        uint32_t seed = reader.Unsigned("the seed");
+        step.number = static_cast<int>(seed);
+    } else if (keyword == "keep") {
+        step.kind = StepKind::Keep;
+        step.condition.value = ParseValue(reader, declared);
+        reader.RequireWord("as");
+        step.text = reader.Word("a name for the value");
+        declared.kept.insert(step.text);
+    } else if (keyword == "note") {
+        step.kind = StepKind::Note;
+        step.text = reader.QuotedText("the note");
     } else {
         throw std::runtime_error("unknown step \"" + keyword + "\"");
     }
@@ -668,8 +376,23 @@ Scenario NewAct(const Scenario& shared, std::string title) {
     act.actTitle = std::move(title);
     act.seed = shared.seed;
     act.noMenu = shared.noMenu;
+    act.language = shared.language;
+    act.clock = shared.clock;
     act.settings = shared.settings;
     return act;
+}
+
+// A scenario that plays nothing would pass without having checked anything.
+void RequireSteps(ParseResult& result) {
+    if (!result.errors.empty()) return;
+    const std::vector<Scenario>& acts = result.acts;
+    if (acts.size() == 1 && acts.front().steps.empty()) {
+        result.errors.push_back(acts.front().name + ": the scenario has no step");
+        return;
+    }
+    for (size_t index = 0; acts.size() > 1 && index < acts.size(); ++index)
+        if (acts[index].steps.empty())
+            result.errors.push_back(acts[index].name + ": act " + std::to_string(index + 1) + " \"" + acts[index].actTitle + "\" has no step");
 }
 
 }  // namespace
@@ -707,7 +430,7 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
             step.source = trimmed;
             LineKind kind = ParseLine(reader, current, step, lineNumber, declared);
             if (kind == LineKind::Setup && stepsStarted)
-                throw std::runtime_error("seed, setting and no-menu set the run up and must come before the first step");
+                throw std::runtime_error("seed, setting, no-menu, language and clock set the run up and must come before the first step");
             if (kind == LineKind::Step) {
                 stepsStarted = true;
                 current.steps.push_back(step);
@@ -717,18 +440,24 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
         }
     }
     if (acts.empty()) acts.push_back(std::move(shared));
+    RequireSteps(result);
     return result;
 }
 
 ParseResult LoadScenarioFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    auto cannotRun = [&](const std::string& why) {
         ParseResult result;
         result.acts.push_back(Scenario{});
         result.acts.back().name = path;
-        result.errors.push_back(path + ": cannot be read");
+        result.errors.push_back(path + ": " + why);
         return result;
-    }
+    };
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return cannotRun("is not a scenario file (a scenario is a text file; a folder runs every .scn file in it)");
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return cannotRun("cannot be read");
     std::ostringstream text;
     text << file.rdbuf();
     return ParseScenario(FileName(path), text.str());

@@ -9,42 +9,7 @@
 
 namespace emu::sim {
 
-enum class ConditionKind {
-    BottomLine,     // bottom line "TEXT"
-    TopLine,        // top line "TEXT"
-    WidgetAt,       // widget TEXTURE at X Y [size S]
-    WidgetState,    // widget TEXTURE visible|hidden|absent
-    Log,            // log [error] "TEXT"
-    Command,        // command NAME|0xOPCODE [with "ARGS"] [after NAME|0xOPCODE [with "ARGS"]]
-    AnyCommand,     // commands
-    CommandsWithoutEffect, // commands without effect
-    PlayerWeapon,   // player has weapon TYPE [ammo N]
-    PlayerModel,    // player model ID
-    PlayerInVehicle,// player in vehicle [NAME]
-    VoicePlayed,    // voice NAME played
-    WindowOpen,     // window "TITLE OR NAME" open
-    Notification,   // notification "TEXT"
-    ButtonOver,     // button over NAME [visible|hidden]
-    MarkerOver,     // marker over NAME
-    InSeat,         // NAME in seat N of NAME2
-    EntityState,    // NAME dead|alive|gone
-    EntityAt,       // NAME at X Y Z [within D]
-    EntityPlaying,  // NAME playing "ANIM"
-    EntityTracked,  // NAME tracked
-    TrackedCount,   // tracked peds|vehicles >= N
-    AmbientCount,   // ambient peds|vehicles >= N
-    PedOfModelAt,   // ped MODEL at X Y Z [within D] [playing "ANIM"]
-    VehicleSpeed,   // NAME speed > S | NAME speed < S
-    VehicleEngine,  // NAME engine on|off
-    PedWeapon,      // NAME has weapon TYPE
-    PedHealth,      // NAME health > H | NAME health < H
-    PedTask,        // NAME task TASK
-    PedFleeing,     // NAME fleeing
-    CardShows,      // card shows "TEXT"
-    WindowButton,   // window "TITLE OR NAME" has button "TEXT"
-    WindowText,     // window "TITLE OR NAME" text "LINE"
-    FileHas,        // file "PATH" has "TEXT" (PATH inside the mod folder)
-};
+struct ConditionRow;   // condition_table.h
 
 enum class EntityStateKind { Dead, Alive, Gone };
 
@@ -57,10 +22,57 @@ struct CommandPattern {
     std::string argumentsPart;     // ... with "ARGS": a part of the decoded arguments
 };
 
+// A text as a condition names it: "TEXT" is the shown text (colour tokens may be left out) or a
+// text key, whose text in the run's language is meant; key NAME is a text key only.
+enum class TextMatch { Whole, Start, Part };
+
+struct TextPattern {
+    std::string text;
+    bool keyOnly = false;
+    TextMatch match = TextMatch::Whole;
+};
+
+// Which peds or vehicles a finder ("ped ...", "vehicle ...") accepts.
+enum class Origin { Any, Mod, Ambient, Scenario };
+
+struct EntityFilter {
+    bool vehicles = false;
+    std::optional<int> model;
+    Origin origin = Origin::Any;
+    std::string inVehicle;          // in NAME, driver of NAME, in seat N of NAME
+    std::optional<int> seat;
+    bool hasPoint = false;          // at X Y Z
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    std::string nearName;           // near NAME
+    std::optional<float> within;
+    std::string animation;
+    bool dead = false;
+    bool unnamedOnly = false;       // set for "as NAME": only what has no name yet
+};
+
+// A text read off the screen: the rest of a window's text row after its start, or a value kept
+// by an earlier "keep" step.
+struct ValueSource {
+    std::string window;            // window "TITLE" text after "PREFIX"
+    std::string prefix;
+    std::string kept;              // kept NAME
+};
+
+// How a drawn sprite, radar sprite or radar icon must look; what is not given is not checked.
+struct LookFilter {
+    std::optional<int> red, green, blue, alpha;
+    std::optional<float> size;      // the width (a sprite's side)
+    std::optional<float> radius;    // half the width: a radar circle's radius
+    bool hasPoint = false;          // at X Y (screen or radar space) or X Y Z (a radar icon)
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    std::optional<float> within;
+};
+
 struct Condition {
-    ConditionKind kind = ConditionKind::AnyCommand;
+    const ConditionRow* row = nullptr;   // what kind of condition it is, and how it is checked
     bool negated = false;          // written with "no" in front
-    std::string text;              // the text, texture, voice or window it names
+    std::string text;              // the texture, voice, window or file it names
+    TextPattern pattern;           // the text it looks for
     bool errorsOnly = false;       // log error "TEXT"
     CommandPattern command;
     std::optional<CommandPattern> after;   // the command must come after a first one of these
@@ -78,7 +90,11 @@ struct Condition {
     EntityStateKind entityState = EntityStateKind::Alive;
     bool vehicles = false;         // tracked / ambient vehicles rather than peds
     std::string animation;
+    std::vector<std::string> list; // texts in order (a window's buttons)
     bool greater = true;           // speed > S rather than < S; engine on rather than off
+    EntityFilter filter;           // ped ... / vehicle ...
+    LookFilter look;               // marker, sprite, radar sprite, radar icon
+    ValueSource value, otherValue; // same VALUE as VALUE
     std::string source;            // the condition as written, for reports
 };
 
@@ -106,6 +122,14 @@ enum class StepKind {
     AimAt,          // text: the ped, empty to stop aiming
     TapButtonOver,  // text: the ped or vehicle whose visible tap button is tapped
     SetField,       // text: the number field's label; x: the value entered
+    Remove,         // text: the ped or vehicle deleted
+    Release,        // text: the ped or vehicle handed back to the game
+    Damage,         // text: the ped or vehicle; amount: the health it loses
+    PlayerShoots,   // text: the ped or vehicle; amount: the shots
+    PlayerLeavesVehicle,
+    RandomSeed,     // number: the seed rand() starts again from
+    Note,           // text: printed on the timeline
+    Keep,           // condition.value: read now and kept as text
 };
 
 struct Step {
@@ -125,6 +149,7 @@ struct Step {
     bool on = true;                // population on|off
     bool run = false;              // runs to rather than walks to
     std::string behind;            // WalkTo: the ped the walker goes to stand behind (2 m)
+    std::string bindAs;            // Expect, WaitUntil: "as NAME" names what the finder found
 };
 
 struct SettingOverride {
@@ -141,6 +166,8 @@ struct Scenario {
     std::string actTitle;          // act "TITLE"; empty when the scenario has no acts
     std::optional<uint32_t> seed;
     bool noMenu = false;
+    std::string language;          // language CODE; empty: --language, else the menu library's default
+    std::optional<int64_t> clock;  // clock DATE [TIME]: the device's time, seconds since 1970 (UTC)
     std::vector<SettingOverride> settings;
     std::vector<Step> steps;
 };

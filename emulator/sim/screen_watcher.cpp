@@ -2,6 +2,7 @@
 
 #include "card_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -101,37 +102,86 @@ void ScreenWatcher::PollWindows() {
     }
 }
 
+namespace {
+
+constexpr float kScreenWidth = 1920.0f;
+constexpr float kScreenHeight = 1080.0f;
+
+// What one poll printed about widgets, grouped: widgets of one texture that changed alike (the tap
+// buttons of a car's occupants) share one line.
+class WidgetLines {
+public:
+    void Add(const std::string& change, const std::string& place) {
+        for (Line& line : m_lines) {
+            if (line.change != change) continue;
+            ++line.widgets;
+            if (std::find(line.places.begin(), line.places.end(), place) == line.places.end()) line.places.push_back(place);
+            return;
+        }
+        m_lines.push_back({change, {place}, 1});
+    }
+    void Print(Timeline& timeline) const {
+        for (const Line& line : m_lines) {
+            std::string text = line.change;
+            for (size_t i = 0; i < line.places.size(); ++i)
+                text += (i == 0 ? "" : ";") + (line.places[i].empty() ? "" : " " + line.places[i]);
+            if (line.widgets > line.places.size()) text += " (" + std::to_string(line.widgets) + " widgets)";
+            timeline.Print("widget", text);
+        }
+    }
+
+private:
+    struct Line {
+        std::string change;
+        std::vector<std::string> places;
+        size_t widgets = 0;
+    };
+    std::vector<Line> m_lines;
+};
+
+}  // namespace
+
+std::string ScreenWatcher::WidgetPlace(float x, float y, float size) const {
+    const std::string owner = m_ownerAt ? m_ownerAt(x + size / 2, y + size / 2) : "";
+    const bool onScreen = x + size > 0.0f && y + size > 0.0f && x < kScreenWidth && y < kScreenHeight;
+    return (owner.empty() ? "" : "over " + owner + " ") + "at " + FormatNumber(x) + "," + FormatNumber(y) + " size " +
+           FormatNumber(size) + (onScreen ? "" : " (off screen)");
+}
+
 // A hidden widget is not on the screen, so its comings and goings are traced only; a visible one
-// that follows something in the world has its moves printed at most once a second.
+// that follows something in the world has its moves printed at most once a second. Every change
+// is traced widget by widget.
 void ScreenWatcher::PollWidgets() {
     const uint64_t now = m_timeline.TimeMs();
+    WidgetLines lines;
     for (const emu::menu::WidgetView& widget : emu::menu::Instance().Widgets()) {
         std::string texture = FileName(widget.texturePath);
-        std::string where = FormatNumber(widget.x) + "," + FormatNumber(widget.y) + " size " + FormatNumber(widget.size);
         std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
                                           TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
                                           TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
         auto seen = m_widgets.find(widget.id);
+        auto report = [&](const std::string& change, bool printed, const std::string& place) {
+            m_timeline.Detail("widget", change + (place.empty() ? "" : " " + place) + (printed ? "" : " (hidden)"), fields);
+            if (printed) lines.Add(change, place);
+        };
         if (seen == m_widgets.end()) {
             if (widget.removed) continue;   // created and removed between two polls
             m_widgets[widget.id] = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
-            if (widget.visible) m_timeline.Event("widget", "created " + texture + " at " + where, fields);
-            else m_timeline.Detail("widget", "created " + texture + " at " + where + " (hidden)", fields);
+            report("created " + texture, widget.visible, WidgetPlace(widget.x, widget.y, widget.size));
             continue;
         }
         WidgetSeen& last = seen->second;
         if (widget.removed) {
-            if (last.visible) m_timeline.Event("widget", "removed " + texture, fields);
-            else m_timeline.Detail("widget", "removed " + texture + " (hidden)", fields);
+            report("removed " + texture, last.visible, "");
             m_widgets.erase(seen);
             continue;
         }
         bool moved = widget.x != last.x || widget.y != last.y || widget.size != last.size;
         bool shownNow = widget.visible && !last.visible;
         if (widget.visible != last.visible) {
-            m_timeline.Event("widget", (widget.visible ? "shown " : "hidden ") + texture + (widget.visible ? " at " + where : ""), fields);
+            report((widget.visible ? "shown " : "hidden ") + texture, true, widget.visible ? WidgetPlace(widget.x, widget.y, widget.size) : "");
         } else if (moved && widget.visible && (!last.movePrinted || now >= last.movePrintedMs + 1000)) {
-            m_timeline.Event("widget", "moved " + texture + " to " + where, fields);
+            report("moved " + texture, true, WidgetPlace(widget.x, widget.y, widget.size));
             last.movePrinted = true;
             last.movePrintedMs = now;
         }
@@ -145,6 +195,7 @@ void ScreenWatcher::PollWidgets() {
         last.size = widget.size;
         last.visible = widget.visible;
     }
+    lines.Print(m_timeline);
 }
 
 void ScreenWatcher::PollLists() {

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "timeline.h"
@@ -18,6 +20,8 @@ public:
     ScreenWatcher(Timeline& timeline, std::string assetRoot);
 
     void Poll();
+    // Names the ped or vehicle a widget centred at the screen point floats over; "" for none.
+    void SetOwnerNamer(std::function<std::string(float x, float y)> namer) { m_ownerAt = std::move(namer); }
 
     size_t ProtocolErrors() const { return m_protocolErrors; }
     size_t DiagnosticErrors() const { return m_menuErrors; }
@@ -39,6 +43,8 @@ private:
     void PollLine(const char* elementName, const char* event, std::string& last, bool& seen);
     void PollWindows();
     void PollWidgets();
+    // "over car.driver at 427,904 size 100", "at -92,1865 size 100 (off screen)"
+    std::string WidgetPlace(float x, float y, float size) const;
     void PollLists();
     std::string ShortPath(const std::string& path) const;
 
@@ -48,6 +54,7 @@ private:
     bool m_topSeen = false, m_bottomSeen = false;
     std::map<int, WindowSeen> m_windows;
     std::map<int, WidgetSeen> m_widgets;
+    std::function<std::string(float, float)> m_ownerAt;
     size_t m_notifications = 0;
     size_t m_clipsStarted = 0;
     size_t m_protocolErrors = 0;

@@ -1,12 +1,16 @@
 #include "simulation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "condition_checker.h"
+#include "condition_table.h"
 #include "crash_guard.h"
+#include "device_clock.h"
 #include "emulator/game/game.h"
+#include "emulator/game/world.h"
 #include "emulator/loader/loader.h"
 #include "emulator/log/log.h"
 #include "emulator/menu/menu.h"
@@ -20,6 +24,7 @@ namespace emu::sim {
 
 namespace {
 
+constexpr int kLogPriorityWarning = 5;
 constexpr int kLogPriorityError = 6;
 constexpr int kLogPriorityFatal = 7;
 constexpr float kPlayerFollowingSpeed = 20.0f;   // metres per second at most, unless the leader is faster
@@ -27,6 +32,7 @@ constexpr float kPlayerFollowingSpeed = 20.0f;   // metres per second at most, u
 std::string LogEventName(int priority) {
     if (priority >= kLogPriorityFatal) return "log FATAL";
     if (priority >= kLogPriorityError) return "log ERROR";
+    if (priority >= kLogPriorityWarning) return "log WARN";
     return "log";
 }
 
@@ -42,6 +48,15 @@ std::string WhyWindowStaysOpen(const std::string& windowName) {
 
 uint32_t FramesFor(uint32_t durationMs, uint32_t frameMs) {
     return (durationMs + frameMs - 1) / frameMs;
+}
+
+std::string LogLinesNote(LogLines shown) {
+    switch (shown) {
+        case LogLines::All: return "";
+        case LogLines::Warnings: return " (warnings and errors printed; --log all prints every line)";
+        case LogLines::None: return " (none printed; --log all prints every line)";
+    }
+    return "";
 }
 
 std::string Seconds(uint64_t ms) { return FormatNumber(double(ms) / 1000.0) + "s"; }
@@ -96,8 +111,8 @@ bool StepsSeeTargetingProbes(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         if (step.kind != StepKind::Expect && step.kind != StepKind::WaitUntil) continue;
         const Condition& condition = step.condition;
-        if (condition.kind == ConditionKind::AnyCommand) return true;
-        if (condition.kind != ConditionKind::Command) continue;
+        if (condition.row->reads == CommandsRead::All) return true;
+        if (condition.row->reads != CommandsRead::Matching) continue;
         if (PatternNamesTargetingProbe(condition.command)) return true;
         if (condition.after && PatternNamesTargetingProbe(*condition.after)) return true;
     }
@@ -109,7 +124,7 @@ bool StepsSeeTargetingProbes(const std::vector<Step>& steps) {
 bool Simulation::PrepareOutputs(std::string& error) {
     bool asksAboutCommands = false;
     for (const Step& step : m_scenario.steps)
-        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.kind == ConditionKind::Command)
+        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.row->reads == CommandsRead::Matching)
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
@@ -138,8 +153,12 @@ bool Simulation::PrepareDataRoot(std::string& error) {
 void Simulation::WatchPlatform() {
     emu::log::SetEcho(m_options.echoLog);
     emu::log::SetListener([this](const emu::log::LogLine& line) {
-        m_timeline.Event(LogEventName(line.priority), line.text,
-                         {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)});
+        const std::vector<TraceField> fields = {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)};
+        const bool shown = m_options.logLines == LogLines::All ||
+                           (m_options.logLines == LogLines::Warnings && line.priority >= kLogPriorityWarning);
+        ++m_logLines;
+        if (shown) m_timeline.Event(LogEventName(line.priority), line.text, fields);
+        else m_timeline.Detail(LogEventName(line.priority), line.text, fields);
     });
     emu::game::Game::Instance().SetCommandListener(
         [this](const emu::game::CommandRecord& command) {
@@ -148,6 +167,7 @@ void Simulation::WatchPlatform() {
         },
         [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; });
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
+    m_watcher->SetOwnerNamer([this](float x, float y) { return NameOnScreenAt(x, y); });
 }
 
 bool Simulation::Boot(std::string& error) {
@@ -161,6 +181,7 @@ bool Simulation::Boot(std::string& error) {
     // The mod's own random draws use the platform rand(); seeding it before the library's
     // initialisers run makes the whole run repeatable.
     std::srand(m_seed);
+    SetDeviceClock(m_scenario.clock);
     emu::game::Game::Instance().Reset(m_seed);
     // The streets are peopled unless the scenario clears them (population off).
     emu::game::Game::Instance().SetPopulation(true);
@@ -168,7 +189,9 @@ bool Simulation::Boot(std::string& error) {
         [this](const emu::game::WorldEvent& event) { m_worldWatcher.OnEvent(event); });
     if (m_withMenu) {
         emu::menu::Install();
-        if (!m_options.language.empty()) emu::menu::SetLanguage(m_options.language);
+        // --language wins over the scenario's language line, as --seed does over its seed.
+        const std::string& language = !m_options.language.empty() ? m_options.language : m_scenario.language;
+        if (!language.empty()) emu::menu::SetLanguage(language);
     } else {
         emu::menu::Uninstall();
     }
@@ -230,9 +253,10 @@ void Simulation::RunSteps() {
 bool Simulation::RunStep(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();
     bool isAction = step.kind != StepKind::WaitTime && step.kind != StepKind::WaitFrames &&
-                    step.kind != StepKind::WaitUntil && step.kind != StepKind::Expect;
+                    step.kind != StepKind::WaitUntil && step.kind != StepKind::Expect && step.kind != StepKind::Note;
     // Announced before it runs, so that what the mod does in response follows it on the timeline.
     if (isAction) m_timeline.Event("step", step.source, {TraceField::Number("line", step.line)});
+    if (step.kind == StepKind::Note) m_timeline.Event("note", step.text, {TraceField::Number("line", step.line)});
     switch (step.kind) {
         case StepKind::PlayerAt: {
             int player = game.PlayerPed();
@@ -309,6 +333,28 @@ bool Simulation::RunStep(const Step& step) {
             Act(step, emu::menu::ClickElement(step.text), "no element is named " + step.text);
             return true;
         case StepKind::Expect: Expect(step); return true;
+        case StepKind::Remove: Remove(step); return true;
+        case StepKind::Release: Release(step); return true;
+        case StepKind::Damage: Damage(step, step.amount); return true;
+        case StepKind::PlayerShoots: Damage(step, 0); return true;
+        case StepKind::PlayerLeavesVehicle: {
+            const bool inVehicle = game.VehicleOfPed(game.PlayerPed()) != 0;
+            if (inVehicle) game.RemovePedFromVehicle(game.PlayerPed());
+            Act(step, inVehicle, "the player is on foot");
+            return true;
+        }
+        case StepKind::RandomSeed:
+            std::srand(static_cast<unsigned>(step.number));
+            Act(step, true, "");
+            return true;
+        case StepKind::Note: return true;
+        case StepKind::Keep: {
+            std::string value, why;
+            const bool read = ReadValue(Checker(), step.condition.value, value, why);
+            if (read) m_names.kept[step.text] = value;
+            Act(step, read, why);
+            return true;
+        }
         case StepKind::TapButtonOver: {
             const int widget = Checker().VisibleWidgetOver(step.text);
             Act(step, widget != 0 && emu::menu::TapWidget(widget), "no visible button floats over " + step.text);
@@ -337,7 +383,7 @@ bool Simulation::WaitUntil(const Step& step) {
         Fail(step, "timed out after " + Seconds(waited) + " waiting until " + step.condition.source + "; " + outcome.found);
         return false;
     }
-    m_timeline.Event("until", step.condition.source + " (after " + Seconds(waited) + ")",
+    m_timeline.Event("until", step.condition.source + " (after " + Seconds(waited) + ")" + Bind(step, outcome),
                      {TraceField::Number("line", step.line), TraceField::Number("waited_ms", double(waited))});
     return true;
 }
@@ -349,7 +395,88 @@ void Simulation::Expect(const Step& step) {
         Fail(step, "expected " + step.condition.source + "; " + outcome.found);
         return;
     }
-    m_timeline.Event("ok", step.condition.source, {TraceField::Number("line", step.line)});
+    m_timeline.Event("ok", step.condition.source + Bind(step, outcome), {TraceField::Number("line", step.line)});
+}
+
+std::string Simulation::Bind(const Step& step, const CheckOutcome& outcome) {
+    if (step.bindAs.empty() || step.condition.negated) return "";
+    (outcome.isVehicle ? m_names.vehicles : m_names.peds)[step.bindAs] = outcome.handle;
+    return ": " + outcome.found + ", named " + step.bindAs;
+}
+
+namespace {
+
+bool NamedHandle(const SceneNames& names, const std::string& name, int& handle, bool& isVehicle) {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (name == "player") {
+        handle = game.PlayerPed();
+        isVehicle = false;
+        return true;
+    }
+    if (auto ped = names.peds.find(name); ped != names.peds.end()) {
+        handle = ped->second;
+        isVehicle = false;
+        return EntityExists(handle, false);
+    }
+    if (auto vehicle = names.vehicles.find(name); vehicle != names.vehicles.end()) {
+        handle = vehicle->second;
+        isVehicle = true;
+        return EntityExists(handle, true);
+    }
+    return false;
+}
+
+// What one shot of the player's takes: a tenth of a ped's health, a twenty-fifth of a vehicle's.
+constexpr int kShotDamageToPed = 10;
+constexpr int kShotDamageToVehicle = 40;
+
+}  // namespace
+
+void Simulation::Remove(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    int handle = 0;
+    bool isVehicle = false;
+    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    if (isVehicle) game.DeleteVehicle(handle);
+    else game.DeletePed(handle);
+    Act(step, !EntityExists(handle, isVehicle), "the game kept it");
+}
+
+// Handed back as MARK_CHAR_AS_NO_LONGER_NEEDED and MARK_CAR_AS_NO_LONGER_NEEDED would: the game's
+// population may take it away once the player is far enough.
+void Simulation::Release(const Step& step) {
+    emu::game::World& world = emu::game::Game::Instance().GetWorld();
+    int handle = 0;
+    bool isVehicle = false;
+    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    if (isVehicle) world.Vehicle(handle)->scriptOwned = false;
+    else world.Ped(handle)->scriptOwned = false;
+    Act(step, true, "");
+}
+
+// damage NAME by N, or the player's shots (amount 0: step.amount shots).
+void Simulation::Damage(const Step& step, int amount) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    int handle = 0;
+    bool isVehicle = false;
+    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    if (amount == 0) amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
+    if (isVehicle) {
+        emu::game::VehicleRecord* vehicle = game.GetWorld().Vehicle(handle);
+        vehicle->health = std::max(0, vehicle->health - amount);
+    } else {
+        game.SetPedHealth(handle, std::max(0, game.PedHealth(handle) - amount));
+    }
+    Act(step, true, "");
 }
 
 void Simulation::Act(const Step& step, bool done, const std::string& failure) {
@@ -363,12 +490,15 @@ void Simulation::SpawnVehicle(const Step& step) {
         Fail(step, step.source + ": " + std::to_string(step.number) + " is not a vehicle model the game knows");
         return;
     }
+    m_worldWatcher.SetScenarioSpawning(true);
     int vehicle = game.CreateVehicle(step.number, {step.x, step.y, step.z}, step.heading.value_or(0.0f));
+    m_worldWatcher.SetScenarioSpawning(false);
     if (vehicle <= 0) {
         Fail(step, step.source + ": the game could not create the vehicle");
         return;
     }
     m_names.vehicles[step.text] = vehicle;
+    m_names.spawnedVehicles.insert(vehicle);
     SeatPassengers(step, vehicle);
     Act(step, true, "");
 }
@@ -384,13 +514,16 @@ void Simulation::SeatPassengers(const Step& step, int vehicle) {
         return;
     }
     auto seat = [&](int model, int seatIndex, const std::string& name) {
+        m_worldWatcher.SetScenarioSpawning(true);
         int ped = game.CreatePed(4, model, game.VehiclePosition(vehicle), step.heading.value_or(0.0f), true);
+        m_worldWatcher.SetScenarioSpawning(false);
         if (ped <= 0) {
             Fail(step, step.source + ": " + std::to_string(model) + " is not a ped model the game knows");
             return false;
         }
         game.PutPedInVehicle(ped, vehicle, seatIndex);
         m_names.peds[name] = ped;
+        m_names.spawnedPeds.insert(ped);
         return true;
     };
     if (step.driverModel && !seat(*step.driverModel, 0, step.text + ".driver")) return;
@@ -401,12 +534,15 @@ void Simulation::SeatPassengers(const Step& step, int vehicle) {
 void Simulation::SpawnPed(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();
     // The scenario owns what it spawns, as a script would: the population never takes it away.
+    m_worldWatcher.SetScenarioSpawning(true);
     int ped = game.CreatePed(4, step.number, {step.x, step.y, step.z}, step.heading.value_or(0.0f), true);
+    m_worldWatcher.SetScenarioSpawning(false);
     if (ped <= 0) {
         Fail(step, step.source + ": " + std::to_string(step.number) + " is not a ped model the game knows");
         return;
     }
     m_names.peds[step.text] = ped;
+    m_names.spawnedPeds.insert(ped);
     Act(step, true, "");
 }
 
@@ -479,6 +615,22 @@ void Simulation::PutPlayerIntoVehicle(const Step& step) {
     Act(step, game.VehicleOfPed(game.PlayerPed()) == named->second, "the player could not take that seat");
 }
 
+// The named ped or vehicle whose position is on the screen at the point (a tap button's centre).
+std::string Simulation::NameOnScreenAt(float x, float y) const {
+    constexpr float kTolerance = 2.0f;
+    const emu::game::Game& game = emu::game::Game::Instance();
+    auto over = [&](int handle, bool isVehicle) {
+        float px = 0, py = 0;
+        return EntityExists(handle, isVehicle) && game.WorldToScreen(EntityPosition(handle, isVehicle), px, py) &&
+               std::hypot(px - x, py - y) <= kTolerance;
+    };
+    for (const auto& [name, handle] : m_names.peds)
+        if (over(handle, false)) return name;
+    for (const auto& [name, handle] : m_names.vehicles)
+        if (over(handle, true)) return name;
+    return "";
+}
+
 ConditionChecker Simulation::Checker() const {
     return ConditionChecker(m_commands, m_names, m_frameCommands, m_dataRoot.ModFolder());
 }
@@ -499,6 +651,7 @@ int Simulation::PrintSummary() {
     m_timeline.Plain("summary");
     m_timeline.Plain("  frames:                      " + std::to_string(m_framesRun) + " (" + Seconds(game.TimeMs()) + " of game time)");
     m_timeline.Plain("  commands executed:           " + std::to_string(game.CommandsExecuted()));
+    m_timeline.Plain("  mod log lines:               " + std::to_string(m_logLines) + LogLinesNote(m_options.logLines));
     m_timeline.Plain("  protocol errors:             " + std::to_string(protocolErrors));
     m_timeline.Plain("  diagnostic errors:           " + std::to_string(diagnosticErrors));
     m_timeline.Plain("  commands without effect yet: " + (withoutEffect.empty() ? std::string("none") : withoutEffect));

@@ -55,6 +55,12 @@ void Timeline::Event(const std::string& event, const std::string& text, const st
     Write(false, event, text, fields);
 }
 
+void Timeline::Print(const std::string& event, const std::string& text) {
+    if (m_quiet) return;
+    std::fprintf(stdout, "%s %6u  %-10s %s\n", FormatTime(m_timeMs).c_str(), m_frame, event.c_str(), text.c_str());
+    std::fflush(stdout);
+}
+
 void Timeline::Detail(const std::string& event, const std::string& text, const std::vector<TraceField>& fields) {
     Trace(event, text, fields);
 }

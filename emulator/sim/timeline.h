@@ -40,6 +40,8 @@ public:
 
     // An event: printed unless quiet, and traced. `event` is a short kind such as "log" or "widget".
     void Event(const std::string& event, const std::string& text, const std::vector<TraceField>& fields = {});
+    // Printed unless quiet, not traced: a line that sums up events traced one by one.
+    void Print(const std::string& event, const std::string& text);
     // Traced only: detail that would flood the printed timeline.
     void Detail(const std::string& event, const std::string& text, const std::vector<TraceField>& fields = {});
     // Failures and errors are printed even when quiet.

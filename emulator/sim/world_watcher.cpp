@@ -36,7 +36,7 @@ void WorldWatcher::OnEvent(const emu::game::WorldEvent& event) {
         case WorldEventKind::PedCreated:
         case WorldEventKind::VehicleCreated:
             if (event.scriptOwned) {
-                m_timeline.Event("world", what + " created at " + Where(event.position), fields);
+                m_timeline.Event("world", what + (m_scenarioSpawning ? " spawned" : " created by the mod") + " at " + Where(event.position), fields);
             } else {
                 m_timeline.Detail("world", what + " appeared at " + Where(event.position), fields);
                 (ped ? m_pedsAppeared : m_vehiclesAppeared) += 1;

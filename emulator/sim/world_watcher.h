@@ -15,6 +15,8 @@ public:
     explicit WorldWatcher(Timeline& timeline) : m_timeline(timeline) {}
 
     void OnEvent(const emu::game::WorldEvent& event);
+    // While set, what scripts create is the scenario's own; otherwise the mod's.
+    void SetScenarioSpawning(bool spawning) { m_scenarioSpawning = spawning; }
     // Prints the population summary when a second has passed since the last one.
     void Poll();
     // Prints what is still waiting for its summary.
@@ -30,6 +32,7 @@ private:
     int m_vehiclesGone = 0;
     uint64_t m_lastSummaryMs = 0;
     bool m_summaryPrinted = false;
+    bool m_scenarioSpawning = false;
 };
 
 }  // namespace emu::sim

@@ -41,7 +41,7 @@ std::vector<std::string> GetSoundVariants(std::string basePath) {
         const std::string take = baseName + std::to_string(n) + ".wav";
         logger->Info("[Variants] Checking: %s", take.c_str());
         if (!FileExists(take)) {
-            logger->Error("[Variants] Not found. Stopping.");
+            logger->Info("[Variants] Not found. Stopping.");
             break;
         }
         logger->Info("[Variants] ✔ Found variant");

@@ -102,7 +102,7 @@ TEST_F(AudioTest, TakesStopAtTheFirstMissingNumber) {
                                  "I [Variants] Checking: " + stem + "2.wav",
                                  "I [Variants] ✔ Found variant",
                                  "I [Variants] Checking: " + stem + "3.wav",
-                                 "E [Variants] Not found. Stopping.",
+                                 "I [Variants] Not found. Stopping.",
                                  "I [Variants] Total loaded = 2",
                              }));
 }

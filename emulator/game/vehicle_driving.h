@@ -28,7 +28,7 @@ constexpr float kTrailSpacing = 2.0f;    // a follower keeps a point of its lead
 constexpr size_t kMaxTrailPoints = 2000;
 // Helicopters fly in straight lines once their blades turn at full speed and a pilot sits at the
 // controls; a helicopter following something circles above it at the radius it was given.
-constexpr float kHelicopterSpeed = 30.0f;
+constexpr float kHelicopterSpeed = 60.0f;   // faster than any car it may have to follow
 constexpr float kHelicopterClimbRate = 8.0f;
 constexpr float kHelicopterFollowHeight = 30.0f;   // above what it follows
 

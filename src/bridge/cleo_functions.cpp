@@ -18,7 +18,13 @@ void Advance(WaitFunction* waitFunction, int dt) {
         waitFunction->conditionCheck([waitFunction]() { waitFunction->state = 1; },
                                      [waitFunction]() { waitFunction->state = 2; });
     } else if (waitFunction->waitFor) {
-        if (waitFunction->condition()) waitFunction->state = 1;
+        if (waitFunction->condition()) {
+            waitFunction->state = 1;
+        } else if (waitFunction->timeToWait > 0) {
+            // A wait-for given a limit fails once the limit has passed.
+            waitFunction->timePassed += dt;
+            if (waitFunction->timePassed >= waitFunction->timeToWait) waitFunction->state = 2;
+        }
     } else {
         waitFunction->timePassed += dt;
         if (waitFunction->timePassed >= waitFunction->timeToWait) waitFunction->state = 1;

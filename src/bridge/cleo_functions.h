@@ -16,6 +16,7 @@ struct WaitFunction {
     std::function<void()> onComplete;
     std::function<void()> onFail;
 
+    // A wait-for with a timeToWait above 0 fails (onFail) once that much time has passed.
     bool waitFor = false;
     std::function<bool()> condition;
 

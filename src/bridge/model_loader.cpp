@@ -18,6 +18,9 @@ namespace {
 // Models the game is known to crash on when a script loads them.
 constexpr int32_t kSpecialModels[] = {265, 266, 267, 274, 275, 276, 277, 278, 279, 288};
 
+// Game time a model may take to arrive before it is given up.
+const int32_t MODEL_WAIT_LIMIT_MS = 10000;
+
 bool IsModelAvailable(int model) { return CommandByID(Command::HAS_MODEL_LOADED, model); }
 
 }  // namespace
@@ -41,8 +44,11 @@ void ModelLoader::LoadNextModel() {
             RemoveFromFront(model);
             continue;
         }
+        // Asking the game for one of these crashes it: it is left out and the rest goes on.
         if (IsSpecialModel(model)) {
             logger->Error("You tried to load a SPECIAL model %d and this will cause CRASH", model);
+            RemoveFromFront(model);
+            continue;
         }
         logger->Info("ModelLoader: Loading model %d", model);
         CommandByID(Command::REQUEST_MODEL, model);
@@ -54,23 +60,37 @@ void ModelLoader::LoadNextModel() {
         // A second LoadAll while this model is awaited must not add a second wait for it: both
         // would finish the pass and the completion would run twice.
         if (s_awaitedModel == model) return;
-        s_awaitedModel = model;
-        CleoFunctions::AddWaitForFunction(
-            "modelloader_load", [model]() { return IsModelAvailable(model); },
-            [model]() {
-                if (s_awaitedModel != model) return;   // superseded by a wait for a later model
-                s_awaitedModel = -1;
-                ModelLoaded(model);
-            });
+        AwaitModel(model);
         return;
     }
-    // Taken out first: a completion that queues models and calls LoadAll again starts a new pass.
+    // Each completion runs once, from the pending list; the stored one runs again only on a pass
+    // that nobody else asked for.
     std::vector<std::function<void()>> callbacks;
     callbacks.swap(s_pendingCallbacks);
     if (callbacks.empty() && onLoadAllCallback) callbacks.push_back(onLoadAllCallback);
     for (const std::function<void()>& callback : callbacks) {
         if (callback) callback();
     }
+}
+
+// A model that never arrives (a wrong id in a data file) would hold up every later load and
+// completion for the rest of the session, so the wait has a limit.
+void ModelLoader::AwaitModel(int model) {
+    s_awaitedModel = model;
+    WaitFunction* wait = CleoFunctions::AddWaitForFunction(
+        "modelloader_load", [model]() { return IsModelAvailable(model); },
+        [model]() {
+            if (s_awaitedModel != model) return;   // the model was dealt with meanwhile
+            ModelLoaded(model);
+        });
+    wait->timeToWait = MODEL_WAIT_LIMIT_MS;
+    wait->onFail = [model]() {
+        if (s_awaitedModel != model) return;
+        logger->Error("ModelLoader: model %d did not load, left out", model);
+        modelsToLoad.erase(std::remove(modelsToLoad.begin(), modelsToLoad.end(), model), modelsToLoad.end());
+        s_awaitedModel = -1;
+        LoadNextModel();
+    };
 }
 
 void ModelLoader::ModelLoaded(int model) {
@@ -83,6 +103,9 @@ bool ModelLoader::IsSpecialModel(int model) {
            std::end(kSpecialModels);
 }
 
+// Once the awaited model has left the front, its wait no longer speaks for the queue.
 void ModelLoader::RemoveFromFront(int model) {
-    if (!modelsToLoad.empty() && modelsToLoad.front() == model) modelsToLoad.erase(modelsToLoad.begin());
+    if (modelsToLoad.empty() || modelsToLoad.front() != model) return;
+    modelsToLoad.erase(modelsToLoad.begin());
+    if (model == s_awaitedModel) s_awaitedModel = -1;
 }

@@ -112,6 +112,17 @@ static void OnVehicleRemoved(int handle) {
     Vehicles::RemoveVehicle(handle);
 }
 
+// Peds and vehicles around the player when the game starts are reported before the first update
+// reads the police units, names and items: their records get what they were made without. The
+// player's own record is left as it is; nobody stops or frisks him.
+static void CompleteRecordsMadeBeforeTheData() {
+    for (const auto& entry : Vehicles::GetVehiclesMap()) entry.second->FindPoliceData();
+    const int playerPed = GetPlayerPed();
+    for (const auto& entry : Peds::GetPedsMap()) {
+        if (entry.first != playerPed) entry.second->CompleteFromLoadedData();
+    }
+}
+
 static MenuTexture LoadAssetTexture(const char* relativePath) {
     return menuTrell->LoadTexture(GetModAssetPath(relativePath).c_str());
 }
@@ -215,11 +226,18 @@ void Corvane::OnFirstUpdate() {
     logger->Info("4");
     Callouts::Initialize();
     ATMSystem::Initialize();
+    CompleteRecordsMadeBeforeTheData();
 
     logger->Info("Corvane: first update passed");
 }
 
 void Corvane::OnPlayerReady() {
+    // The game raises this again when a save is loaded: the officer is on patrol already, and a
+    // second vest (and then a second set of widgets) would only double the buttons.
+    if (g_playerReady) {
+        logger->Info("Corvane: player ready again, nothing to do");
+        return;
+    }
     g_playerReady = true;
 
     IWidget* vestWidget = menuTrell->CreateWidget(

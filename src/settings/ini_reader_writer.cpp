@@ -4,11 +4,14 @@
 #include <charconv>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <locale>
 #include <sstream>
 #include <system_error>
+
+#include "host/logger.h"
 
 namespace {
 
@@ -155,21 +158,48 @@ bool IniReaderWriter::LoadFromString(const std::string& text) {
     return true;
 }
 
-bool IniReaderWriter::SaveToFile(const std::string& path) const {
-    std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file.is_open()) return false;
+std::string IniReaderWriter::ToText() const {
+    std::ostringstream text;
     for (const auto& [name, pairs] : m_sections) {
-        file << "[" << name << "]\n";
+        text << "[" << name << "]\n";
         for (const auto& [key, value] : pairs) {
-            file << key << " = ";
+            text << key << " = ";
             if (IsNumberOrBool(value)) {
-                file << value;
+                text << value;
             } else {
-                file << '"' << value << '"';
+                text << '"' << value << '"';
             }
-            file << "\n";
+            text << "\n";
         }
-        file << "\n";
+        text << "\n";
+    }
+    return text.str();
+}
+
+// Written beside the file first and moved over it only once complete, so that a full storage or
+// a failed write never leaves the old file cut short.
+bool IniReaderWriter::SaveToFile(const std::string& path) const {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!file.is_open()) {
+            logger->Error("IniReaderWriter: cannot write %s: %s", path.c_str(), std::strerror(errno));
+            return false;
+        }
+        const std::string text = ToText();
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.flush();
+        file.close();
+        if (file.fail()) {
+            logger->Error("IniReaderWriter: writing %s failed, the file is left as it was", path.c_str());
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        logger->Error("IniReaderWriter: cannot replace %s: %s", path.c_str(), std::strerror(errno));
+        std::remove(temporary.c_str());
+        return false;
     }
     return true;
 }

@@ -17,7 +17,11 @@ public:
 
     bool LoadFromFile(const std::string& path);
     bool LoadFromString(const std::string& text);
+    // False, with the reason in the log, when the file could not be written whole; the old file
+    // is then left as it was.
     bool SaveToFile(const std::string& path) const;
+    // The document as SaveToFile writes it.
+    std::string ToText() const;
 
     std::string Get(const std::string& section, const std::string& key,
                     const std::string& defaultValue) const;

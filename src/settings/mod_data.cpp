@@ -1,7 +1,9 @@
 #include "settings/mod_data.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "host/corvane_globals.h"
@@ -18,6 +20,17 @@ bool DISABLE_CALLOUTS_RADIO_SOUND = false;
 float CHANCE_BEEING_WANTED_BY_JUSTICE = 0.1f;
 float CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR = 0.3f;
 float CHANCE_CRIMINAL_KILL_COPS = 0.4f;
+
+namespace {
+
+// Settings are taken as written, but a number beyond a float's range cannot be converted as it
+// is: it is held to the largest float of its sign.
+float ToFloat(double value) {
+    const double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -largest, largest));
+}
+
+}  // namespace
 
 ModData::ModData(const std::string& folderName) {
     const char* root = aml != nullptr ? aml->GetDataPath() : nullptr;
@@ -52,12 +65,12 @@ void ModData::LoadSettings() {
     DISABLE_CALLOUTS_RADIO_SOUND =
         ini.GetBool("settings", "disable_callouts_radio_sound", DISABLE_CALLOUTS_RADIO_SOUND);
 
-    CHANCE_BEEING_WANTED_BY_JUSTICE = static_cast<float>(
+    CHANCE_BEEING_WANTED_BY_JUSTICE = ToFloat(
         ini.GetDouble("chances", "chance_of_beeing_wanted_by_justice", CHANCE_BEEING_WANTED_BY_JUSTICE));
-    CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR = static_cast<float>(
-        ini.GetDouble("chances", "chance_of_suspect_running_away_when_vehicle_is_irregular",
-                      CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR));
-    CHANCE_CRIMINAL_KILL_COPS = static_cast<float>(ini.GetDouble(
+    CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR =
+        ToFloat(ini.GetDouble("chances", "chance_of_suspect_running_away_when_vehicle_is_irregular",
+                              CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR));
+    CHANCE_CRIMINAL_KILL_COPS = ToFloat(ini.GetDouble(
         "chances", "chance_of_criminal_try_to_kill_cops_when_pulled_over", CHANCE_CRIMINAL_KILL_COPS));
 
     g_widgetsStartPosition.x =

@@ -88,10 +88,16 @@ void PutCarriedPedInTrunk() {
     g_carryingPed = nullptr;
 }
 
-void OnEscortedPedBoarded(int pedHandle) {
+void OnEscortedPedBoarded(int pedHandle, int vehicleRef, int seat) {
     Ped* ped = LiveRecord(pedHandle);
     if (ped == nullptr) {
         logger->Info("Escort: the escorted ped is gone");
+        return;
+    }
+    // In any other car or seat (he was in one already, or the game put him elsewhere) he has not
+    // boarded the police car, and the escort goes on.
+    if (GetVehiclePedIsUsing(pedHandle) != vehicleRef || Vehicle::GetCurrentSeatOfPed(vehicleRef, pedHandle) != seat) {
+        logger->Info("Escort: ped %d is not in seat %d of vehicle %d, not arrested", pedHandle, seat, vehicleRef);
         return;
     }
     CommandByID(Command::SET_CHAR_STAY_IN_CAR_WHEN_JACKED, pedHandle, 1);
@@ -126,14 +132,15 @@ void BoardBackSeat(Vehicle* vehicle, int vehicleRef, Ped* ped, int pedHandle) {
         BottomMessage::SetMessage("~r~Nenhum assento livre", 3000);
         return;
     }
-    ped->EnterVehicle(vehicleRef, seat + 1);
+    const int chosenSeat = seat + 1;
+    ped->EnterVehicle(vehicleRef, chosenSeat);
     CleoFunctions::AddWaitForFunction(
         "escort_wait_to_enter",
         [pedHandle]() {
             Ped* boarding = LiveRecord(pedHandle);
             return boarding == nullptr || boarding->IsInAnyCar();
         },
-        [pedHandle]() { OnEscortedPedBoarded(pedHandle); });
+        [pedHandle, vehicleRef, chosenSeat]() { OnEscortedPedBoarded(pedHandle, vehicleRef, chosenSeat); });
 }
 
 // A suspect who did not reach a vehicle in time would otherwise go on following the officer for

@@ -2,6 +2,7 @@
 
 #include "bridge/command_ids.h"
 #include "host/texts.h"
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 #include "hud/bottom_message.h"
+#include "stops/escort.h"
+#include "stops/trunk.h"
 #include "support/chase.h"
 #include "support/criminals.h"
 #include "world/held_records.h"
@@ -57,6 +60,36 @@ void ReleaseOwner(int handle) {
     owner->HideBlip();
     owner->surrendered = false;
     owner->canInteract = false;
+}
+
+// Escorted, carried, in a police vehicle's trunk or arrested in its back seat.
+bool IsInOfficersHands(int handle) {
+    Ped* ped = Peds::GetPed(handle);
+    if (ped == nullptr) return false;
+    if (ped == g_escortingPed || ped == g_carryingPed || ped->arrested) return true;
+    for (const auto& entry : Vehicles::GetVehiclesMap()) {
+        const Trunk* trunk = entry.second->trunk;
+        if (trunk != nullptr && std::find(trunk->peds.begin(), trunk->peds.end(), handle) != trunk->peds.end())
+            return true;
+    }
+    return false;
+}
+
+// A suspect in the officer's hands stays with the officer when the car is let go: he is no longer
+// one of its owners, so he is neither sent back in nor released with it.
+void DropOwnersInOfficersHands(Vehicle* vehicle) {
+    std::vector<int> held;
+    if (IsInOfficersHands(vehicle->driverOwner)) held.push_back(vehicle->driverOwner);
+    for (int owner : vehicle->passengerOwners) {
+        if (IsInOfficersHands(owner)) held.push_back(owner);
+    }
+    for (int handle : held) {
+        if (vehicle->driverOwner == handle) vehicle->driverOwner = -1;
+        auto& owners = vehicle->passengerOwners;
+        owners.erase(std::remove(owners.begin(), owners.end(), handle), owners.end());
+        Ped* ped = Peds::GetPed(handle);
+        if (ped->ownedVehicle == vehicle->ref) ped->ownedVehicle = -1;
+    }
 }
 
 void DriveOffOnceOwnersAreIn(Vehicle* vehicle) {
@@ -184,6 +217,11 @@ void Pullover::PulloverPed(Ped* ped) {
 
 void Pullover::PulloverVehicle(Vehicle* vehicle) {
     if (vehicle == nullptr) return;
+    // Its driver already fled: stopping it again would put in another driver and chase it twice.
+    if (Chase::IsVehicleRunningFromCops(vehicle)) {
+        logger->Info("Pullover: vehicle %d is already fleeing", vehicle->ref);
+        return;
+    }
     const int driverHandle = vehicle->GetCurrentDriver();
     const bool hasDriver = driverHandle > 0;
     Ped* driver = hasDriver ? Peds::GetPed(driverHandle) : nullptr;
@@ -225,6 +263,7 @@ void Pullover::FreeVehicle(Vehicle* vehicle) {
     if (vehicle == nullptr) return;
     vehicle->HideBlip();
     vehicle->pulledOver = false;
+    DropOwnersInOfficersHands(vehicle);
     vehicle->ValidateOwners();
     vehicle->MakeOwnersEnter();
     for (int owner : vehicle->GetOwners()) ReleaseOwner(owner);

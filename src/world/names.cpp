@@ -30,8 +30,19 @@ std::vector<std::string> Names::LoadNamesFromFile(std::string path) {
     return names;
 }
 
+namespace {
+
+const char* const MALE_FALLBACK_NAME = "Nome Masculino";
+const char* const FEMALE_FALLBACK_NAME = "Nome Feminino";
+
+}  // namespace
+
 std::string Names::GetName(bool male) {
     const std::vector<std::string>& names = male ? g_maleNames : g_femaleNames;
-    if (names.empty()) return male ? "Nome Masculino" : "Nome Feminino";
+    if (names.empty()) return male ? MALE_FALLBACK_NAME : FEMALE_FALLBACK_NAME;
     return names[static_cast<size_t>(rand()) % names.size()];
+}
+
+bool Names::IsFallbackName(const std::string& name) {
+    return name == MALE_FALLBACK_NAME || name == FEMALE_FALLBACK_NAME;
 }

@@ -15,4 +15,6 @@ public:
     static std::vector<std::string> LoadNamesFromFile(std::string path);
     // A name from the list of the sex, or the fallback name while that list is empty.
     static std::string GetName(bool male);
+    // The name GetName gives while the list is empty.
+    static bool IsFallbackName(const std::string& name);
 };

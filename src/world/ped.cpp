@@ -36,8 +36,14 @@ const int INJURED_REPLACEMENT_DELAY_MS = 6000;
 const double VEHICLE_ENTRY_DISTANCE = 10.0;
 const int VEHICLE_ENTRY_TIME_MS = 10000;
 
-// A chance setting (0..1) as a whole percentage.
-int PercentOf(float chance) { return static_cast<int>(chance * 100.0f); }
+// A chance (0..1) as a whole percentage. Values far out of range are held to 0..100 first, so
+// that they still mean "never" and "always" (converting them as they are is undefined).
+int PercentOf(float chance) {
+    const float percent = chance * 100.0f;
+    if (!(percent > 0.0f)) return 0;
+    if (percent >= 100.0f) return 100;
+    return static_cast<int>(percent);
+}
 
 // Uniform in 1..max.
 int RandomAmount(int max) { return RandomBelow(max) + 1; }
@@ -333,11 +339,21 @@ void Ped::TryInitializeInventory() {
     inventory.initialized = true;
     for (const auto& [key, definition] : InventoryItemManager::itemDefinitions) {
         if (definition->flags.find("can_spawn_on_any_ped") == std::string::npos) continue;
-        const int threshold = static_cast<int>(static_cast<float>(definition->chance) * 100.0f);
+        // Any chance beyond 0..1 means never or always; held first, so that the float conversion
+        // of a huge number from a data file stays defined.
+        const int threshold = PercentOf(static_cast<float>(std::clamp(definition->chance, -2.0, 2.0)));
         if (RandomPercent() >= threshold) continue;
         // An amount needs a positive bound; a definition without one gives nothing.
         if (definition->maxAmount < 1) continue;
         inventory.AddItem(key, RandomAmount(definition->maxAmount));
+    }
+}
+
+void Ped::CompleteFromLoadedData() {
+    if (Names::IsFallbackName(name)) name = Names::GetName(CommandByID(Command::IS_CHAR_MALE, ref));
+    if (inventory.items.empty()) {
+        inventory.initialized = false;
+        TryInitializeInventory();
     }
 }
 
@@ -454,12 +470,14 @@ void Ped::CopyFrom(const Ped& other) {
     worldWidget = nullptr;
     backCheckpoint = nullptr;
 
+    // This record takes the other's place among the car's owners only where the other still is
+    // one: the owners may have changed since (a passenger promoted when the driver died).
     Vehicle* owned = Vehicles::GetVehicle(ownedVehicle);
     if (owned == nullptr) return;
-    if (seat == 0) {
-        owned->driverOwner = ref;
-    } else if (seat > 0) {
-        auto& owners = owned->passengerOwners;
+    if (owned->driverOwner == other.ref) owned->driverOwner = ref;
+    auto& owners = owned->passengerOwners;
+    const auto found = std::find(owners.begin(), owners.end(), other.ref);
+    if (found != owners.end()) {
         owners.erase(std::remove(owners.begin(), owners.end(), other.ref), owners.end());
         owners.push_back(ref);
     }
@@ -514,6 +532,8 @@ void Ped::UpdateWidget(double distanceToPlayer) {
 
 void Ped::HandleDeath() {
     if (!CommandByID(Command::IS_CHAR_DEAD, ref) || !mayBecomeInjured || !CREATE_INJURED_PED) return;
+    // The player comes back from a death with the same ped: his record must never lie injured.
+    if (ref == GetPlayerPed()) return;
     mayBecomeInjured = false;
     isInjured = true;
     for (int car : {ownedVehicle, vehicle}) {

@@ -83,6 +83,9 @@ public:
     bool IsDeadOrInconcious();
     void DestroyImmediate();
     void TryInitializeInventory();
+    // For a record made before the names and items were read: a real name in place of the
+    // fallback one, and the inventory filled now.
+    void CompleteFromLoadedData();
     void InitializeOnVehicle(int vehicleRef);
     void OnEnterBackCheckpoint();
     // The same person under this record's handle: every field of the other record but the handle,

@@ -316,7 +316,9 @@ void Vehicle::TryInitializePedsInside() {
     }
 }
 
-bool Vehicle::IsPlayerInside() { return false; }
+bool Vehicle::IsPlayerInside() { return GetVehiclePedIsUsing(GetPlayerPed()) == ref; }
+
+bool Vehicle::IsPlayerVehicle() { return ref == g_lastPlayerVehicle || IsPlayerInside(); }
 
 void Vehicle::QueueDestroy(bool withOccupants) {
     g_vehiclesToDestroy.push_back(ref);

@@ -78,14 +78,19 @@ public:
     bool IsAllOwnersInside();
     bool IsAnyOwnersLeavingOrEnteringCar();
     void TryInitializePedsInside();
-    // The player is never treated as inside a vehicle here.
     bool IsPlayerInside();
+    // The player is inside, or it is the vehicle he last used (left standing beside him).
+    bool IsPlayerVehicle();
 
     // Deletes the game vehicle (and, if asked, its tracked occupants) at the end of the frame.
     void QueueDestroy(bool withOccupants);
     void DestroyImmediate();
     // Hands the vehicle and its occupants back to the game.
     void RemoveReferences();
+
+    // Links the record to the police unit of its model, if any; also run again for records made
+    // before the units were read.
+    void FindPoliceData();
 
     void Update();
 
@@ -94,7 +99,6 @@ private:
     bool HasAnyOccupant();
     void CreateWidget();
     void RollIrregularities();
-    void FindPoliceData();
     void RepairIfWrecked();
     void UpdateEscortCheckpoint();
 };

@@ -67,7 +67,7 @@ Vehicle* ClosestTo(const std::vector<Vehicle*>& candidates, CVector from, bool s
     Vehicle* closest = nullptr;
     double closestDistance = 99999.0;
     for (Vehicle* vehicle : candidates) {
-        if (skipPlayerVehicle && vehicle->IsPlayerInside()) continue;
+        if (skipPlayerVehicle && vehicle->IsPlayerVehicle()) continue;
         const double distance = Distance(vehicle->GetPosition(), from);
         if (distance < closestDistance) {
             closestDistance = distance;

@@ -360,6 +360,44 @@ TEST_F(EscortTest, ABoardedSuspectIsArrestedAndTheEscortEnds) {
     EXPECT_NE(EscortedSuspect(3.0f), nullptr);
 }
 
+// Boarding counts only in the police car and the seat he was sent to; anywhere else the escort
+// goes on and nobody is arrested.
+TEST_F(EscortTest, BoardingCountsOnlyInTheChosenCarAndSeat) {
+    struct Case {
+        const char* name;
+        bool chosenCar;
+        int seat;
+        bool arrested;
+    };
+    BootReady();
+    for (const Case& c : {Case{"another car", false, 0, false}, Case{"another seat", true, 1, false},
+                          Case{"the chosen seat", true, 3, true}}) {
+        SCOPED_TRACE(c.name);
+        const int car = CarNearPlayer(4.0f);
+        const int other = CarNearPlayer(4.0f, 6.0f);
+        Ped* escorted = EscortedSuspect(3.0f);
+        ASSERT_NE(escorted, nullptr);
+        const int handle = escorted->ref;
+        PlayerGetsInto(car);
+        ASSERT_TRUE(menu().PressButton("Banco de tras"));
+        ASSERT_EQ(escorted->seat, 3);
+        game().PutPedInVehicle(handle, c.chosenCar ? car : other, c.seat);
+        Frame();
+        Frame();
+
+        EXPECT_EQ(escorted->arrested, c.arrested);
+        EXPECT_EQ(g_escortingPed == escorted, !c.arrested);
+        EXPECT_EQ(BottomLine() == Text("escort_to_police_base"), c.arrested);
+
+        // The next case starts from nobody escorted, away from these cars.
+        Peds::RemovePed(handle);
+        g_escortingPed = nullptr;
+        PlayerGetsOut();
+        game().SetPedPosition(game().PlayerPed(), Vec3{PlayerAt().x + 40.0f, PlayerAt().y, PlayerAt().z});
+        RunFor(5100);
+    }
+}
+
 // ---- records that disappear ----
 
 TEST_F(EscortTest, AnEscortedSuspectWhoseRecordGoesIsLetGoAndNeverTouchedAgain) {

@@ -702,6 +702,36 @@ INSTANTIATE_TEST_SUITE_P(
                                  300.0f}),
     [](const ::testing::TestParamInfo<WidgetCase>& testCase) { return std::string(testCase.param.name); });
 
+// A save loaded later raises player-ready again: going on duty happens once a session.
+TEST_F(HostTest, AnotherPlayerReadyAddsNoSecondSetOfWidgets) {
+    BootReady();
+    auto liveWithTexture = [](const std::string& name) {
+        size_t count = 0;
+        for (const auto& view : menu().Widgets()) {
+            const std::string& path = view.texturePath;
+            // The start widgets are the large ones; the peds' tap buttons share the pullover picture.
+            if (!view.removed && view.size == 150.0f && path.size() >= name.size() &&
+                path.compare(path.size() - name.size(), name.size(), name) == 0)
+                ++count;
+        }
+        return count;
+    };
+    menu().RaisePlayerReady();
+    Frame();
+    EXPECT_EQ(liveWithTexture("widget_vest.png"), 1u) << "before going on duty";
+
+    int vest = -1;
+    for (const auto& view : menu().Widgets())
+        if (!view.removed && view.texturePath.find("widget_vest.png") != std::string::npos) vest = view.id;
+    ASSERT_TRUE(menu().TapWidget(vest));
+    menu().RaisePlayerReady();
+    Frame();
+    EXPECT_EQ(liveWithTexture("widget_vest.png"), 0u) << "after going on duty";
+    EXPECT_EQ(liveWithTexture("widget_pullover.png"), 1u);
+    EXPECT_EQ(liveWithTexture("widget_radio.png"), 1u);
+    EXPECT_TRUE(g_playerReady);
+}
+
 TEST_F(HostTest, WindowsOpenAtTheDefaultPositionWithTheBlueHeader) {
     Boot();
     IWindow* window = CreatePM_Window("A title", "SomeWindow", 800.0f);

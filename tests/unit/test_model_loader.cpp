@@ -1,6 +1,7 @@
 // The model loader: a queue of models loaded one at a time, and one stored completion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,20 +102,29 @@ struct SpecialCase {
 
 class SpecialModelTest : public ModelLoaderTest, public ::testing::WithParamInterface<SpecialCase> {};
 
-TEST_P(SpecialModelTest, WarnsBeforeLoadingASpecialModel) {
+TEST_P(SpecialModelTest, ASpecialModelIsDroppedWithTheErrorAndTheQueueGoesOn) {
     const int model = GetParam().model;
     EXPECT_EQ(ModelLoader::IsSpecialModel(model), GetParam().special);
     emu::log::ClearLines();
     ModelLoader::AddModelToLoad(model);
-    ModelLoader::LoadAll([]() {});
+    ModelLoader::AddModelToLoad(402);
+    int runs = 0;
+    ModelLoader::LoadAll([&]() { ++runs; });
 
     const std::string loading = "I ModelLoader: Loading model " + std::to_string(model);
     const std::string warning =
         "E You tried to load a SPECIAL model " + std::to_string(model) + " and this will cause CRASH";
-    std::vector<std::string> expected;
-    if (GetParam().special) expected.push_back(warning);
-    expected.push_back(loading);
-    EXPECT_EQ(ModLogLines(), expected);
+    const std::vector<std::string> lines = ModLogLines();
+    ASSERT_FALSE(lines.empty());
+    if (!GetParam().special) {
+        EXPECT_EQ(lines[0], loading);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 0);
+        return;
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{warning, "I ModelLoader: Loading model 402"}));
+    EXPECT_FALSE(game().IsModelRequested(model) || game().IsModelLoaded(model)) << "a special model is never asked for";
+    EXPECT_EQ(runs, 1) << "the rest of the queue and the completion are not held up";
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
@@ -127,19 +137,37 @@ INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
                              return "Model" + std::to_string(testCase.param.model);
                          });
 
-TEST_F(ModelLoaderTest, ModelThatNeverLoadsBlocksTheRestAndTheCompletion) {
+// Game time passes in frames of 33 ms.
+void RunGameFor(int ms) {
+    for (int passed = 0; passed < ms; passed += 33) {
+        emu::game::Game::Instance().AdvanceFrame(33);
+        CleoFunctions::Update(33);
+    }
+}
+
+TEST_F(ModelLoaderTest, AModelThatNeverLoadsIsGivenUpAfterTenSecondsAndTheQueueGoesOn) {
     int runs = 0;
+    ModelLoader::AddModelToLoad(kNeverLoads);
     ModelLoader::AddModelToLoad(kNeverLoads);
     ModelLoader::AddModelToLoad(402);
     ModelLoader::LoadAll([&]() { ++runs; });
-    for (int i = 0; i < 30; ++i) {
-        game().AdvanceFrame(33);
-        CleoFunctions::Update(33);
-    }
-    EXPECT_EQ(runs, 0);
+
+    RunGameFor(9900);
+    EXPECT_EQ(runs, 0) << "still waiting within the limit";
     EXPECT_EQ(LoaderWaits(), 1u);
     EXPECT_FALSE(game().IsModelRequested(402) || game().IsModelLoaded(402));
-    EXPECT_EQ(ModelLoader::modelsToLoad, (std::vector<int32_t>{kNeverLoads, 402}));
+
+    RunGameFor(200);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(game().IsModelLoaded(402));
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty()) << "every copy of the missing model is dropped";
+    EXPECT_EQ(LoaderWaits(), 0u);
+    EXPECT_TRUE(Logged("E ModelLoader: model " + std::to_string(kNeverLoads) + " did not load, left out"));
+
+    // The next caller is not held up by it either.
+    ModelLoader::AddModelToLoad(403);
+    ModelLoader::LoadAll([&]() { ++runs; });
+    EXPECT_EQ(runs, 2);
 }
 
 TEST_F(ModelLoaderTest, AwaitedModelArrivingContinuesWithTheQueue) {
@@ -171,6 +199,26 @@ TEST_F(ModelLoaderTest, SecondLoadAllWhileWaitingRunsBothCompletionsOnceInOrder)
     EXPECT_EQ(events, (std::vector<std::string>{"first", "second"})) << "the first caller's work is not lost";
     CleoFunctions::Update(33);
     EXPECT_EQ(events.size(), 2u) << "each runs once";
+}
+
+// The awaited model is reported in before its own wait notices, and a second caller's pass finds
+// the queue empty: the wait left behind must not finish a pass of its own.
+TEST_F(ModelLoaderTest, EveryCompletionRunsOnceWhenTheAwaitedModelIsReportedBeforeItsWait) {
+    std::vector<std::string> events;
+    ModelLoader::AddModelToLoad(kNeverLoads);
+    ModelLoader::LoadAll([&]() { events.push_back("first"); });
+    ASSERT_EQ(LoaderWaits(), 1u);
+
+    ModelLoader::ModelLoaded(kNeverLoads);
+    EXPECT_EQ(events, (std::vector<std::string>{"first"}));
+    ModelLoader::AddModelToLoad(402);
+    ModelLoader::LoadAll([&]() { events.push_back("second"); });
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "second"}));
+
+    GameReportsAwaitedModelLoaded();
+    RunGameFor(330);
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "second"})) << "the wait left behind ran a completion again";
+    EXPECT_EQ(LoaderWaits(), 0u);
 }
 
 TEST_F(ModelLoaderTest, ACompletionThatLoadsMoreStartsAPassOfItsOwn) {

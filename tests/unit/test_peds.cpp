@@ -20,6 +20,7 @@
 #include "world/event_listener.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
+#include "text_shape.h"
 #include "world_fixture.h"
 
 namespace {
@@ -236,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DispositionCase{"NobodyWanted", 0.0f, 1.0f, 0.0, 1.0, 0.0},
                       DispositionCase{"EverybodyWantedAllWhoResistAttack", 1.0f, 1.0f, 1.0, 0.4, 0.6},
                       DispositionCase{"EverybodyWantedNobodyAttacks", 1.0f, 0.0f, 1.0, 0.4, 0.0},
-                      DispositionCase{"HalfWantedHalfOfTheResistingAttack", 0.5f, 0.5f, 0.5, 0.7, 0.15}),
+                      DispositionCase{"HalfWantedHalfOfTheResistingAttack", 0.5f, 0.5f, 0.5, 0.7, 0.15},
+                      // Far out of range the chances act as "always" and "never".
+                      DispositionCase{"FarAboveOneIsAlways", 1e10f, 1e10f, 1.0, 0.4, 0.6},
+                      DispositionCase{"FarBelowZeroIsNever", -1e10f, -1e10f, 0.0, 1.0, 0.0},
+                      DispositionCase{"WantedFarAboveOneKillFarBelowZero", 3e38f, -3e38f, 1.0, 0.4, 0.0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PedTest, APedAlreadyDeadWhenReportedIsNeverReplaced) {
@@ -261,13 +266,18 @@ TEST_F(PedTest, InventoryIsFilledOnceFromTheItemsAnyPedMayCarry) {
     DefineItem("phone", "used_by_drug_dealer,can_spawn_on_any_ped", 1.0, 1);
     DefineItem("drugs", "used_by_drug_dealer", 1.0, 3);
     DefineItem("watch", "can_spawn_on_any_ped", 0.0, 2);
+    // A data file's chance far out of range still means always or never.
+    DefineItem("badge", "can_spawn_on_any_ped", 1e300, 1);
+    DefineItem("ring", "can_spawn_on_any_ped", -1e300, 1);
     const int handle = PedNearPlayer(4.0f);
     const auto records = ManyRecordsOf(handle, 300);
 
     std::set<int> moneyAmounts;
     for (const auto& ped : records) {
-        EXPECT_EQ(ped->inventory.items.size(), 2u);
+        EXPECT_EQ(ped->inventory.items.size(), 3u);
         EXPECT_EQ(AmountOf(*ped, "phone"), 1);
+        EXPECT_EQ(AmountOf(*ped, "badge"), 1);
+        EXPECT_EQ(AmountOf(*ped, "ring"), 0);
         EXPECT_EQ(AmountOf(*ped, "drugs"), 0) << "not an item for ordinary peds";
         EXPECT_EQ(AmountOf(*ped, "watch"), 0) << "chance 0 gives it to nobody";
         moneyAmounts.insert(AmountOf(*ped, "money"));
@@ -277,15 +287,15 @@ TEST_F(PedTest, InventoryIsFilledOnceFromTheItemsAnyPedMayCarry) {
     Ped& ped = *records.front();
     const int money = AmountOf(ped, "money");
     ped.TryInitializeInventory();
-    EXPECT_EQ(ped.inventory.items.size(), 2u);
+    EXPECT_EQ(ped.inventory.items.size(), 3u);
     EXPECT_EQ(AmountOf(ped, "money"), money);
 
     ped.inventory.AddItem("money", 10);
     ped.inventory.AddItem("nothing_of_that_name", 3);
     ped.inventory.AddItem("drugs", 2);
-    ASSERT_EQ(ped.inventory.items.size(), 3u);
+    ASSERT_EQ(ped.inventory.items.size(), 4u);
     EXPECT_EQ(AmountOf(ped, "money"), money + 10);
-    EXPECT_EQ(ped.inventory.items[2].definition->name, "drugs");
+    EXPECT_EQ(ped.inventory.items[3].definition->name, "drugs");
 }
 
 // ---- per-frame update ----
@@ -461,6 +471,20 @@ TEST_F(PedTest, ADeadPedBecomesOneInjuredCopyOfTheSamePersonSixSecondsLater) {
 
     RunFor(8000);
     EXPECT_EQ(CountOpcode(0x009A), 1u) << "the copy is never replaced again";
+}
+
+TEST_F(PedTest, ThePlayerIsNeverTakenForAnInjuredPed) {
+    BootReady();
+    const int player = game().PlayerPed();
+    Ped* own = Peds::GetPed(player);
+    ASSERT_NE(own, nullptr) << "the player's ped has a record like any other";
+
+    game().SetPedHealth(player, 0);
+    RunFor(7000);
+    ASSERT_EQ(Peds::GetPed(player), own);
+    // Once the game brings him back, only the game's own death test may say otherwise.
+    EXPECT_FALSE(own->isInjured) << "the player would stay injured for good";
+    EXPECT_EQ(CountOpcode(0x009A), 0u) << "no injured copy of the player";
 }
 
 TEST_F(PedTest, WithoutInjuredPedsTheDeadStayDeadAndAPedGoneMeanwhileIsNotCopied) {
@@ -769,8 +793,13 @@ TEST_F(PedTest, CopyKeepsThePersonMovesItsOwnershipAndOwnsNothingOfTheOriginal) 
         int driverAfter;
         std::vector<int> passengersAfter;
     };
+    // The copy takes the other's place only where the other still is an owner: a passenger
+    // promoted when the driver died keeps the car, and a ped dropped from the owners stays out.
     for (const Case& c : {Case{0, first, {third}, second, {third}},
-                          Case{2, third, {first, 777}, third, {777, second}}}) {
+                          Case{2, third, {first, 777}, third, {777, second}},
+                          Case{0, third, {777}, third, {777}},
+                          Case{1, third, {777}, third, {777}},
+                          Case{1, first, {third}, second, {third}}}) {
         vehicle->driverOwner = c.driverBefore;
         vehicle->passengerOwners = c.passengersBefore;
         original->ownedVehicle = car;

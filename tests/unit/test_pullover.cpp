@@ -11,6 +11,8 @@
 #include "bridge/model_loader.h"
 #include "bridge/opcode_caller.h"
 #include "pullover_fixture.h"
+#include "stops/escort.h"
+#include "stops/trunk.h"
 #include "support/chase.h"
 
 namespace {
@@ -314,6 +316,52 @@ TEST_F(PulloverTest, ADriverWhoWillNotGiveUpFleesAndTheVehicleStaysUnmarked) {
     EXPECT_EQ(CountOpcode(0x02D4), 0u);
 }
 
+TEST_F(PulloverTest, ACarAlreadyFleeingIsNeitherStoppedNorChasedAgain) {
+    Boot();
+    Vehicle* car = CarWithRecords(Ahead(6.0f), 1, false, false);
+    ASSERT_NE(car, nullptr);
+    Pullover::PulloverVehicle(car);
+    ASSERT_TRUE(Chase::IsVehicleRunningFromCops(car));
+    const size_t driversMade = CountOpcode(0x0129);
+    const size_t criminals = Criminals::GetCriminals().size();
+    BottomMessage::Messages.clear();
+
+    Pullover::PulloverVehicle(car);
+
+    EXPECT_EQ(std::count(Chase::vehiclesInChase.begin(), Chase::vehiclesInChase.end(), car), 1);
+    EXPECT_EQ(CountOpcode(0x0129), driversMade) << "no new driver is put in";
+    EXPECT_EQ(CountLogged("Chase: StartChaseWithVehicle"), 1u);
+    EXPECT_EQ(Criminals::GetCriminals().size(), criminals);
+    EXPECT_TRUE(BottomMessage::Messages.empty()) << "the flight is not announced again";
+    EXPECT_FALSE(car->pulledOver);
+}
+
+// The car the player drives, or left standing beside him, is never the one stopped; another car
+// just as near still is.
+TEST_F(PulloverTest, ThePlayersOwnCarIsNeverTheStoppedOne) {
+    Boot();
+    const int player = game().PlayerPed();
+    const int own = game().CreateVehicle(kFourSeatCar, Ahead(4.0f), 0.0f);
+    game().PutPedInVehicle(player, own, 0);
+    Frame();
+    game().RemovePedFromVehicle(player);
+    game().SetPedPosition(player, Vec3{kPlayerX, kPlayerY, kPlayerZ});
+    game().SetPedHeading(player, 0.0f);
+    Frame();
+    ASSERT_EQ(g_lastPlayerVehicle, own);
+    ASSERT_NE(Vehicles::GetVehicle(own), nullptr);
+
+    Pullover::OnClickWidget();
+    EXPECT_FALSE(Vehicles::GetVehicle(own)->pulledOver);
+    EXPECT_EQ(BottomText(), Text("pullover_on_foot_fail"));
+
+    Vehicle* other = CarWithRecords(Ahead(4.5f, 1.0f), 0);
+    ASSERT_NE(other, nullptr);
+    Pullover::OnClickWidget();
+    EXPECT_TRUE(other->pulledOver);
+    EXPECT_FALSE(Vehicles::GetVehicle(own)->pulledOver);
+}
+
 TEST_F(PulloverTest, ADriverWithoutRecordSkipsTheStop) {
     Boot();
     Vehicle* car = CarWithRecords(Ahead(6.0f), 1);
@@ -428,6 +476,82 @@ TEST_F(PulloverFreeVehicleTest, TheOwnersGetBackInAndTheDriverDrivesOff) {
     ASSERT_TRUE(game().GetVehicleState(car->ref, state));
     EXPECT_TRUE(state.wandering);
 }
+
+// A driver in the officer's hands stays with him when the car is released; the passenger takes
+// the wheel and drives off alone.
+struct CustodyCase {
+    const char* name;
+    enum { Escorted, Carried, InATrunk, Arrested } how;
+};
+
+class FreeVehicleCustodyTest : public PulloverFreeVehicleTest, public ::testing::WithParamInterface<CustodyCase> {
+protected:
+    void TearDown() override {
+        // The escort's follow task ends, and frees itself, once its suspect's record is gone.
+        Frame();
+        for (const auto& entry : Peds::GetPedsMap()) Peds::RemovePed(entry.first);
+        Frame();
+        g_escortingPed = nullptr;
+        g_carryingPed = nullptr;
+        PulloverFreeVehicleTest::TearDown();
+    }
+
+    // Puts the driver in the officer's hands as the case says; the record that then stands for him.
+    Ped* TakeIntoCustody(Ped* driver) {
+        switch (GetParam().how) {
+            case CustodyCase::Escorted:
+                driver->canInteract = false;
+                Escort::EscortPed(driver);
+                return g_escortingPed;
+            case CustodyCase::Carried:
+                g_carryingPed = driver;
+                return driver;
+            case CustodyCase::InATrunk: {
+                Vehicle* police = CarWithRecords(Ahead(-8.0f), 0);
+                if (police == nullptr) return nullptr;
+                police->trunk->peds.push_back(driver->ref);
+                return driver;
+            }
+            case CustodyCase::Arrested:
+                driver->arrested = true;
+                return driver;
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(FreeVehicleCustodyTest, ASuspectInTheOfficersHandsIsNotSentBackIntoTheReleasedCar) {
+    Boot();
+    Vehicle* car = StoppedCarWithOwnersOutside();
+    ASSERT_NE(car, nullptr);
+    const int passenger = car->passengerOwners.at(0);
+    Ped* held = TakeIntoCustody(Peds::GetPed(car->driverOwner));
+    ASSERT_NE(held, nullptr);
+    const int heldRef = held->ref;
+    Step(100);
+    ASSERT_EQ(car->driverOwner, heldRef) << "he still owns the car";
+
+    Pullover::FreeVehicle(car);
+    RunUntilNoWait(20000);
+
+    EXPECT_FALSE(HasWait("passengers_enter_vehicle_to_free"));
+    EXPECT_NE(game().VehicleOfPed(heldRef), car->ref) << "he went back to the wheel";
+    EXPECT_TRUE(held->blipVisible) << "he is still the officer's suspect";
+    EXPECT_EQ(car->GetCurrentDriver(), passenger);
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(car->ref, state));
+    EXPECT_TRUE(state.wandering);
+    if (GetParam().how == CustodyCase::Escorted) {
+        EXPECT_EQ(g_escortingPed, held) << "the escort goes on";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Custody, FreeVehicleCustodyTest,
+                         ::testing::Values(CustodyCase{"Escorted", CustodyCase::Escorted},
+                                           CustodyCase{"Carried", CustodyCase::Carried},
+                                           CustodyCase{"InATrunk", CustodyCase::InATrunk},
+                                           CustodyCase{"Arrested", CustodyCase::Arrested}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PulloverFreeVehicleTest, AVehicleDestroyedBeforeTheOwnersAreBackEndsTheWaitAtItsNextTest) {
     Boot();

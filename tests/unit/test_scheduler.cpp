@@ -111,6 +111,33 @@ TEST_F(SchedulerTest, WaitForCompletesInTheFirstUpdateItsTestHolds) {
     EXPECT_TRUE(waitFunctions.empty());
 }
 
+// A wait-for given a time limit fails once the limit has passed unless its test held first; one
+// without a limit waits for good.
+TEST_F(SchedulerTest, WaitForWithALimitFailsOnceTheLimitHasPassed) {
+    bool holds = false;
+    WaitFunction* limited = CleoFunctions::AddWaitForFunction(
+        "limited", [&]() { return holds; }, [&]() { events.push_back("limited done"); });
+    limited->timeToWait = 100;
+    limited->onFail = [&]() { events.push_back("limited failed"); };
+    WaitFunction* held = CleoFunctions::AddWaitForFunction(
+        "held in time", [&]() { return holds; }, [&]() { events.push_back("held done"); });
+    held->timeToWait = 1000;
+    held->onFail = [&]() { events.push_back("held failed"); };
+    CleoFunctions::AddWaitForFunction("unlimited", []() { return false; }, [&]() { events.push_back("unlimited"); });
+
+    for (int i = 0; i < 3; ++i) CleoFunctions::Update(33);
+    EXPECT_TRUE(events.empty()) << "99 ms of 100";
+    CleoFunctions::Update(33);
+    EXPECT_EQ(events, std::vector<std::string>{"limited failed"});
+    holds = true;
+    CleoFunctions::Update(33);
+    EXPECT_EQ(events, (std::vector<std::string>{"limited failed", "held done"}));
+    for (int i = 0; i < 100; ++i) CleoFunctions::Update(33);
+    EXPECT_EQ(events.size(), 2u);
+    ASSERT_EQ(waitFunctions.size(), 1u);
+    EXPECT_EQ(waitFunctions[0]->name, "unlimited");
+}
+
 TEST_F(SchedulerTest, WaitForTrueAtOnceCompletesInTheFirstUpdate) {
     bool done = false;
     CleoFunctions::AddWaitForFunction("now", []() { return true; }, [&]() { done = true; });

@@ -1,7 +1,10 @@
 // The INI reader/writer and the mod's settings file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <clocale>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "default_settings.h"
+#include "emulator/log/log.h"
 #include "host/corvane_globals.h"
 #include "settings/ini_reader_writer.h"
 #include "settings/mod_data.h"
@@ -312,6 +316,53 @@ TEST_F(IniFileTest, UnwritablePathReportsFailureAndKeepsTheFileAlone) {
     EXPECT_TRUE(fs::is_directory(m_dir));
 }
 
+// A save that cannot be completed returns false, says why in the log and leaves the file as it was,
+// with no temporary file left beside it.
+TEST_F(IniFileTest, AFailedSaveKeepsTheOldFileAndIsLogged) {
+    const std::string target = PathOf("trunk.ini");
+    const std::string old = "[s]\nkept = 1\n\n";
+    WriteWholeFile(target, old);
+    IniReaderWriter ini;
+    // Far more than the file size limit below lets through.
+    ini.Set("s", "big", std::string(64 * 1024, 'x'));
+
+    emu::log::ClearLines();
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = ini.SaveToFile(target);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved) << "a write the storage refused was reported as a success";
+    EXPECT_EQ(ReadWholeFile(target), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "a temporary file was left";
+    bool logged = false;
+    for (const auto& line : emu::log::Lines()) logged = logged || line.text.find(target) != std::string::npos;
+    EXPECT_TRUE(logged) << "the failure names the file in the log";
+}
+
+TEST_F(IniFileTest, ASaveUnderARegularFileFailsAndIsLogged) {
+    WriteWholeFile(PathOf("plain"), "not a folder");
+    IniReaderWriter ini = Parse("[s]\na=1");
+    emu::log::ClearLines();
+    EXPECT_FALSE(ini.SaveToFile(PathOf("plain/trunk.ini")));
+    EXPECT_EQ(ReadWholeFile(PathOf("plain")), "not a folder");
+    EXPECT_FALSE(emu::log::Lines().empty());
+}
+
+TEST_F(IniFileTest, ASaveReplacesTheOldContentsWhole) {
+    const std::string target = PathOf("trunk.ini");
+    WriteWholeFile(target, std::string(1000, '#') + "\n[old]\nx = 1\n");
+    IniReaderWriter ini = Parse("[s]\na=1");
+    ASSERT_TRUE(ini.SaveToFile(target));
+    EXPECT_EQ(ReadWholeFile(target), "[s]\na = 1\n\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
 TEST_F(IniFileTest, CrLfFileLoadsLikeLineFeedFile) {
     WriteWholeFile(PathOf("crlf.ini"), "[s]\r\na = 1\r\nb = \"x y\"\r\n");
     WriteWholeFile(PathOf("lf.ini"), "[s]\na = 1\nb = \"x y\"\n");
@@ -428,6 +479,18 @@ TEST_F(ModSettingsTest, ChancesAndNumbersPassUncheckedAndActInWholePercent) {
     EXPECT_EQ(static_cast<int>(CHANCE_BEEING_WANTED_BY_JUSTICE * 100), 25);
     EXPECT_FLOAT_EQ(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, 1.5f);
     EXPECT_FLOAT_EQ(CHANCE_CRIMINAL_KILL_COPS, -0.2f);
+}
+
+// Beyond a float's range a number cannot be converted as it is; it is held to the largest float.
+TEST_F(ModSettingsTest, ChancesBeyondAFloatsRangeAreHeldToTheLargestFloat) {
+    WriteSettings(
+        "[chances]\nchance_of_beeing_wanted_by_justice = 1e300\n"
+        "chance_of_suspect_running_away_when_vehicle_is_irregular = -1e300\n"
+        "chance_of_criminal_try_to_kill_cops_when_pulled_over = 1e30\n");
+    m_modData->LoadSettings();
+    EXPECT_EQ(CHANCE_BEEING_WANTED_BY_JUSTICE, std::numeric_limits<float>::max());
+    EXPECT_EQ(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, -std::numeric_limits<float>::max());
+    EXPECT_FLOAT_EQ(CHANCE_CRIMINAL_KILL_COPS, 1e30f);
 }
 
 }  // namespace

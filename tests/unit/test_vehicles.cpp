@@ -3,12 +3,14 @@
 // repair of wrecked traffic, the police unit link and the sphere queries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/radio_window.h"
 #include "bridge/opcode_caller.h"
+#include "host/mod_entry.h"
 #include "hud/world_widgets.h"
 #include "settings/mod_data.h"
 #include "stops/trunk.h"
@@ -251,6 +253,76 @@ TEST_F(VehicleTest, WhenTheDriverOwnerDiesTheFirstLivingPassengerOwnerTakesOver)
     vehicle->ValidateOwners();
     EXPECT_EQ(vehicle->driverOwner, 12345);
     EXPECT_EQ(vehicle->passengerOwners, std::vector<int>{777});
+}
+
+// The passenger promoted when the driver died stays in charge once the dead driver's injured copy
+// takes over his record.
+TEST_F(VehicleTest, TheDeadDriversInjuredCopyLeavesThePromotedPassengerInCharge) {
+    BootReady();
+    LoadModel(kMalePedModel);
+    std::vector<int> occupants;
+    const int car = CarWithOccupants(10.0f, 2, occupants);
+    Vehicle* vehicle = Vehicles::GetVehicle(car);
+    ASSERT_NE(vehicle, nullptr);
+    vehicle->SetOwners();
+    const std::string driverRg = Peds::GetPed(occupants[0])->rg;
+
+    game().SetPedHealth(occupants[0], 0);
+    Frame();
+    ASSERT_EQ(vehicle->driverOwner, occupants[1]);
+    RunFor(6600);
+    ASSERT_EQ(Peds::GetPed(occupants[0]), nullptr) << "the injured copy has taken over";
+    bool copied = false;
+    for (const auto& entry : Peds::GetPedsMap()) copied = copied || entry.second->rg == driverRg;
+    ASSERT_TRUE(copied);
+
+    EXPECT_EQ(vehicle->driverOwner, occupants[1]);
+    EXPECT_EQ(vehicle->passengerOwners, std::vector<int>{occupants[2]});
+    int seat = -1;
+    EXPECT_TRUE(vehicle->GetSeatThatPedBelongs(occupants[1], seat));
+    EXPECT_EQ(seat, 0);
+}
+
+// Cars and people around the player when the game starts are reported before the first update,
+// which is when the police units, names and items are read.
+TEST_F(VehicleTest, RecordsMadeBeforeTheDataIsReadGetTheirDefinitionNameAndInventory) {
+    OnModPreLoad();
+    OnModLoad();
+    ASSERT_NE(modData, nullptr);
+    // The shipped units, names and items, read at the first update.
+    std::filesystem::copy(std::filesystem::path(CORVANE_DATA_SOURCE_DIR) / "data",
+                          std::filesystem::path(modData->GetFolder()) / "data",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    menu().RaisePlayerReady();
+    const int policeCar = game().CreateVehicle(596, InFrontOfPlayer(8.0f), 0.0f);
+    std::vector<int> people;
+    for (int i = 0; i < 30; ++i)
+        people.push_back(game().CreatePed(4, i % 2 ? kMalePedModel : kFemalePedModel, InFrontOfPlayer(4.0f, i * 0.5f)));
+    Frame();   // reported first, then the first update reads the data
+
+    Vehicle* vehicle = Vehicles::GetVehicle(policeCar);
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_NE(vehicle->policeData, nullptr) << "a police car that was there from the start is no police car";
+    EXPECT_EQ(vehicle->policeData->vehicleModelId, 596);
+    int carrying = 0;
+    for (int handle : people) {
+        Ped* ped = Peds::GetPed(handle);
+        ASSERT_NE(ped, nullptr);
+        EXPECT_NE(ped->name, "Nome Masculino");
+        EXPECT_NE(ped->name, "Nome Feminino");
+        carrying += ped->inventory.items.empty() ? 0 : 1;
+    }
+    EXPECT_GT(carrying, 10) << "the items any ped may carry were never given out";
+
+    // Records made afterwards are as before, and nothing is handed out twice.
+    const auto itemsBefore = Peds::GetPed(people[0])->inventory.items.size();
+    const std::string nameBefore = Peds::GetPed(people[0])->name;
+    RunFor(500);
+    EXPECT_EQ(Peds::GetPed(people[0])->inventory.items.size(), itemsBefore);
+    EXPECT_EQ(Peds::GetPed(people[0])->name, nameBefore);
+    const int later = CarNearPlayer(20.0f, 0.0f, 596);
+    ASSERT_NE(Vehicles::GetVehicle(later), nullptr);
+    EXPECT_NE(Vehicles::GetVehicle(later)->policeData, nullptr);
 }
 
 TEST_F(VehicleTest, OwnersAreSentBackToTheSeatsTheyOwn) {

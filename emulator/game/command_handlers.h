@@ -24,6 +24,11 @@ void ClearCharTasks(World& world, CommandCall& call);
 void TaskPlayAnim(World& world, CommandCall& call);
 void RemoveCharFromCarMaintainPosition(World& world, CommandCall& call);
 
+// objects
+void CreateObject(World& world, CommandCall& call);
+void DeleteObject(World& world, CommandCall& call);
+void TaskPickUpObject(World& world, CommandCall& call);
+
 // vehicles, their seats and spheres
 void CarWanderRandomly(World& world, CommandCall& call);
 void SetCarCruiseSpeed(World& world, CommandCall& call);

@@ -150,7 +150,26 @@ bool Game::GetPedState(int handle, PedState& state) const {
     state.attachedTo = ped->attachedTo;
     state.task = PedTasks::TaskName(ped->task.kind);
     if (ped->animation.active) state.animation.assign(ped->animation.name, ped->animation.nameLength);
+    state.heldObject = ped->heldObject;
     return true;
+}
+
+bool Game::GetObjectState(int handle, ObjectState& state) const {
+    const ObjectRecord* object = m_state->world.Object(handle);
+    if (!object) return false;
+    state = ObjectState{};
+    state.handle = handle;
+    state.model = object->model;
+    state.position = m_state->world.PositionOfObject(*object);
+    state.scriptOwned = object->scriptOwned;
+    state.heldBy = object->heldBy;
+    return true;
+}
+
+std::vector<int> Game::Objects() const {
+    std::vector<int> handles;
+    m_state->world.ObjectPool().ForEach([&](int handle, const ObjectRecord&) { handles.push_back(handle); });
+    return handles;
 }
 
 std::vector<int> Game::Peds() const {

@@ -79,7 +79,7 @@ struct Explosion {
 
 // Something notable that happened in the world, for the simulator's timeline. Raised at once, from
 // inside whatever caused it; a listener only reads.
-enum class WorldEventKind { PedCreated, PedRemoved, PedDied, VehicleCreated, VehicleRemoved };
+enum class WorldEventKind { PedCreated, PedRemoved, PedDied, VehicleCreated, VehicleRemoved, ObjectCreated, ObjectRemoved };
 
 struct WorldEvent {
     WorldEventKind kind = WorldEventKind::PedCreated;
@@ -118,6 +118,16 @@ struct PedState {
     std::string task;        // "none", "go to", "enter vehicle", "leave vehicle", "wander", "flee", "kill",
                              // "follow footsteps", "aim"
     std::string animation;   // the animation playing, empty when none
+    int heldObject = 0;      // object in the ped's hand, 0 when none
+};
+
+// A read-only picture of one object.
+struct ObjectState {
+    int handle = 0;
+    int model = 0;
+    Vec3 position;
+    bool scriptOwned = false;
+    int heldBy = 0;          // ped holding it, 0 when it lies in the world
 };
 
 struct VehicleState {
@@ -248,6 +258,10 @@ public:
     // Follows the leader at the distance, as SET_CAR_FOLLOW_CAR does, going no faster than the
     // speed unless the leader does; it needs a living driver too.
     void FollowVehicle(int vehicle, int leader, float distance, float metresPerSecond);
+
+    // Objects.
+    bool GetObjectState(int object, ObjectState& state) const;
+    std::vector<int> Objects() const;           // live handles in slot order
 
     // Markers and effects the scripts created.
     const std::vector<Blip>& Blips() const;

@@ -41,6 +41,7 @@ struct PedAnimation {
     bool lockFinal = false;
     int timeLimitMs = -1;   // > 0 ends after it; -1 holds it until the ped is given something else
     int elapsedMs = 0;
+    bool holdsObject = false;   // played while holding an object; ends when the object goes
 };
 
 }  // namespace emu::game

@@ -69,6 +69,7 @@ void World::AdvanceFrame(uint32_t dtMs) {
     AdvancePeds(dtMs);
     MoveVehicles(static_cast<float>(dtMs) / 1000.0f);
     CarryAttached();
+    CarryHeldObjects();
     m_population.Update(*this);
     UpdateCamera();
     DeliverEntityEvents();
@@ -130,6 +131,7 @@ void World::DeletePed(int handle) {
     PedRecord* ped = m_peds.Get(handle);
     if (!ped) return;
     if (ped->vehicle != 0) RemovePedFromVehicle(handle);
+    DropHeldObject(*ped);
     Report(WorldEventKind::PedRemoved, handle, ped->model, ped->scriptOwned, PedPosition(*ped));
     m_peds.Remove(handle);
     QueueRemoved(EventKind::PedRemoved, EventKind::PedAdded, handle, ped);
@@ -339,6 +341,63 @@ void World::CarryAttached() {
         PlaceObject(ped.object, OffsetInWorld(VehiclePosition(*vehicle), vehicle->headingDegrees, ped.attachOffset));
         ped.headingDegrees = vehicle->headingDegrees;
         TurnObject(ped.object, ped.headingDegrees);
+    });
+}
+
+// ---- objects ----
+
+int World::CreateObject(int model, Vec3 position, bool scriptOwned) {
+    const int handle = m_objects.Add();
+    if (handle < 0) return -1;
+    ObjectRecord& object = *m_objects.Get(handle);
+    InitObject(object.object, object.matrix);
+    object.model = model;
+    object.scriptOwned = scriptOwned;
+    PlaceObject(object.object, position);
+    Report(WorldEventKind::ObjectCreated, handle, model, scriptOwned, position);
+    return handle;
+}
+
+void World::DeleteObject(int handle) {
+    ObjectRecord* object = m_objects.Get(handle);
+    if (!object) return;
+    if (PedRecord* holder = m_peds.Get(object->heldBy); holder && holder->heldObject == handle) {
+        holder->heldObject = 0;
+        if (holder->animation.holdsObject) holder->animation.active = false;
+    }
+    Report(WorldEventKind::ObjectRemoved, handle, object->model, object->scriptOwned, PositionOfObject(*object));
+    m_objects.Remove(handle);
+}
+
+void World::GiveObjectToPed(int objectHandle, int pedHandle, Vec3 offset) {
+    ObjectRecord* object = m_objects.Get(objectHandle);
+    PedRecord* ped = m_peds.Get(pedHandle);
+    if (!object || !ped) return;
+    if (PedRecord* previous = m_peds.Get(object->heldBy); previous && previous->heldObject == objectHandle) {
+        previous->heldObject = 0;
+    }
+    DropHeldObject(*ped);
+    object->heldBy = pedHandle;
+    object->holdOffset = offset;
+    ped->heldObject = objectHandle;
+    CarryHeldObjects();
+}
+
+void World::DropHeldObject(PedRecord& ped) {
+    if (ObjectRecord* held = m_objects.Get(ped.heldObject)) held->heldBy = 0;
+    ped.heldObject = 0;
+}
+
+void World::CarryHeldObjects() {
+    m_objects.ForEach([&](int handle, ObjectRecord& object) {
+        const PedRecord* holder = m_peds.Get(object.heldBy);
+        if (!holder || holder->heldObject != handle) {
+            object.heldBy = 0;
+            return;
+        }
+        PlaceObject(object.object, OffsetInWorld(PedPosition(*holder), holder->headingDegrees, object.holdOffset));
+        object.headingDegrees = holder->headingDegrees;
+        TurnObject(object.object, object.headingDegrees);
     });
 }
 

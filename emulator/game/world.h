@@ -58,6 +58,7 @@ struct PedRecord {
     Vec3 attachOffset;
     PedTask task;
     PedAnimation animation;
+    int heldObject = 0;   // object in the ped's hand; 0 when none
 };
 
 enum class DrivingTask : uint8_t { None, Wander, GoTo, FollowCar, HeliFollow, HeliFlyTo };
@@ -99,6 +100,8 @@ struct ObjectRecord {
     int model = 0;
     float headingDegrees = 0.0f;
     bool scriptOwned = false;
+    int heldBy = 0;       // ped holding it in its hand; 0 when it lies in the world
+    Vec3 holdOffset;      // from the holder, in the holder's frame
 };
 
 class World {
@@ -149,11 +152,22 @@ public:
     // same or the tower is itself towed by the vehicle (a loop).
     bool AttachVehicleToVehicle(int vehicle, int tower, Vec3 offset);
 
+    // Objects. Weapons' models make objects too, as in the game.
+    ObjectRecord* Object(int handle) { return m_objects.Get(handle); }
+    const ObjectRecord* Object(int handle) const { return m_objects.Get(handle); }
+    int CreateObject(int model, Vec3 position, bool scriptOwned);   // -1 when the pool is full
+    // A held object leaves its holder's hand, and the holder stops the animation it took it with.
+    void DeleteObject(int handle);
+    Vec3 PositionOfObject(const ObjectRecord& object) const { return ObjectPosition(object.object); }
+    // The ped takes the object in hand at an offset; it leaves the hand of whoever held it.
+    void GiveObjectToPed(int object, int ped, Vec3 offset);
+
     Pool<PedRecord, kPedPoolSize>& PedPool() { return m_peds; }
     const Pool<PedRecord, kPedPoolSize>& PedPool() const { return m_peds; }
     Pool<VehicleRecord, kVehiclePoolSize>& VehiclePool() { return m_vehicles; }
     const Pool<VehicleRecord, kVehiclePoolSize>& VehiclePool() const { return m_vehicles; }
     Pool<ObjectRecord, kObjectPoolSize>& ObjectPool() { return m_objects; }
+    const Pool<ObjectRecord, kObjectPoolSize>& ObjectPool() const { return m_objects; }
 
     // Player 0.
     int PlayerPed() const { return m_playerPed; }
@@ -207,6 +221,8 @@ private:
     void Report(WorldEventKind kind, int handle, int model, bool scriptOwned, Vec3 position) const;
     void CarryOccupants(VehicleRecord& vehicle);
     void CarryAttached();
+    void CarryHeldObjects();
+    void DropHeldObject(PedRecord& ped);
     void ReleaseAttachedTo(int vehicle);
     void SyncTransforms();
     void EjectOccupants(VehicleRecord& vehicle);

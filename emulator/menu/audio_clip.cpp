@@ -23,7 +23,19 @@ void AudioClip::Stop() {
     m_playing = false;
 }
 
-void AudioClip::AttachToEntity(void* gameEntity) { m_entity = gameEntity; }
+void AudioClip::AttachToEntity(void* gameEntity) {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (gameEntity == nullptr || (game.PedHandle(gameEntity) < 0 && game.VehicleHandle(gameEntity) < 0)) {
+        m_menu.ReportError(ErrorKind::Usage, "AttachToEntity with no live ped or vehicle on " + m_path);
+        return;
+    }
+    m_entity = gameEntity;
+    m_sourceGone = false;
+}
+
+void AudioClip::OnEntityRemoved(const void* gameEntity) {
+    if (m_entity != nullptr && m_entity == gameEntity) m_sourceGone = true;
+}
 
 void AudioClip::SetVolume(float volume) {
     if (std::isnan(volume)) {
@@ -56,6 +68,8 @@ ClipView AudioClip::View() const {
     view.finished = m_finished;
     view.volume = m_volume;
     view.entity = m_entity;
+    view.sourceGone = m_sourceGone;
+    m_menu.FillSource(view);
     return view;
 }
 

@@ -21,6 +21,8 @@ public:
     void Advance(uint32_t dtMs);
     const std::string& Path() const { return m_path; }
     bool IsRadio() const { return m_radio; }
+    // The entity the clip sounds from left the world: the clip goes silent.
+    void OnEntityRemoved(const void* gameEntity);
     ClipView View() const;
 
 private:
@@ -34,6 +36,7 @@ private:
     bool m_finished = false;
     float m_volume = 1.0f;
     const void* m_entity = nullptr;
+    bool m_sourceGone = false;
 };
 
 }  // namespace emu::menu

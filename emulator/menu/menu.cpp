@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "emulator/menu/audio_clip.h"
@@ -272,8 +273,33 @@ IAudio* Menu::LoadClip(const char* path, bool radio) {
 }
 
 void Menu::OnClipStarted(const AudioClip& clip) {
-    m_clipsStarted.push_back(ClipStart{clip.Path(), clip.IsRadio(), CurrentFrame(),
-                                       emu::game::Game::Instance().TimeMs()});
+    const ClipView view = clip.View();
+    ClipStart start{clip.Path(), clip.IsRadio(), CurrentFrame(), emu::game::Game::Instance().TimeMs()};
+    start.lengthMs = view.lengthMs;
+    start.sourcePed = view.sourcePed;
+    start.sourceVehicle = view.sourceVehicle;
+    start.volume = view.volume;
+    start.heardVolume = view.heardVolume;
+    m_clipsStarted.push_back(start);
+}
+
+void Menu::FillSource(ClipView& view) const {
+    view.heardVolume = view.volume;
+    if (view.entity == nullptr) return;
+    const emu::game::Game& game = emu::game::Game::Instance();
+    view.sourcePed = std::max(0, game.PedHandle(view.entity));
+    view.sourceVehicle = std::max(0, game.VehicleHandle(view.entity));
+    if (view.sourceGone || (view.sourcePed == 0 && view.sourceVehicle == 0)) {
+        view.sourceGone = true;
+        view.heardVolume = 0.0f;
+        return;
+    }
+    const emu::game::Vec3 source = game.EntityPosition(view.entity);
+    const emu::game::Vec3 player = game.PedPosition(game.PlayerPed());
+    const float dx = source.x - player.x, dy = source.y - player.y, dz = source.z - player.z;
+    view.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float falloff = view.distance <= kFullVolumeDistance ? 1.0f : kFullVolumeDistance / view.distance;
+    view.heardVolume = view.volume * falloff;
 }
 
 void Menu::AdvanceAudio(uint32_t dtMs) {
@@ -354,11 +380,14 @@ void Menu::AddOnDraw(std::function<void()> listener) { m_onDraw.Add(std::move(li
 void Menu::AddOnPostDrawRadar(std::function<void()> listener) { m_onPostDrawRadar.Add(std::move(listener)); }
 
 void Menu::OnPedAdded(void* gamePed, int handle) { m_onPedAdded.Raise(*this, "ped added", gamePed, handle); }
-void Menu::OnPedRemoved(void* gamePed, int handle) { m_onPedRemoved.Raise(*this, "ped removed", gamePed, handle); }
+void Menu::OnPedRemoved(void* gamePed, int handle) {
+    for (const auto& clip : m_clips) clip->OnEntityRemoved(gamePed);
+    m_onPedRemoved.Raise(*this, "ped removed", gamePed, handle); }
 void Menu::OnVehicleAdded(void* gameVehicle, int handle) {
     m_onVehicleAdded.Raise(*this, "vehicle added", gameVehicle, handle);
 }
 void Menu::OnVehicleRemoved(void* gameVehicle, int handle) {
+    for (const auto& clip : m_clips) clip->OnEntityRemoved(gameVehicle);
     m_onVehicleRemoved.Raise(*this, "vehicle removed", gameVehicle, handle);
 }
 

@@ -129,7 +129,18 @@ struct ClipView {
     bool finished = false;
     float volume = 1.0f;
     const void* entity = nullptr;   // game entity the clip is attached to, if any
+    // The clip's source: the ped or vehicle it is attached to (its handle), 0 when it is not
+    // attached; a source that left the world is silent.
+    int sourcePed = 0;
+    int sourceVehicle = 0;
+    bool sourceGone = false;
+    float distance = 0.0f;          // from the player to the source; 0 when not attached
+    float heardVolume = 1.0f;       // what reaches the player: volume after the distance falloff
 };
+
+// Attached clips are heard at their full volume up to this distance from the player, then
+// falling off as the inverse of the distance.
+constexpr float kFullVolumeDistance = 10.0f;
 
 // An asset the mod asked for that exists but cannot be used.
 struct AssetProblem {
@@ -142,6 +153,12 @@ struct ClipStart {
     bool radio = false;
     uint32_t frame = 0;
     uint64_t timeMs = 0;
+    uint32_t lengthMs = 0;
+    // Where it sounded from and how loud, as it started.
+    int sourcePed = 0;
+    int sourceVehicle = 0;
+    float volume = 1.0f;
+    float heardVolume = 1.0f;
 };
 
 class Menu;
@@ -283,6 +300,8 @@ public:
     uint32_t CurrentFrame() const;
     void OnWindowClosing(Window& window);
     void OnClipStarted(const AudioClip& clip);
+    // Where a clip sounds from and how loud the player hears it, as of now.
+    void FillSource(ClipView& view) const;
     // Runs a listener; an exception it throws is recorded and goes no further.
     template <typename Listener, typename... Args>
     void Call(const char* eventName, const Listener& listener, Args... args) {

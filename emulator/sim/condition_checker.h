@@ -64,6 +64,10 @@ std::string CommandsWithoutEffectText();
 // extension, or the whole path.
 bool TextureMatches(const std::string& texturePath, const std::string& name);
 
+// True when a clip's path is meant by a name: a name holding a slash is a folder the clip lies
+// in ("audios/radio/"), any other the start of the clip's file name.
+bool ClipMatches(const std::string& path, const std::string& clipName);
+
 // A shown text against a pattern, in the menu library's current language.
 bool TextMatches(const std::string& shown, const TextPattern& pattern);
 // How a report writes the pattern: "starting \"Placa\"", "key close".

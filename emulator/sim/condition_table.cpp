@@ -46,7 +46,8 @@ void TakeLeadingWords(LineReader& reader, const ConditionRow& row) {
 
 std::vector<const ConditionRow*> AllRows() {
     std::vector<const ConditionRow*> rows;
-    for (const auto* group : {&ScreenConditionRows(), &WorldConditionRows(), &RecordConditionRows(), &SoundAndRadarConditionRows()})
+    for (const auto* group : {&ScreenConditionRows(), &WorldConditionRows(), &RecordConditionRows(), &SoundAndRadarConditionRows(),
+                              &RadioAndClipConditionRows()})
         for (const ConditionRow& row : *group) rows.push_back(&row);
     return rows;
 }
@@ -127,6 +128,12 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
     }
     throw std::runtime_error("unknown condition" + reader.Found() + " (one of " + Usages(false) +
                              ", or the name of a ped or vehicle followed by one of " + Usages(true) + ")");
+}
+
+std::string ConditionUsages() {
+    std::string usages;
+    for (const ConditionRow* row : AllRows()) usages += std::string(row->subject == ConditionSubject::None ? "" : "NAME ") + row->usage + "\n";
+    return usages;
 }
 
 TextPattern ParseTextPattern(LineReader& reader, const char* what) {

@@ -36,6 +36,11 @@ const std::vector<ConditionRow>& ScreenConditionRows();
 const std::vector<ConditionRow>& WorldConditionRows();
 const std::vector<ConditionRow>& RecordConditionRows();
 const std::vector<ConditionRow>& SoundAndRadarConditionRows();
+const std::vector<ConditionRow>& RadioAndClipConditionRows();
+
+// How every condition is written, one a line ("NAME " in front of those about a named ped or
+// vehicle): what tests/scenarios/README.md must document.
+std::string ConditionUsages();
 
 // Reads a condition ("no" in front included) from the reader's position to the end of what it
 // takes; throws with a message for the writer.

@@ -134,9 +134,11 @@ wait until bottom line key suspect_placed_at_justice within 70s
 expect sprite police_dep drawn
 expect radar icon police_dep at 1554.9 -1675.6 16.2
 expect no commands without effect
+# Nothing went wrong on the mod's side: its log holds no warning or error.
+expect no log warning ""
 
 act "a wanted driver flees"
-seed 1
+seed 3
 setting chances chance_of_beeing_wanted_by_justice 1
 setting chances chance_of_suspect_running_away_when_vehicle_is_irregular 0
 setting chances chance_of_criminal_try_to_kill_cops_when_pulled_over 1
@@ -167,6 +169,7 @@ expect car.passenger1 in seat 1 of car
 expect radar sprite circle colour 255 0 0
 expect car speed > 5
 expect no commands without effect
+expect no log warning ""
 note "The chase goes on: the suspects are still fleeing, with the police car behind them, when the demo ends."
 )";
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "condition_table.h"
 #include "demo.h"
 #include "folder_runner.h"
 #include "options.h"
@@ -37,6 +38,10 @@ int RunSimulator(const std::vector<std::string>& arguments) {
     }
     if (parsed.options.help) {
         std::fputs(UsageText().c_str(), stdout);
+        return kExitPassed;
+    }
+    if (parsed.options.listConditions) {
+        std::fputs(ConditionUsages().c_str(), stdout);
         return kExitPassed;
     }
     if (parsed.options.printDemo) {

@@ -51,6 +51,7 @@ std::string ApplyFlag(Options& options, const std::string& name) {
     else if (name == "--keep-data") options.keepData = true;
     else if (name == "--help" || name == "-h") options.help = true;
     else if (name == "--print-demo") options.printDemo = true;
+    else if (name == "--list-conditions") options.listConditions = true;
     else return "unknown option " + name;
     return "";
 }
@@ -129,6 +130,7 @@ Options:
   --echo-log           also echo every raw log line to stderr
   --keep-data          keep the temporary data root after the run
   --print-demo         print the bundled demo's scenario with the line numbers its reports use
+  --list-conditions    print how every condition of the scenario language is written
   --help               show this text
 
 Exit status: 0 when the run completed and every expectation held; 1 when an expectation failed or

@@ -28,6 +28,7 @@ struct Options {
     bool keepData = false;
     bool help = false;
     bool printDemo = false;
+    bool listConditions = false;
     bool appendOutputs = false;        // set by the act runner: later acts add to the command log and trace
 };
 

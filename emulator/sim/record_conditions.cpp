@@ -180,7 +180,7 @@ CheckOutcome CheckFileHas(const ConditionChecker& checker, const Condition& cond
 const std::vector<ConditionRow>& RecordConditionRows() {
     static const std::vector<ConditionRow> rows = {
         {"log", ConditionSubject::None, "log [error|warning] TEXT", ParseLog, CheckLog},
-        {"command", ConditionSubject::None, "command NAME [with \"ARGS\"] [after NAME]", ParseCommand, CheckCommand, CommandsRead::Matching},
+        {"command", ConditionSubject::None, "command NAME [with \"ARGS\"]", ParseCommand, CheckCommand, CommandsRead::Matching},
         {"commands", ConditionSubject::None, "commands", ParseNothing, CheckAnyCommand, CommandsRead::All},
         {"commands without effect", ConditionSubject::None, "commands without effect", ParseNothing, CheckCommandsWithoutEffect},
         {"file", ConditionSubject::None, "file \"PATH\" has TEXT", ParseFileHas, CheckFileHas},

@@ -444,6 +444,16 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
     return result;
 }
 
+Step ParseStepLine(const std::string& line, Declared& declared) {
+    Scenario scratch;
+    Step step;
+    step.source = Trim(line);
+    LineReader reader(Tokenize(step.source));
+    if (reader.PeekWord("act") || ParseLine(reader, scratch, step, 0, declared) == LineKind::Setup)
+        throw std::runtime_error("\"" + step.source + "\" sets a run up; only steps can be played one by one");
+    return step;
+}
+
 ParseResult LoadScenarioFile(const std::string& path) {
     auto cannotRun = [&](const std::string& why) {
         ParseResult result;

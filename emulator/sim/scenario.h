@@ -10,6 +10,7 @@
 namespace emu::sim {
 
 struct ConditionRow;   // condition_table.h
+struct Declared;       // scenario_reader.h
 
 enum class EntityStateKind { Dead, Alive, Gone };
 
@@ -95,6 +96,9 @@ struct Condition {
     EntityFilter filter;           // ped ... / vehicle ...
     LookFilter look;               // marker, sprite, radar sprite, radar icon
     ValueSource value, otherValue; // same VALUE as VALUE
+    std::optional<float> volume;   // clip ... playing volume V
+    uint32_t minMs = 0;            // clips ... pause A to B
+    uint32_t maxMs = 0;
     std::string source;            // the condition as written, for reports
 };
 
@@ -178,6 +182,10 @@ struct ParseResult {
 };
 
 ParseResult ParseScenario(const std::string& name, const std::string& text);
+// One step line as a scenario would read it after the lines that named `declared` (which it adds
+// to), for a caller that acts step by step; throws std::runtime_error with a message for the
+// writer, also for a set-up line.
+Step ParseStepLine(const std::string& line, Declared& declared);
 // Reads and parses a file; a file that cannot be read is reported as an error.
 ParseResult LoadScenarioFile(const std::string& path);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,13 @@ public:
     bool PeekWithinDistance() const {
         float distance = 0.0f;
         return PeekWord("within") && ParseFloat(PeekText(1), distance);
+    }
+
+    // "within D" when the line holds it here (see PeekWithinDistance).
+    std::optional<float> WithinDistance() {
+        if (!PeekWithinDistance()) return std::nullopt;
+        ++m_next;
+        return Float("the distance");
     }
 
     // The word taken last.

@@ -55,7 +55,53 @@ void ScreenWatcher::Poll() {
     PollLines();
     PollWindows();
     PollWidgets();
+    PollPictures();
     PollLists();
+}
+
+namespace {
+
+void CollectPictures(const emu::menu::Element& element, std::vector<const emu::menu::Element*>& pictures) {
+    if (!element.imagePath.empty()) pictures.push_back(&element);
+    for (const auto& child : element.Children()) CollectPictures(*child, pictures);
+}
+
+}  // namespace
+
+// Elements drawn with a picture (the radio and its display among them): shown and hidden, and a
+// shown element's change of picture. An element shown or hidden with its parent is printed as
+// part of the parent's line.
+void ScreenWatcher::PollPictures() {
+    std::vector<const emu::menu::Element*> pictures;
+    CollectPictures(emu::menu::Instance().Root(), pictures);
+    std::map<const void*, PictureSeen> previous = m_pictures;
+    for (const emu::menu::Element* element : pictures) {
+        const bool shown = element->IsShown();
+        const std::string picture = FileName(element->imagePath);
+        PictureSeen& seen = m_pictures[element];
+        const auto before = previous.find(element);
+        const bool known = before != previous.end();
+        const bool shownChanged = known ? before->second.shown != shown : shown;
+        const bool pictureChanged = known && before->second.picture != picture;
+        seen = PictureSeen{shown, picture};
+        std::vector<TraceField> fields = {TraceField::Text("element", element->name), TraceField::Text("picture", picture),
+                                          TraceField::Flag("shown", shown)};
+        if (shownChanged) {
+            const emu::menu::Element* parent = element->Parent();
+            const auto parentBefore = parent ? previous.find(parent) : previous.end();
+            const bool parentChanged = parent && !parent->imagePath.empty() &&
+                                       (parentBefore == previous.end() ? parent->IsShown() : parentBefore->second.shown != parent->IsShown());
+            if (parentChanged) continue;
+            std::string inside;
+            for (const auto& child : element->Children())
+                if (!child->imagePath.empty() && child->visible) inside += (inside.empty() ? "" : ", ") + child->name + " " + FileName(child->imagePath);
+            m_timeline.Event("element", (shown ? "shown " : "hidden ") + element->name + " (" + picture + ")" +
+                                            (shown && !inside.empty() ? ": " + inside : ""), fields);
+        } else if (pictureChanged) {
+            if (shown) m_timeline.Event("element", element->name + " shows " + picture, fields);
+            else m_timeline.Detail("element", element->name + " shows " + picture + " (hidden)", fields);
+        }
+    }
 }
 
 void ScreenWatcher::PollLines() {
@@ -156,32 +202,35 @@ void ScreenWatcher::PollWidgets() {
     WidgetLines lines;
     for (const emu::menu::WidgetView& widget : emu::menu::Instance().Widgets()) {
         std::string texture = FileName(widget.texturePath);
-        std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
-                                          TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
-                                          TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
         auto seen = m_widgets.find(widget.id);
-        auto report = [&](const std::string& change, bool printed, const std::string& place) {
+        // A hidden widget's change is only traced: without a trace nothing of it is written.
+        auto report = [&](const std::string& change, bool printed, bool placed) {
+            if (!printed && !m_timeline.Tracing()) return;
+            const std::string place = placed ? WidgetPlace(widget.x, widget.y, widget.size) : "";
+            const std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
+                                                      TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
+                                                      TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
             m_timeline.Detail("widget", change + (place.empty() ? "" : " " + place) + (printed ? "" : " (hidden)"), fields);
             if (printed) lines.Add(change, place);
         };
         if (seen == m_widgets.end()) {
             if (widget.removed) continue;   // created and removed between two polls
             m_widgets[widget.id] = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
-            report("created " + texture, widget.visible, WidgetPlace(widget.x, widget.y, widget.size));
+            report("created " + texture, widget.visible, true);
             continue;
         }
         WidgetSeen& last = seen->second;
         if (widget.removed) {
-            report("removed " + texture, last.visible, "");
+            report("removed " + texture, last.visible, false);
             m_widgets.erase(seen);
             continue;
         }
         bool moved = widget.x != last.x || widget.y != last.y || widget.size != last.size;
         bool shownNow = widget.visible && !last.visible;
         if (widget.visible != last.visible) {
-            report((widget.visible ? "shown " : "hidden ") + texture, true, widget.visible ? WidgetPlace(widget.x, widget.y, widget.size) : "");
+            report((widget.visible ? "shown " : "hidden ") + texture, true, widget.visible);
         } else if (moved && widget.visible && (!last.movePrinted || now >= last.movePrintedMs + 1000)) {
-            report("moved " + texture, true, WidgetPlace(widget.x, widget.y, widget.size));
+            report("moved " + texture, true, true);
             last.movePrinted = true;
             last.movePrintedMs = now;
         }
@@ -210,7 +259,15 @@ void ScreenWatcher::PollLists() {
     const auto& clips = menu.ClipsStarted();
     for (; m_clipsStarted < clips.size(); ++m_clipsStarted) {
         const auto& clip = clips[m_clipsStarted];
-        m_timeline.Event(clip.radio ? "radio" : "voice", FileName(clip.path), {TraceField::Text("path", ShortPath(clip.path))});
+        std::string source;
+        if (clip.sourceVehicle != 0) source = " from vehicle " + std::to_string(clip.sourceVehicle);
+        else if (clip.sourcePed != 0) source = " from ped " + std::to_string(clip.sourcePed);
+        if (clip.volume != 1.0f || clip.heardVolume != clip.volume)
+            source += " at volume " + FormatNumber(clip.volume) + " (heard " + FormatNumber(clip.heardVolume) + ")";
+        m_timeline.Event(clip.radio ? "radio" : "voice", FileName(clip.path) + source,
+                         {TraceField::Text("path", ShortPath(clip.path)), TraceField::Number("source_vehicle", clip.sourceVehicle),
+                          TraceField::Number("source_ped", clip.sourcePed), TraceField::Number("volume", clip.volume),
+                          TraceField::Number("heard_volume", clip.heardVolume)});
     }
     const auto& protocolErrors = emu::game::Game::Instance().ProtocolErrors();
     for (; m_protocolErrors < protocolErrors.size(); ++m_protocolErrors) {

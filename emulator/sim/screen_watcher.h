@@ -46,6 +46,7 @@ private:
     // "over car.driver at 427,904 size 100", "at -92,1865 size 100 (off screen)"
     std::string WidgetPlace(float x, float y, float size) const;
     void PollLists();
+    void PollPictures();
     std::string ShortPath(const std::string& path) const;
 
     Timeline& m_timeline;
@@ -54,6 +55,11 @@ private:
     bool m_topSeen = false, m_bottomSeen = false;
     std::map<int, WindowSeen> m_windows;
     std::map<int, WidgetSeen> m_widgets;
+    struct PictureSeen {
+        bool shown = false;
+        std::string picture;
+    };
+    std::map<const void*, PictureSeen> m_pictures;   // elements with a picture, by address
     std::function<std::string(float, float)> m_ownerAt;
     size_t m_notifications = 0;
     size_t m_clipsStarted = 0;

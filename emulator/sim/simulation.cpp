@@ -657,6 +657,7 @@ int Simulation::PrintSummary() {
     m_timeline.Plain("  commands without effect yet: " + (withoutEffect.empty() ? std::string("none") : withoutEffect));
     m_timeline.Plain("  failed expectations:         " + std::to_string(m_failures.size()));
     for (const std::string& failure : m_failures) m_timeline.Plain("    " + failure);
+    if (!m_failures.empty() && m_scenario.name == "demo") m_timeline.Plain("    (the demo's lines are numbered by corvane-sim --print-demo)");
 
     bool passed = m_failures.empty() && protocolErrors == 0 && diagnosticErrors == 0;
     m_timeline.Plain(passed ? "result: PASSED" : "result: FAILED");

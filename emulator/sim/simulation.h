@@ -34,6 +34,10 @@ public:
 
     int Run();
 
+    // Plays one step now, as the scenario's own steps are played (an action and the frames it
+    // lets run, or a check); false when the run cannot go on (a wait until that timed out).
+    bool RunStep(const Step& step);
+
 private:
     bool PrepareOutputs(std::string& error);
     bool PrepareDataRoot(std::string& error);
@@ -43,8 +47,6 @@ private:
     void AfterChange();
 
     void RunSteps();
-    // False when the run cannot go on (a wait until that timed out).
-    bool RunStep(const Step& step);
     void RunFramesFor(uint32_t durationMs);
     bool WaitUntil(const Step& step);
     void Expect(const Step& step);

@@ -26,7 +26,7 @@ enum ClipKind { kAnyClip, kVoiceClip, kRadioClip };
 
 int ClipKindOf(const std::string& word) { return word == "voice" ? kVoiceClip : word == "radio" ? kRadioClip : kAnyClip; }
 
-bool ClipNamed(const std::string& path, const std::string& name) { return FileStem(path).rfind(name, 0) == 0; }
+bool ClipNamed(const std::string& path, const std::string& name) { return ClipMatches(path, name); }
 
 void ParseClipPlayed(LineReader& reader, Condition& condition, const Declared&) {
     condition.number = ClipKindOf(reader.Previous());
@@ -54,7 +54,7 @@ CheckOutcome CheckClipPlayed(const ConditionChecker&, const Condition& condition
     return {false, started.empty() ? "no clip was played" : "clips played: " + started};
 }
 
-// clip NAME playing [on NAME | at X Y Z [within D]]
+// clip NAME playing [on NAME | at X Y Z [within D]] [volume V]
 void ParseClipPlaying(LineReader& reader, Condition& condition, const Declared& declared) {
     condition.text = reader.Word("the clip name");
     reader.RequireWord("playing");
@@ -65,9 +65,9 @@ void ParseClipPlaying(LineReader& reader, Condition& condition, const Declared& 
         reader.RequireWord("at");
         condition.look.hasPoint = true;
         ParsePosition(reader, condition.look.x, condition.look.y, condition.look.z);
-        if (reader.PeekWithinDistance())
-            condition.look.within = (reader.Word("within"), reader.Float("the distance"));
+        condition.look.within = reader.WithinDistance();
     }
+    if (reader.TakeWord("volume")) condition.volume = reader.Float("the volume (0 to 1)");
 }
 
 CheckOutcome CheckClipPlaying(const ConditionChecker& checker, const Condition& condition) {
@@ -88,6 +88,10 @@ CheckOutcome CheckClipPlaying(const ConditionChecker& checker, const Condition& 
             if (!clip.entity) continue;
             const float distance = Distance(game.EntityPosition(clip.entity), {condition.look.x, condition.look.y, condition.look.z});
             if (distance > condition.look.within.value_or(kDefaultClipWithin)) continue;
+        }
+        if (condition.volume && std::fabs(clip.volume - *condition.volume) > 0.01f) {
+            playing += " at volume " + FormatNumber(clip.volume);
+            continue;
         }
         return {true, FileName(clip.path) + " plays" + where};
     }
@@ -238,7 +242,7 @@ const std::vector<ConditionRow>& SoundAndRadarConditionRows() {
     using S = ConditionSubject;
     static const std::vector<ConditionRow> rows = {
         {"voice|radio|clip * played", S::None, "voice|radio|clip NAME played", ParseClipPlayed, CheckClipPlayed},
-        {"clip * playing", S::None, "clip NAME playing [on NAME|at X Y Z]", ParseClipPlaying, CheckClipPlaying},
+        {"clip * playing", S::None, "clip NAME playing [on NAME2|at X Y Z [within D]] [volume V]", ParseClipPlaying, CheckClipPlaying},
         {"marker over", S::None, "marker over NAME [colour R G B] [alpha A] [size S]", ParseMarkerOver, CheckMarkerOver},
         {"sprite * drawn", S::None, "sprite TEXTURE drawn [colour R G B] [alpha A] [size S] [at X Y]", ParseSprite, CheckSprite},
         {"radar sprite", S::None, "radar sprite TEXTURE [colour R G B] [alpha A] [size S|radius R] [at X Y]", ParseRadarSprite, CheckRadarSprite},

@@ -29,6 +29,7 @@ public:
 
     void SetQuiet(bool quiet) { m_quiet = quiet; }
     bool OpenTrace(const std::string& path, bool append, std::string& error);
+    bool Tracing() const { return m_trace != nullptr; }
 
     void SetPosition(uint32_t frame, uint64_t timeMs) {
         m_frame = frame;

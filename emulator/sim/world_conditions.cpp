@@ -122,7 +122,7 @@ CheckOutcome CheckEntityState(const ConditionChecker& checker, const Condition& 
 
 void ParseEntityAt(LineReader& reader, Condition& condition, const Declared&) {
     ParsePosition(reader, condition.x, condition.y, condition.z);
-    if (reader.PeekWithinDistance()) condition.within = (reader.Word("within"), reader.Float("the distance"));
+    condition.within = reader.WithinDistance();
 }
 
 CheckOutcome CheckEntityAt(const ConditionChecker& checker, const Condition& condition) {
@@ -140,7 +140,7 @@ constexpr float kDefaultNearDistance = 10.0f;
 void ParseEntityNear(LineReader& reader, Condition& condition, const Declared& declared) {
     condition.otherName = reader.Word("a ped or vehicle name");
     RequireEntity(declared, condition.otherName);
-    if (reader.PeekWithinDistance()) condition.within = (reader.Word("within"), reader.Float("the distance"));
+    condition.within = reader.WithinDistance();
 }
 
 CheckOutcome CheckEntityNear(const ConditionChecker& checker, const Condition& condition) {
@@ -356,6 +356,11 @@ void ParseFinder(LineReader& reader, Condition& condition, const Declared& decla
             filter.inVehicle = reader.Word("a vehicle name");
             filter.seat = 0;
             RequireVehicle(declared, filter.inVehicle);
+        } else if (!filter.vehicles && reader.TakeWord("occupant")) {
+            filter.seat = reader.Int("the seat");
+            reader.RequireWord("of");
+            filter.inVehicle = reader.Word("a vehicle name");
+            RequireVehicle(declared, filter.inVehicle);
         } else if (!filter.vehicles && reader.TakeWord("in")) {
             if (reader.TakeWord("seat")) {
                 filter.seat = reader.Int("the seat");
@@ -366,11 +371,11 @@ void ParseFinder(LineReader& reader, Condition& condition, const Declared& decla
         } else if (reader.TakeWord("at")) {
             filter.hasPoint = true;
             ParsePosition(reader, filter.x, filter.y, filter.z);
-            if (reader.PeekWithinDistance()) filter.within = (reader.Word("within"), reader.Float("the distance"));
+            filter.within = reader.WithinDistance();
         } else if (reader.TakeWord("near")) {
             filter.nearName = reader.Word("a ped or vehicle name");
             RequireEntity(declared, filter.nearName);
-            if (reader.PeekWithinDistance()) filter.within = (reader.Word("within"), reader.Float("the distance"));
+            filter.within = reader.WithinDistance();
         } else if (!filter.vehicles && reader.TakeWord("playing")) {
             filter.animation = reader.QuotedText("the animation's name");
         } else if (!filter.vehicles && reader.TakeWord("dead")) {
@@ -378,7 +383,7 @@ void ParseFinder(LineReader& reader, Condition& condition, const Declared& decla
         } else {
             throw std::runtime_error(std::string("expected what ") + kind +
                                      " is (model, created by mod, ambient, spawned, " +
-                                     (filter.vehicles ? "" : "driver of, in, in seat N of, playing, dead, ") + "at, near)" + reader.Found());
+                                     (filter.vehicles ? "" : "driver of, in, in seat N of, occupant N of, playing, dead, ") + "at, near)" + reader.Found());
         }
     }
 }
@@ -486,15 +491,15 @@ const std::vector<ConditionRow>& WorldConditionRows() {
         {"player in vehicle", S::None, "player in vehicle [NAME]", ParsePlayerInVehicle, CheckPlayerInVehicle},
         {"tracked peds|vehicles", S::None, "tracked peds|vehicles >= N", ParseCount, CheckTrackedCount},
         {"ambient peds|vehicles", S::None, "ambient peds|vehicles >= N", ParseCount, CheckAmbientCount},
-        {"ped|vehicle", S::None, "ped|vehicle [MODEL] [what it is]", ParseFinder, CheckFinder, CommandsRead::None, true},
+        {"ped|vehicle", S::None, "ped|vehicle ...", ParseFinder, CheckFinder, CommandsRead::None, true},
         {"in seat", S::Ped, "in seat N of VEHICLE", ParseInSeat, CheckInSeat},
         {"dead|alive|gone", S::PedOrVehicle, "dead|alive|gone", ParseEntityState, CheckEntityState},
         {"at", S::PedOrVehicle, "at X Y Z [within D]", ParseEntityAt, CheckEntityAt},
-        {"near", S::PedOrVehicle, "near NAME [within D]", ParseEntityNear, CheckEntityNear},
+        {"near", S::PedOrVehicle, "near NAME2 [within D]", ParseEntityNear, CheckEntityNear},
         {"playing", S::Ped, "playing \"ANIM\"", ParseAnimation, CheckEntityPlaying},
         {"tracked", S::PedOrVehicle, "tracked", ParseNothing, CheckEntityTracked},
-        {"speed", S::Vehicle, "speed > S|< S", ParseSpeed, CheckVehicleSpeed},
-        {"health", S::PedOrVehicle, "health > H|< H", ParseHealth, CheckHealth},
+        {"speed", S::Vehicle, "speed >|< S", ParseSpeed, CheckVehicleSpeed},
+        {"health", S::PedOrVehicle, "health >|< H", ParseHealth, CheckHealth},
         {"task", S::Ped, "task TASK", ParseTask, CheckPedTask},
         {"fleeing", S::Ped, "fleeing", ParseFleeing, CheckPedTask},
         {"engine", S::Vehicle, "engine on|off", ParseEngine, CheckVehicleEngine},

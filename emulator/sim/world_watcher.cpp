@@ -24,7 +24,8 @@ void WorldWatcher::OnEvent(const emu::game::WorldEvent& event) {
     using emu::game::WorldEventKind;
     const bool ped = event.kind == WorldEventKind::PedCreated || event.kind == WorldEventKind::PedRemoved ||
                      event.kind == WorldEventKind::PedDied;
-    std::string what = std::string(ped ? "ped " : "vehicle ") + std::to_string(event.handle) + " (model " +
+    const bool object = event.kind == WorldEventKind::ObjectCreated || event.kind == WorldEventKind::ObjectRemoved;
+    std::string what = std::string(ped ? "ped " : object ? "object " : "vehicle ") + std::to_string(event.handle) + " (model " +
                        std::to_string(event.model) + ")";
     std::vector<TraceField> fields = {TraceField::Number("handle", event.handle), TraceField::Number("model", event.model),
                                       TraceField::Flag("script", event.scriptOwned), TraceField::Number("x", event.position.x),
@@ -32,6 +33,12 @@ void WorldWatcher::OnEvent(const emu::game::WorldEvent& event) {
     switch (event.kind) {
         case WorldEventKind::PedDied:
             m_timeline.Event("world", what + " died at " + Where(event.position), fields);
+            return;
+        case WorldEventKind::ObjectCreated:
+            m_timeline.Event("world", what + " created at " + Where(event.position), fields);
+            return;
+        case WorldEventKind::ObjectRemoved:
+            m_timeline.Event("world", what + " deleted", fields);
             return;
         case WorldEventKind::PedCreated:
         case WorldEventKind::VehicleCreated:

@@ -1,20 +1,146 @@
 #include "audio/radio_sounds.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "bridge/command_ids.h"
+#include "bridge/opcode_caller.h"
+#include "bridge/random_draws.h"
+#include "bridge/script_commands.h"
+#include "callouts/callouts.h"
+#include "host/corvane_globals.h"
+#include "host/logger.h"
 #include "host/menu_trell.h"
+#include "settings/mod_data.h"
 
+const std::vector<PoliceSkin> g_policeSkins = {
+    {71, "Security Guard"}, {73, "Hippy"},          {280, "LS Officer"}, {281, "SF Officer"},
+    {282, "LV Officer"},    {283, "County Sheriff"}, {284, "Motorbike Cop"}, {285, "SWAT"},
+    {286, "FBI"},           {287, "Army"},
+};
+
+std::vector<IAudio*> g_radioAudios;
+std::vector<int32_t> g_playedIndices;
 IAudio* g_currentAudio = nullptr;
+int32_t g_nextPlayDelay = 0;
 
-void RadioSounds::Initialize() {}
+namespace {
 
-void RadioSounds::Update() {}
+constexpr int32_t PAUSE_MIN_MS = 3000;
+constexpr int PAUSE_SPREAD_MS = 4000;   // the pause is 3000 plus 0..4000 ms
+
+int PedModel(int ped) {
+    int model = 0;
+    CommandByID(Command::GET_CHAR_MODEL, ped, &model);
+    return model;
+}
+
+bool WasPlayedThisRound(int32_t index) {
+    return std::find(g_playedIndices.begin(), g_playedIndices.end(), index) != g_playedIndices.end();
+}
+
+// The player's last car, when it still exists, has a game object and is within hearing.
+void* NearbyLastVehicleObject() {
+    if (g_lastPlayerVehicle <= 0) return nullptr;
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, g_lastPlayerVehicle)) return nullptr;
+    void* vehicleObject = GetVehicleFromRef != nullptr ? GetVehicleFromRef(g_lastPlayerVehicle) : nullptr;
+    if (vehicleObject == nullptr) return nullptr;
+
+    if (DistanceFromVehicle(g_lastPlayerVehicle, GetPlayerPosition()) > RADIO_MAX_DISTANCE) return nullptr;
+    return vehicleObject;
+}
+
+void StopCurrentAndMakeCurrent(IAudio* audio) {
+    if (g_currentAudio != nullptr && g_currentAudio != audio) g_currentAudio->Stop();
+    g_currentAudio = audio;
+}
+
+}  // namespace
+
+bool RadioSounds::IsPoliceSkin(int model) {
+    return std::any_of(g_policeSkins.begin(), g_policeSkins.end(),
+                       [model](const PoliceSkin& skin) { return skin.modelId == model; });
+}
+
+void RadioSounds::Initialize() {
+    g_radioAudios.clear();
+    g_playedIndices.clear();
+
+    namespace fs = std::filesystem;
+    const std::string folder = modData->GetFileFromAssets("audios/radio/");
+    std::error_code error;
+    fs::directory_iterator entry(folder, error);
+    if (error) return;
+    for (const fs::directory_iterator end; entry != end; entry.increment(error)) {
+        if (error) break;
+        std::error_code typeError;
+        if (!entry->is_regular_file(typeError) || entry->path().extension() != ".wav") continue;
+        IAudio* audio = menuTrell->LoadRadioAudio(entry->path().string().c_str());
+        if (audio != nullptr) g_radioAudios.push_back(audio);
+    }
+    logger->Info("RadioSounds: %d radio clips", static_cast<int>(g_radioAudios.size()));
+}
+
+void RadioSounds::Update() {
+    if (!IsPoliceSkin(PedModel(GetPlayerPed()))) return;   // off duty: no chatter
+
+    if (g_nextPlayDelay > 0) {
+        // The pause does not run down while a clip plays.
+        if (g_currentAudio != nullptr && !g_currentAudio->HasFinished()) return;
+        g_nextPlayDelay -= static_cast<int32_t>(g_deltaTime);
+        return;
+    }
+
+    if (g_currentAudio != nullptr) {
+        if (!g_currentAudio->HasFinished()) return;
+        g_currentAudio = nullptr;
+        g_nextPlayDelay = PAUSE_MIN_MS + RandomBelow(PAUSE_SPREAD_MS + 1);
+        return;
+    }
+
+    // The radio is free.
+    if (Callouts::IsInCallout()) return;
+    PlayNext();
+}
+
+void RadioSounds::PlayNext() {
+    if (g_radioAudios.empty()) return;
+    const int32_t count = static_cast<int32_t>(g_radioAudios.size());
+    if (static_cast<int32_t>(g_playedIndices.size()) >= count) g_playedIndices.clear();
+
+    int32_t index = rand() % count;
+    while (WasPlayedThisRound(index)) index = rand() % count;
+
+    g_playedIndices.push_back(index);
+    g_currentAudio = g_radioAudios[index];
+    AttachAudio();
+    g_currentAudio->Play();
+}
+
+void RadioSounds::AttachAudio() {
+    if (g_currentAudio == nullptr) return;
+    void* vehicleObject = NearbyLastVehicleObject();
+    if (vehicleObject == nullptr) {
+        // Played silently, so that its end still comes and the radio goes on.
+        g_currentAudio->SetVolume(0.0f);
+        return;
+    }
+    g_currentAudio->SetVolume(1.0f);
+    g_currentAudio->AttachToEntity(vehicleObject);
+}
+
+void RadioSounds::PlayAudioNow(IAudio* audio) {
+    StopCurrentAndMakeCurrent(audio);
+    if (audio == nullptr) return;
+    AttachAudio();
+    audio->Play();
+}
 
 void RadioSounds::PlayAudioNowDontAttach(IAudio* audio) {
-    if (g_currentAudio != nullptr) g_currentAudio->Stop();
-    g_currentAudio = audio;
+    StopCurrentAndMakeCurrent(audio);
     if (audio == nullptr) return;
     audio->SetVolume(1.0f);
     audio->Play();
 }
-
-// Not built yet: the radio work places the clip on the player's car.
-void RadioSounds::PlayAudioNow(IAudio* audio) { PlayAudioNowDontAttach(audio); }

@@ -3,6 +3,7 @@
 #include "bridge/command_ids.h"
 #include "bridge/model_loader.h"
 #include "bridge/opcode_caller.h"
+#include "host/logger.h"
 #include "hud/bottom_message.h"
 
 namespace {
@@ -22,6 +23,8 @@ bool HasWeaponInAnySlot(int ped, int weaponType) {
 }
 
 }  // namespace
+
+void TestWindow::OpenWindow() { logger->Error("TestWindow: the test window is not available yet"); }
 
 void TestWindow::TestEquip() {
     CommandByID(Command::SET_MAX_WANTED_LEVEL, 0);

@@ -17,6 +17,8 @@
 namespace {
 
 using emu::game::Game;
+using emu::game::ObjectState;
+using emu::game::PedState;
 using emu::game::Vec3;
 
 constexpr size_t kRecordSize = 304;
@@ -352,6 +354,60 @@ TEST_F(GameTest, CreatingWithAnUnloadedModelIsRefusedAndChangesNothing) {
     Run(Bytes(0x03AC));
     EXPECT_EQ(Run(Bytes(0x09C7).Int(0).Int(280)), 0);
     EXPECT_EQ(game().PlayerModel(), 280);
+}
+
+// ---- objects ----
+
+// An object is made of a loaded object or weapon model; a ped takes it in hand with an animation
+// and carries it where it goes; deleting it empties the hand and ends that animation.
+TEST_F(GameTest, ObjectsAreCreatedHeldAndDeleted) {
+    const int player = game().PlayerPed();
+    EXPECT_EQ(Run(Bytes(0x0107).Int(321).Float(0).Float(0).Float(0).Result(0)), -1);   // not loaded
+    EXPECT_EQ(game().ProtocolErrors().back().reason, "model not loaded");
+    Run(Bytes(0x0247).Int(321));
+    Run(Bytes(0x03AC));
+    Run(Bytes(0x0247).Int(400));
+    Run(Bytes(0x03AC));
+    EXPECT_EQ(Run(Bytes(0x0107).Int(400).Float(0).Float(0).Float(0).Result(0)), -1);   // a car model
+    EXPECT_EQ(game().ProtocolErrors().back().reason, "not an object model");
+    const size_t refused = game().ProtocolErrors().size();
+
+    ASSERT_EQ(Run(Bytes(0x0107).Int(321).Float(5).Float(6).Float(7).Result(0)), 0);
+    const int radio = Local(0);
+    ObjectState object;
+    ASSERT_TRUE(game().GetObjectState(radio, object));
+    EXPECT_EQ(object.model, 321);
+    EXPECT_FLOAT_EQ(object.position.x, 5.0f);
+    EXPECT_EQ(object.heldBy, 0);
+
+    EXPECT_EQ(Run(Bytes(0x070A).Int(player).Int(radio).Float(0).Float(0).Float(0).Int(6).Int(16).Text("PHONE_TALK")
+                      .Text("PED").Int(1)), 0);
+    EXPECT_EQ(game().ProtocolErrors().size(), refused);
+    EXPECT_TRUE(commands.back().hadEffect);
+    PedState holder;
+    ASSERT_TRUE(game().GetPedState(player, holder));
+    EXPECT_EQ(holder.heldObject, radio);
+    EXPECT_EQ(holder.animation, "PHONE_TALK");
+    game().SetPedPosition(player, {100.0f, 200.0f, 13.0f});
+    game().AdvanceFrame(33);
+    ASSERT_TRUE(game().GetObjectState(radio, object));
+    EXPECT_EQ(object.heldBy, player);
+    EXPECT_NEAR(object.position.x, 100.0f, 0.01f);
+    EXPECT_NEAR(object.position.y, 200.0f, 0.01f);
+
+    // Taking an object that is not there is refused.
+    EXPECT_EQ(Run(Bytes(0x070A).Int(player).Int(radio + 1).Float(0).Float(0).Float(0).Int(6).Int(16).Text("PHONE_TALK")
+                      .Text("PED").Int(1)), -1);
+    EXPECT_EQ(game().ProtocolErrors().back().reason, "no such object");
+
+    EXPECT_EQ(Run(Bytes(0x0108).Int(radio)), 0);
+    EXPECT_FALSE(game().GetObjectState(radio, object));
+    ASSERT_TRUE(game().GetPedState(player, holder));
+    EXPECT_EQ(holder.heldObject, 0);
+    EXPECT_EQ(holder.animation, "");
+    EXPECT_EQ(Run(Bytes(0x0108).Int(radio)), 0);   // already gone: nothing to do
+    EXPECT_EQ(game().ProtocolErrors().size(), refused + 1);
+    EXPECT_EQ(game().CommandsWithoutEffect().count("CREATE_OBJECT"), 0u);
 }
 
 // ---- handles and entity objects ----

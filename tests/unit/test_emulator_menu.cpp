@@ -209,11 +209,21 @@ TEST(EmulatorMenuAudio, PlaysInSimulatedTimeAndFinishesAtItsLength) {
     EXPECT_FALSE(clip->HasFinished());
     EXPECT_EQ(menu.Clips()[0].positionMs, 200u);
 
-    int entity = 0;
-    clip->AttachToEntity(&entity);
+    emu::game::Game::Instance().Reset(1);
+    const int car = emu::game::Game::Instance().CreateVehicle(400, {10.0f, 10.0f, 13.0f}, 0.0f);
+    void* carObject = emu::game::Game::Instance().VehicleObject(car);
+    clip->AttachToEntity(carObject);
     clip->SetVolume(0.0f);
-    EXPECT_EQ(menu.Clips()[0].entity, &entity);
+    EXPECT_EQ(menu.Clips()[0].entity, carObject);
+    EXPECT_EQ(menu.Clips()[0].sourceVehicle, car);
     EXPECT_EQ(menu.Clips()[0].volume, 0.0f);
+    // Only a live ped or vehicle can carry a clip.
+    int notAnEntity = 0;
+    EXPECT_TRUE(menu.Errors().empty());
+    clip->AttachToEntity(&notAnEntity);
+    clip->AttachToEntity(nullptr);
+    EXPECT_EQ(menu.Errors().size(), 2u);
+    EXPECT_EQ(menu.Clips()[0].entity, carObject);
     clip->SetVolume(7.0f);
     EXPECT_EQ(menu.Clips()[0].volume, 1.0f);
 
@@ -222,6 +232,51 @@ TEST(EmulatorMenuAudio, PlaysInSimulatedTimeAndFinishesAtItsLength) {
         EXPECT_EQ(start.path, path);
         EXPECT_TRUE(start.radio);
     }
+}
+
+// A clip placed on a ped or vehicle is heard at its volume up to 10 m from the player, then
+// falling off with the inverse of the distance; one not placed is heard at its volume anywhere;
+// one whose source left the world is silent.
+TEST(EmulatorMenuAudio, PlacedClipsFallOffWithDistanceAndGoQuietWithTheirSource) {
+    struct Case {
+        float distance;   // of the car from the player; < 0: not placed
+        float volume;
+        float heard;
+    };
+    const Case cases[] = {{-1.0f, 0.5f, 0.5f}, {0.0f, 1.0f, 1.0f}, {10.0f, 1.0f, 1.0f}, {20.0f, 1.0f, 0.5f},
+                          {20.0f, 0.5f, 0.25f}, {250.0f, 1.0f, 0.04f}, {250.0f, 0.0f, 0.0f}};
+    TempDir dir;
+    Menu menu;
+    emu::game::Game& game = emu::game::Game::Instance();
+    game.Reset(1);
+    const emu::game::Vec3 player = game.PedPosition(game.PlayerPed());
+    const std::string path = dir.Write("radio.wav", PcmWav(1, 8000, 8, 8000));
+    for (const Case& c : cases) {
+        IAudio* clip = menu.LoadRadioAudio(path.c_str());
+        ASSERT_NE(clip, nullptr);
+        if (c.distance >= 0.0f) {
+            const int car = game.CreateVehicle(400, {player.x + c.distance, player.y, player.z}, 0.0f);
+            clip->AttachToEntity(game.VehicleObject(car));
+        }
+        clip->SetVolume(c.volume);
+        clip->Play();
+        const emu::menu::ClipView view = menu.Clips().back();
+        EXPECT_NEAR(view.heardVolume, c.heard, 0.001f) << "distance " << c.distance << " volume " << c.volume;
+        EXPECT_NEAR(menu.ClipsStarted().back().heardVolume, c.heard, 0.001f) << "distance " << c.distance;
+    }
+
+    IAudio* clip = menu.LoadRadioAudio(path.c_str());
+    const int car = game.CreateVehicle(400, player, 0.0f);
+    void* carObject = game.VehicleObject(car);
+    clip->AttachToEntity(carObject);
+    clip->Play();
+    game.DeleteVehicle(car);
+    menu.OnVehicleRemoved(carObject, car);
+    const emu::menu::ClipView gone = menu.Clips().back();
+    EXPECT_TRUE(gone.sourceGone);
+    EXPECT_EQ(gone.sourceVehicle, 0);
+    EXPECT_FLOAT_EQ(gone.heardVolume, 0.0f);
+    EXPECT_TRUE(gone.playing);
 }
 
 TEST(EmulatorMenuAudio, ClipsAdvanceIndependently) {

@@ -432,6 +432,9 @@ TEST_F(CopAITest, TwoParamedicsNeverAttendOneInjuredManTogether) {
     EXPECT_NE(firstAttends, secondAttends) << "exactly one of them goes to him";
     EXPECT_TRUE(injured->attended);
     EXPECT_TRUE(firstAttends ? medics[1]->medicDone : medics[0]->medicDone) << "the other has nobody to attend";
+    // The approach and the revival run to their end, so that no task is left waiting.
+    for (int t = 0; t < 30000 && injured->isInjured; t += 500) RunFor(500);
+    EXPECT_FALSE(injured->isInjured);
 }
 
 }  // namespace

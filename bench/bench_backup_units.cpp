@@ -90,7 +90,8 @@ void BM_BackupCrewsPerFrame(benchmark::State& state) {
     }
     const double frames = double(state.iterations());
     state.counters["allocs/frame"] = benchmark::Counter(double(g_allocations.load() - allocationsBefore) / frames);
-    state.counters["commands/frame"] = benchmark::Counter(double(TheGame().CommandsExecuted() - commandsBefore) / frames);
+    state.counters["commands/frame"] =
+        benchmark::Counter(double(TheGame().CommandsExecuted() - commandsBefore) / frames);
     state.counters["officers"] = double(2 * state.range(0));
 }
 BENCHMARK(BM_BackupCrewsPerFrame)->Arg(1)->Arg(2)->Arg(5);

@@ -24,9 +24,25 @@ namespace {
 // What the library shows for a point behind the camera: far outside the screen.
 constexpr float kOffScreen = -10000.0f;
 // The debug output keeps this many recent lines.
-constexpr size_t kMaxDebugLines = 100000;
+// The debug console shows the latest lines; an hour of a talkative mod must not pile up.
+constexpr size_t kMaxDebugLines = 1000;
+// A removed widget is kept a while, so that a call on it is reported as a call on a removed
+// widget; beyond this many the oldest go.
+constexpr size_t kRemovedWidgetsKept = 256;
 
 std::string TextOrEmpty(const char* text) { return text == nullptr ? std::string() : text; }
+
+// Copies as much of the text as fits and terminates it; null copies as empty.
+void CopyCut(char* to, std::size_t size, const char* text) {
+    std::size_t length = 0;
+    if (text != nullptr) {
+        while (length + 1 < size && text[length] != '\0') {
+            to[length] = text[length];
+            ++length;
+        }
+    }
+    to[length] = '\0';
+}
 
 bool IsRegularFile(const std::string& path) {
     struct stat status {};
@@ -77,6 +93,8 @@ void Menu::Reset() {
     m_textureHandles.clear();
     m_sprites.clear();
     m_radarSprites.clear();
+    m_spritesDrawn = 0;
+    m_radarSpritesDrawn = 0;
     m_radarIcons.clear();
     m_notifications.clear();
     m_debugLines.clear();
@@ -136,6 +154,19 @@ void Menu::OnWindowClosing(Window& window) {
 }
 
 void Menu::DeleteClosedWindows() { m_closedWindows.clear(); }
+
+void Menu::DeleteOldRemovedWidgets() {
+    size_t removed = 0;
+    for (const auto& widget : m_widgets) removed += widget->IsRemoved() ? 1 : 0;
+    if (removed <= kRemovedWidgetsKept) return;
+    size_t toDelete = removed - kRemovedWidgetsKept;
+    auto kept = std::remove_if(m_widgets.begin(), m_widgets.end(), [&toDelete](const std::unique_ptr<Widget>& widget) {
+        if (toDelete == 0 || !widget->IsRemoved()) return false;
+        --toDelete;
+        return true;
+    });
+    m_widgets.erase(kept, m_widgets.end());
+}
 
 Window* Menu::TopWindow() const { return m_windows.empty() ? nullptr : m_windows.back().get(); }
 
@@ -223,9 +254,25 @@ std::string Menu::TexturePath(MenuTexture texture) const {
     return static_cast<const Texture*>(texture)->path;
 }
 
+void Menu::Record(std::vector<SpriteDraw>& sprites, std::size_t& drawn, const std::string& texturePath, CRGBA color,
+                  float x, float y, float w, float h) {
+    if (drawn < sprites.size()) {
+        SpriteDraw& sprite = sprites[drawn];
+        sprite.texturePath.assign(texturePath);   // the room of last frame's text is reused
+        sprite.color = color;
+        sprite.x = x;
+        sprite.y = y;
+        sprite.w = w;
+        sprite.h = h;
+    } else {
+        sprites.push_back(SpriteDraw{texturePath, color, x, y, w, h});
+    }
+    ++drawn;
+}
+
 void Menu::DrawSprite(MenuTexture texture, CRGBA color, float x, float y, float w, float h) {
     if (!IsKnownTexture(texture, "DrawSprite")) return;
-    m_sprites.push_back(SpriteDraw{TexturePath(texture), color, x, y, w, h});
+    Record(m_sprites, m_spritesDrawn, static_cast<const Texture*>(texture)->path, color, x, y, w, h);
 }
 
 void Menu::AddRadarIcon(MenuTexture texture, float x, float y, float z, float size) {
@@ -235,7 +282,7 @@ void Menu::AddRadarIcon(MenuTexture texture, float x, float y, float z, float si
 
 void Menu::DrawRadarSprite(MenuTexture texture, CRGBA color, float radarX, float radarY, float w, float h) {
     if (!IsKnownTexture(texture, "DrawRadarSprite")) return;
-    m_radarSprites.push_back(SpriteDraw{TexturePath(texture), color, radarX, radarY, w, h});
+    Record(m_radarSprites, m_radarSpritesDrawn, static_cast<const Texture*>(texture)->path, color, radarX, radarY, w, h);
 }
 
 MenuPoint Menu::WorldToScreen(int /*flag*/, float x, float y, float z) {
@@ -328,7 +375,11 @@ void Menu::DebugOutput(const char* text) {
 }
 
 void Menu::BeginOperation(int id, const char* operationName, const char* detail) {
-    m_openOperations.push_back(OpenOperation{id, TextOrEmpty(operationName), TextOrEmpty(detail), CurrentFrame()});
+    OpenOperation& open = m_openOperations.emplace_back();
+    open.id = id;
+    CopyCut(open.name, sizeof open.name, operationName);
+    CopyCut(open.detail, sizeof open.detail, detail);
+    open.frame = CurrentFrame();
 }
 
 void Menu::EndOperation(int id, const char* /*detail*/) {
@@ -396,8 +447,9 @@ void Menu::RaisePlayerReady() { m_onPlayerReady.Raise(*this, "player ready"); }
 void Menu::BeginFrame() {
     EndFrame();
     DeleteClosedWindows();
-    m_sprites.clear();
-    m_radarSprites.clear();
+    DeleteOldRemovedWidgets();
+    m_spritesDrawn = 0;
+    m_radarSpritesDrawn = 0;
 }
 
 void Menu::RaiseGameUpdate(uint32_t dtMs) { m_onGameUpdate.Raise(*this, "game update", static_cast<unsigned int>(dtMs)); }

@@ -112,10 +112,12 @@ struct MenuError {
     std::string message;
 };
 
+// The texts are kept in place (cut to fit), so that opening an operation allocates nothing.
 struct OpenOperation {
+    static constexpr std::size_t kTextSize = 64;
     int id = 0;
-    std::string name;
-    std::string detail;
+    char name[kTextSize] = {};
+    char detail[kTextSize] = {};
     uint32_t frame = 0;
 };
 
@@ -159,6 +161,28 @@ struct ClipStart {
     int sourceVehicle = 0;
     float volume = 1.0f;
     float heardVolume = 1.0f;
+};
+
+// Told when a call into a listener (the mod) begins and when it ends, nested calls included: the
+// simulator counts the mod's heap this way. Both null (the default): nobody is told.
+struct ListenerCallHooks {
+    void (*enter)() = nullptr;
+    void (*leave)() = nullptr;
+};
+void SetListenerCallHooks(ListenerCallHooks hooks);
+const ListenerCallHooks& CurrentListenerCallHooks();
+
+// Tells the hooks for the scope's duration.
+class ListenerCallScope {
+public:
+    ListenerCallScope() {
+        if (CurrentListenerCallHooks().enter) CurrentListenerCallHooks().enter();
+    }
+    ~ListenerCallScope() {
+        if (CurrentListenerCallHooks().leave) CurrentListenerCallHooks().leave();
+    }
+    ListenerCallScope(const ListenerCallScope&) = delete;
+    ListenerCallScope& operator=(const ListenerCallScope&) = delete;
 };
 
 class Menu;
@@ -255,10 +279,13 @@ public:
     std::vector<WindowView> Windows() const;               // open windows, oldest first
     bool FindWindow(const std::string& windowName, WindowView& view) const;
     std::vector<WidgetView> Widgets() const;               // removed ones included, marked
+    // The same widgets in place, for a watcher that looks at every one every frame.
+    size_t WidgetCount() const { return m_widgets.size(); }
+    const Widget& WidgetAt(size_t index) const { return *m_widgets[index]; }
     const Element& Root() const;
     const Element* FindElement(const std::string& elementName) const;
-    const std::vector<SpriteDraw>& Sprites() const { return m_sprites; }
-    const std::vector<SpriteDraw>& RadarSprites() const { return m_radarSprites; }
+    const std::vector<SpriteDraw>& Sprites() const { return Drawn(m_sprites, m_spritesDrawn); }
+    const std::vector<SpriteDraw>& RadarSprites() const { return Drawn(m_radarSprites, m_radarSpritesDrawn); }
     const std::vector<RadarIcon>& RadarIcons() const { return m_radarIcons; }
     const std::vector<Notification>& Notifications() const { return m_notifications; }
     const std::vector<std::string>& DebugLines() const { return m_debugLines; }
@@ -305,6 +332,7 @@ public:
     // Runs a listener; an exception it throws is recorded and goes no further.
     template <typename Listener, typename... Args>
     void Call(const char* eventName, const Listener& listener, Args... args) {
+        const ListenerCallScope scope;
         try {
             listener(args...);
         } catch (const std::exception& error) {
@@ -320,6 +348,7 @@ private:
     std::string TexturePath(MenuTexture texture) const;
     Window* TopWindow() const;
     void DeleteClosedWindows();
+    void DeleteOldRemovedWidgets();
     bool LabelMatches(const std::string& shown, const std::string& labelOrKey) const;
 
     std::vector<std::unique_ptr<Window>> m_windows;        // open, oldest first
@@ -330,8 +359,18 @@ private:
     std::unique_ptr<Element> m_root;
     std::vector<std::unique_ptr<Texture>> m_textures;
     std::set<const void*> m_textureHandles;
-    std::vector<SpriteDraw> m_sprites;
-    std::vector<SpriteDraw> m_radarSprites;
+    // A frame's sprites overwrite the last frame's in place, so that drawing the same sprites every
+    // frame allocates nothing; what lies beyond this frame's count is dropped when they are read.
+    mutable std::vector<SpriteDraw> m_sprites;
+    mutable std::vector<SpriteDraw> m_radarSprites;
+    std::size_t m_spritesDrawn = 0;
+    std::size_t m_radarSpritesDrawn = 0;
+    static void Record(std::vector<SpriteDraw>& sprites, std::size_t& drawn, const std::string& texturePath, CRGBA color,
+                       float x, float y, float w, float h);
+    static const std::vector<SpriteDraw>& Drawn(std::vector<SpriteDraw>& sprites, std::size_t drawn) {
+        if (sprites.size() > drawn) sprites.resize(drawn);
+        return sprites;
+    }
     std::vector<RadarIcon> m_radarIcons;
     std::vector<Notification> m_notifications;
     std::vector<std::string> m_debugLines;

@@ -10,6 +10,7 @@
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
+#include "host/asset_check.h"
 #include "callouts/atm_system.h"
 #include "callouts/biqueiras.h"
 #include "callouts/callouts.h"
@@ -40,22 +41,7 @@ Corvane* corvane = nullptr;
 static const float START_WIDGET_SIZE = 150.0f;
 static const float START_WIDGET_SPACING = 170.0f;
 
-// Runs one step inside its numbered diagnostic operation. Nothing may escape into the menu
-// library, so a failing step is logged and the frame goes on; the operation is always closed.
-template <typename Work>
-static void RunDiagnosed(int id, const char* name, Work work) {
-    menuTrell->BeginOperation(id, name, "");
-    try {
-        work();
-    } catch (const std::exception& error) {
-        logger->Error("%s failed: %s", name, error.what());
-    } catch (...) {
-        logger->Error("%s failed", name);
-    }
-    menuTrell->EndOperation(id, "");
-}
-
-// For handlers outside the numbered steps.
+// Nothing may escape into the menu library: a failing handler is logged and the frame goes on.
 template <typename Work>
 static void RunGuarded(const char* name, Work work) {
     try {
@@ -65,6 +51,14 @@ static void RunGuarded(const char* name, Work work) {
     } catch (...) {
         logger->Error("%s failed", name);
     }
+}
+
+// Runs one step inside its numbered diagnostic operation, which is always closed.
+template <typename Work>
+static void RunDiagnosed(int id, const char* name, Work work) {
+    menuTrell->BeginOperation(id, name, "");
+    RunGuarded(name, work);
+    menuTrell->EndOperation(id, "");
 }
 
 static void TrackPlayerVehicle() {
@@ -79,25 +73,17 @@ static void TrackPlayerVehicle() {
     if (!CommandByID(Command::DOES_VEHICLE_EXIST, vehicle)) g_lastPlayerVehicle = -1;
 }
 
-// Walks by index: a removal may queue further handles, which are handled in the same pass.
-static void DestroyQueuedPeds() {
-    for (size_t i = 0; i < g_pedsToDestroy.size(); ++i) {
-        const int handle = g_pedsToDestroy[i];
-        if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) continue;
-        CommandByID(Command::DELETE_CHAR, handle);
-        Peds::RemovePed(handle);
+// Deletes the queued game entities that still exist and drops their records. Walks by index: a
+// removal may queue further handles, which are handled in the same pass.
+static void DestroyQueued(std::vector<int>& queue, bool (*exists)(int), uint16_t deleteCommand,
+                          void (*dropRecord)(int)) {
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const int handle = queue[i];
+        if (!exists(handle)) continue;
+        CommandByID(deleteCommand, handle);
+        dropRecord(handle);
     }
-    g_pedsToDestroy.clear();
-}
-
-static void DestroyQueuedVehicles() {
-    for (size_t i = 0; i < g_vehiclesToDestroy.size(); ++i) {
-        const int handle = g_vehiclesToDestroy[i];
-        if (!CommandByID(Command::DOES_VEHICLE_EXIST, handle)) continue;
-        CommandByID(Command::DELETE_CAR, handle);
-        Vehicles::RemoveVehicle(handle);
-    }
-    g_vehiclesToDestroy.clear();
+    queue.clear();
 }
 
 static void OnPedRemoved(int handle) {
@@ -110,6 +96,24 @@ static void OnVehicleRemoved(int handle) {
     g_onVehicleDestroy.Emit(handle);
     logger->Info("Removing veh");
     Vehicles::RemoveVehicle(handle);
+}
+
+// An added event for a handle the game does not have (gone again before the event, or never
+// there) would make a record every later command on it is refused for.
+static void OnPedAdded(int handle, void* gamePed) {
+    if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) {
+        logger->Error("Peds: ped %d was reported added but the game has no such ped, ignored", handle);
+        return;
+    }
+    Peds::AddPed(handle, gamePed);
+}
+
+static void OnVehicleAdded(int handle, void* gameVehicle) {
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, handle)) {
+        logger->Error("Vehicles: vehicle %d was reported added but the game has no such vehicle, ignored", handle);
+        return;
+    }
+    Vehicles::AddVehicle(handle, gameVehicle);
 }
 
 // Peds and vehicles around the player when the game starts are reported before the first update
@@ -129,14 +133,14 @@ static MenuTexture LoadAssetTexture(const char* relativePath) {
 
 void Corvane::OnModLoad() {
     menuTrell->AddOnPedAdded([](void* gamePed, int handle) {
-        RunDiagnosed(56025, "Corvane_op_onPedAdded", [&] { Peds::AddPed(handle, gamePed); });
+        RunDiagnosed(56025, "Corvane_op_onPedAdded", [&] { OnPedAdded(handle, gamePed); });
     });
     menuTrell->AddOnPedRemoved([](void*, int handle) {
         RunDiagnosed(56026, "Corvane_op_onPedRemoved", [&] { OnPedRemoved(handle); });
     });
     menuTrell->AddOnVehicleAdded([](void* gameVehicle, int handle) {
         RunDiagnosed(56027, "Corvane_op_onVehicleAdded",
-                     [&] { Vehicles::AddVehicle(handle, gameVehicle); });
+                     [&] { OnVehicleAdded(handle, gameVehicle); });
     });
     menuTrell->AddOnVehicleRemoved([](void*, int handle) {
         RunDiagnosed(56028, "Corvane_op_onVehicleRemoved", [&] { OnVehicleRemoved(handle); });
@@ -146,6 +150,7 @@ void Corvane::OnModLoad() {
     });
     menuTrell->AddOnPlayerReady([] { RunGuarded("OnPlayerReady", [] { corvane->OnPlayerReady(); }); });
 
+    AssetCheck::CheckPictures();
     textureBlip = LoadAssetTexture("blip.png");
     textureCircle = LoadAssetTexture("map/circle.png");
     textureBigCircle = LoadAssetTexture("map/big_circle.png");
@@ -189,8 +194,12 @@ void Corvane::OnGameUpdate(unsigned int dt) {
     RunDiagnosed(56021, "Corvane_op_radioSoundsUpdate", [] { RadioSounds::Update(); });
     RunDiagnosed(56022, "Corvane_op_cleoFunctionsUpdate",
                  [dt] { CleoFunctions::Update(static_cast<int>(dt)); });
-    RunDiagnosed(56023, "Corvane_op_destroyPeds", [] { DestroyQueuedPeds(); });
-    RunDiagnosed(56024, "Corvane_op_destroyVehicles", [] { DestroyQueuedVehicles(); });
+    RunDiagnosed(56023, "Corvane_op_destroyPeds", [] {
+        DestroyQueued(g_pedsToDestroy, GamePedExists, Command::DELETE_CHAR, Peds::RemovePed);
+    });
+    RunDiagnosed(56024, "Corvane_op_destroyVehicles", [] {
+        DestroyQueued(g_vehiclesToDestroy, GameVehicleExists, Command::DELETE_CAR, Vehicles::RemoveVehicle);
+    });
 }
 
 void Corvane::OnFirstUpdate() {

@@ -1,4 +1,5 @@
-// The test window's operations.
+// The test window's operations. Only the on-duty equipment is built; the window itself, with
+// its other tests, is not built yet.
 #pragma once
 
 class TestWindow {

@@ -18,7 +18,7 @@ namespace {
 
 const double REMOVAL_DISTANCE = 300.0;
 const int FIND_TARGET_INTERVAL_MS = 3000;
-const int CAR_CHECK_INTERVAL_MS = 3000;   // exceeded, not reached
+const int CAR_CHECK_INTERVAL_MS = 3000;  // exceeded, not reached
 const double BACK_IN_CAR_DISTANCE = 30.0;
 const double GET_OUT_DISTANCE = 20.0;
 const float STOPPED_SPEED = 2.0f;

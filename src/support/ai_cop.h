@@ -37,7 +37,7 @@ public:
     static Vehicle* OwnVehicleOf(Ped* ped);
 
 private:
-    int m_leaveVehicleListener = 0;   // 0 while not subscribed
+    int m_leaveVehicleListener = 0;  // 0 while not subscribed
 
     void OnPedLeftVehicle(int handle);
     bool RemoveIfTooFar(Vehicle* car);

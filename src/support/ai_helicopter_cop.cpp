@@ -13,7 +13,7 @@
 
 namespace {
 
-const int FIND_TARGET_INTERVAL_MS = 3000;   // exceeded, not reached
+const int FIND_TARGET_INTERVAL_MS = 3000;  // exceeded, not reached
 const float FOLLOW_RADIUS = 16.0f;
 const CVector LEAVE_POINT(0.0f, 0.0f, 200.0f);
 const float LEAVE_ALTITUDE = 200.0f;
@@ -73,12 +73,13 @@ void AIHelicopterCop::StartLeaving(int helicopterRef) {
     auto* task = new ScriptTask("task_heli_leave");
     task->onStart = [helicopterRef]() {
         BottomMessage::SetMessage("O aguia esta saindo", MESSAGE_MS);
-        CommandByID(Command::HELI_LAND_AT_COORDS, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z, LEAVE_ALTITUDE, LEAVE_ALTITUDE);
+        CommandByID(Command::HELI_LAND_AT_COORDS, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z,
+                    LEAVE_ALTITUDE, LEAVE_ALTITUDE);
     };
     task->condition = [helicopterRef]() {
         if (!Vehicles::IsValid(Vehicles::GetVehicle(helicopterRef))) return TASK_FAILED;
         return DistanceFromPed(GetPlayerPed(), VehiclePositionOf(helicopterRef)) > GONE_DISTANCE ? TASK_DONE
-                                                                                                  : TASK_RUNNING;
+                                                                                                 : TASK_RUNNING;
     };
     task->onSuccess = [helicopterRef]() {
         BottomMessage::SetMessage("O aguia sumiu", MESSAGE_MS);

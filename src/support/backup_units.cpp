@@ -38,7 +38,7 @@ namespace {
 
 const int MESSAGE_MS = 3000;
 const double AUTOMATIC_UNITS_DISTANCE = 300.0;
-const size_t AUTOMATIC_UNITS_MAX_BEFORE = 4;   // a fifth car may still come
+const size_t AUTOMATIC_UNITS_MAX_BEFORE = 4;  // a fifth car may still come
 const int AUTOMATIC_UNIT_INTERVAL_MS = 8000;
 const float SPAWN_AHEAD = 120.0f;
 const float HELICOPTER_HEIGHT = 100.0f;
@@ -98,7 +98,8 @@ void CreateCrew(int vehicleRef, int skin, int occupants) {
 void GivePistols(const std::vector<int>& handles) {
     for (int handle : handles) {
         // Loading takes frames; an officer may be gone by then.
-        if (CommandByID(Command::DOES_CHAR_EXIST, handle)) CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, PISTOL_WEAPON, PISTOL_AMMO);
+        if (CommandByID(Command::DOES_CHAR_EXIST, handle))
+            CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, PISTOL_WEAPON, PISTOL_AMMO);
     }
 }
 
@@ -130,8 +131,9 @@ void BackupUnits::CheckIfVehiclesAreValid() {
     backupVehicles.erase(std::remove_if(backupVehicles.begin(), backupVehicles.end(),
                                         [](Vehicle* vehicle) {
                                             const auto known = s_refOfUnit.find(vehicle);
-                                            const bool sameUnit = known == s_refOfUnit.end() ||
-                                                                  (Vehicles::IsValid(vehicle) && known->second == vehicle->ref);
+                                            const bool sameUnit =
+                                                known == s_refOfUnit.end() ||
+                                                (Vehicles::IsValid(vehicle) && known->second == vehicle->ref);
                                             if (Vehicles::IsValid(vehicle) && sameUnit) return false;
                                             if (known != s_refOfUnit.end()) s_refOfUnit.erase(known);
                                             return true;
@@ -310,8 +312,7 @@ void BackupUnits::OpenSpawnBackupMenu() {
 }
 
 void BackupUnits::SpawnMedicUnit(CVector position) {
-    const CVector node =
-        ClosestCarNode(CVector(position.x + MEDIC_SPAWN_OFFSET_X, position.y, position.z));
+    const CVector node = ClosestCarNode(CVector(position.x + MEDIC_SPAWN_OFFSET_X, position.y, position.z));
     ModelLoader::AddModelToLoad(AMBULANCE_MODEL);
     ModelLoader::AddModelToLoad(PARAMEDIC_MODEL);
     ModelLoader::LoadAll([node, position]() {

@@ -37,7 +37,7 @@ bool ReadNumber(const char*& cursor, float& value) {
 
 bool Roads::ParseLine(const std::string& rawLine, std::string& name, float& x, float& y) {
     std::string line = rawLine;
-    if (!line.empty() && line.back() == '\r') line.pop_back();   // files edited on Windows
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // files edited on Windows
     if (line.empty() || line[0] == '#') return false;
     const size_t comma = line.find(',');
     if (comma == std::string::npos) return false;
@@ -52,7 +52,7 @@ bool Roads::ParseLine(const std::string& rawLine, std::string& name, float& x, f
     if (!ReadNumber(cursor, readY)) return false;
 
     const std::string trimmed = Trimmed(line.substr(0, comma));
-    if (trimmed.empty()) return false;   // a road without a name has no clip to speak
+    if (trimmed.empty()) return false;  // a road without a name has no clip to speak
     name = trimmed;
     x = readX;
     y = readY;

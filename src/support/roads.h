@@ -11,7 +11,7 @@ class AudioVariationGroup;
 
 struct Road {
     AudioVariationGroup* audio = nullptr;
-    CVector position;   // z is always 0
+    CVector position;  // z is always 0
 };
 
 extern std::vector<Road>& g_roads;

@@ -14,11 +14,11 @@
 #include "audio/radio_sounds.h"
 #include "emulator/game/path_network.h"
 #include "hud/bottom_message.h"
+#include "settings/mod_data.h"
 #include "support/ai_cop.h"
 #include "support/ai_helicopter_cop.h"
 #include "support/ai_medic.h"
 #include "support/police_vehicles.h"
-#include "settings/mod_data.h"
 #include "support/roads.h"
 #include "suspect_fixture.h"
 
@@ -42,7 +42,10 @@ PoliceVehicleData Unit(const std::string& name, int model, int occupants, float 
     return unit;
 }
 
-double Distance(Vec3 a, Vec3 b) { return std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) + double(a.z - b.z) * (a.z - b.z)); }
+double Distance(Vec3 a, Vec3 b) {
+    return std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) +
+                     double(a.z - b.z) * (a.z - b.z));
+}
 
 class BackupUnitsTest : public SuspectTest {
 protected:
@@ -147,12 +150,13 @@ TEST(RoadLineTest, ReadsNameAndPointAndSkipsWhatIsNoRoad) {
 }
 
 TEST_F(BackupUnitsTest, RoadsAreLoadedWithTheirClipsAndTheNearestWinsTheFirstOfATie) {
-    const std::string path = WriteFile("# streets\n"
-                                       "rua_grove.wav,100,0\n"
-                                       "\n"
-                                       "broken line\n"
-                                       "praca_pershing.wav,-100,0\n"
-                                       "no_such_clip.wav,0,500\n");
+    const std::string path = WriteFile(
+        "# streets\n"
+        "rua_grove.wav,100,0\n"
+        "\n"
+        "broken line\n"
+        "praca_pershing.wav,-100,0\n"
+        "no_such_clip.wav,0,500\n");
     Roads::LoadFromFile(path);
     ASSERT_EQ(g_roads.size(), 3u);
     EXPECT_EQ(g_roads[0].position.x, 100.0f);
@@ -161,7 +165,8 @@ TEST_F(BackupUnitsTest, RoadsAreLoadedWithTheirClipsAndTheNearestWinsTheFirstOfA
     EXPECT_EQ(g_roads[0].audio, g_audioGroups["rua_grove.wav"]);
     // The test's mod folder has no clips: every group is there, empty, and the load is logged.
     EXPECT_TRUE(g_roads[2].audio->audios.empty());
-    EXPECT_TRUE(Logged("[AudioVariationGroup] Error loading audio: " + modData->GetFileFromAssets("roads/audios/no_such_clip.wav")));
+    EXPECT_TRUE(Logged("[AudioVariationGroup] Error loading audio: " +
+                       modData->GetFileFromAssets("roads/audios/no_such_clip.wav")));
 
     // Equally near: the first listed wins; the road's z is 0, so height counts.
     EXPECT_EQ(Roads::Nearest(CVector(0.0f, 0.0f, 0.0f)), &g_roads[0]);
@@ -395,7 +400,7 @@ TEST_F(BackupUnitsTest, UnitsKeepArrivingEveryEightSecondsUpToFiveNearTheReporte
 
     // One car gone: the next one comes once the timer reaches 8 s.
     g_vehiclesToDestroy.push_back(BackupUnits::backupVehicles[0]->ref);
-    Frame();   // deleted at the end of this frame
+    Frame();  // deleted at the end of this frame
     Frame();
     EXPECT_EQ(BackupUnits::backupVehicles.size(), 4u);
     RunFor(8100);

@@ -130,7 +130,7 @@ TEST_F(CopAITest, TheNearestFreeSuspectIsChosenAndAStoppedOneOnlyWhenAlone) {
     cop->FindTarget();
     EXPECT_EQ(cop->targetRef, first->ref) << "equally near: the earlier listed";
 
-    first->canInteract = true;   // stopped
+    first->canInteract = true;  // stopped
     cop->FindTarget();
     EXPECT_EQ(cop->targetRef, second->ref);
     second->isInjured = true;
@@ -154,14 +154,14 @@ TEST_F(CopAITest, TheDriverChasesACarWithTheSirenAndDrivesToASuspectOnFoot) {
     Ped* driver = WantedDriverAt(Offset(kSpot, 0.0f, 80.0f), fleeing);
     Vehicle* car = BackupUnitAt(Offset(kSpot, 0.0f, 5.0f), 2);
     const size_t mark = Mark();
-    RunBehaviours(33, 95);   // past the first search
+    RunBehaviours(33, 95);  // past the first search
     EXPECT_EQ(car->driveTarget, driver->ref);
     EXPECT_EQ(ArgumentsSince(mark, 0x0397), (std::vector<std::string>{"car=" + std::to_string(car->ref) + " on=1"}));
     EXPECT_EQ(ArgumentsSince(mark, 0x00AE), (std::vector<std::string>{"car=" + std::to_string(car->ref) + " style=2"}));
     EXPECT_EQ(ArgumentsSince(mark, 0x00AD),
               (std::vector<std::string>{"car=" + std::to_string(car->ref) + " speed=45.00"}));
     EXPECT_EQ(ArgumentsSince(mark, 0x07F8), (std::vector<std::string>{"car=" + std::to_string(car->ref) + " target=" +
-                                                                       std::to_string(fleeing) + " distance=7.00"}));
+                                                                      std::to_string(fleeing) + " distance=7.00"}));
 
     // He runs off on foot: within about 3 s the drive order is renewed towards where he stands.
     StandOutside(driver->ref, Offset(kSpot, 0.0f, 90.0f));
@@ -181,7 +181,7 @@ TEST_F(CopAITest, OfficersGetOutNearASuspectOnFootOrInAStoppedCarOnly) {
         bool getOut;
     };
     const Case cases[] = {
-        {15.0f, true, 5.0f, false}, {15.0f, true, 1.5f, true}, {15.0f, false, 0.0f, true},
+        {15.0f, true, 5.0f, false}, {15.0f, true, 1.5f, true},   {15.0f, false, 0.0f, true},
         {25.0f, true, 0.0f, false}, {25.0f, false, 0.0f, false},
     };
     for (const Case& c : cases) {
@@ -197,7 +197,7 @@ TEST_F(CopAITest, OfficersGetOutNearASuspectOnFootOrInAStoppedCarOnly) {
         AICop* cop = BehaviourOf<AICop>(car->GetOwners()[0]);
         cop->targetRef = suspect->ref;
         cop->lastTargetRef = suspect->ref;
-        cop->findTargetTimer = -100000;   // no new search during the test
+        cop->findTargetTimer = -100000;  // no new search during the test
         const size_t mark = Mark();
         RunBehaviours(33);
         EXPECT_EQ(ArgumentsSince(mark, 0x0633).size(), c.getOut ? 2u : 0u)
@@ -234,7 +234,8 @@ TEST_F(CopAITest, AnOfficerOnFootAimsAttacksOrFollowsAsTheSuspectsDispositionsSa
     };
     for (const Case& c : cases) {
         int fleeing = 0;
-        Ped* suspect = c.suspectInCar ? WantedDriverAt(Offset(kSpot, 10.0f), fleeing) : WantedPedAt(Offset(kSpot, 10.0f));
+        Ped* suspect =
+            c.suspectInCar ? WantedDriverAt(Offset(kSpot, 10.0f), fleeing) : WantedPedAt(Offset(kSpot, 10.0f));
         Vehicle* car = BackupUnitAt(kSpot, 1);
         const int officer = car->GetOwners()[0];
         StandOutside(officer, Offset(kSpot, 3.0f));

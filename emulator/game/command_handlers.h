@@ -52,5 +52,8 @@ void AttachCharToCar(World& world, CommandCall& call);
 void DetachCharFromCar(World& world, CommandCall& call);
 void AttachCarToCar(World& world, CommandCall& call);
 void SetCarFollowCar(World& world, CommandCall& call);
+void SetHeliBladesFullSpeed(World& world, CommandCall& call);
+void HeliFollowEntity(World& world, CommandCall& call);
+void HeliLandAtCoords(World& world, CommandCall& call);
 
 }  // namespace emu::game

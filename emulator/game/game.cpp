@@ -278,6 +278,9 @@ bool Game::GetVehicleState(int handle, VehicleState& state) const {
     state.engineOn = vehicle->engineOn;
     state.sirenOn = vehicle->sirenOn;
     state.helicopter = ModelCatalogue::IsHelicopter(vehicle->model);
+    state.rotorTurning = vehicle->rotorFullSpeed;
+    state.flyingToPoint = vehicle->driving == DrivingTask::HeliFlyTo;
+    state.followedPed = vehicle->driving == DrivingTask::HeliFollow ? vehicle->followedPed : 0;
     state.driver = vehicle->driver;
     state.passengers.assign(vehicle->passengers.begin(), vehicle->passengers.begin() + vehicle->passengerSeats);
     state.scriptOwned = vehicle->scriptOwned;
@@ -314,6 +317,10 @@ void Game::SetVehicleHeading(int vehicle, float headingDegrees) {
 
 void Game::SetVehicleSpeed(int vehicle, float metresPerSecond) {
     if (VehicleRecord* record = m_state->world.Vehicle(vehicle)) record->speed = metresPerSecond;
+}
+
+void Game::SetVehicleEngine(int vehicle, bool on) {
+    if (VehicleRecord* record = m_state->world.Vehicle(vehicle)) record->engineOn = on;
 }
 
 void Game::DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond) {

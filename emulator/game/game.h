@@ -144,6 +144,9 @@ struct VehicleState {
     bool engineOn = false;
     bool sirenOn = false;
     bool helicopter = false;
+    bool rotorTurning = false;    // helicopters: the blades turn at full speed
+    bool flyingToPoint = false;   // helicopters: sent to a point, where they land
+    int followedPed = 0;          // helicopters: the ped followed, 0 when none
     int driver = 0;         // ped handle, 0 when empty
     std::vector<int> passengers;  // index 0 = seat 1; 0 where free
     bool scriptOwned = false;
@@ -254,6 +257,7 @@ public:
     float VehicleHeading(int vehicle) const;
     void SetVehicleHeading(int vehicle, float headingDegrees);
     void SetVehicleSpeed(int vehicle, float metresPerSecond);
+    void SetVehicleEngine(int vehicle, bool on);
     int DriverOfVehicle(int vehicle) const;
     // Drives the vehicle straight to the point at the speed, not stopping for what is ahead, and
     // stops there; it needs a living driver, as every drive does.

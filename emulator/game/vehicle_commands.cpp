@@ -163,6 +163,57 @@ void AttachCarToCar(World& world, CommandCall& call) {
     }
 }
 
+// The helicopter commands refuse what cannot fly: a car given them is a mistake of the script.
+static VehicleRecord* NeedHelicopter(World& world, CommandCall& call, int handle) {
+    VehicleRecord* vehicle = NeedVehicle(world, call, handle);
+    if (!vehicle) return nullptr;
+    if (!ModelCatalogue::IsHelicopter(vehicle->model)) {
+        call.Fail("not a helicopter");
+        return nullptr;
+    }
+    return vehicle;
+}
+
+void SetHeliBladesFullSpeed(World& world, CommandCall& call) {
+    if (VehicleRecord* helicopter = NeedHelicopter(world, call, call.Int(0))) helicopter->rotorFullSpeed = true;
+}
+
+void HeliFollowEntity(World& world, CommandCall& call) {
+    VehicleRecord* helicopter = NeedHelicopter(world, call, call.Int(0));
+    if (!helicopter) return;
+    const int ped = call.Int(1);
+    const int car = call.Int(2);
+    const float radius = call.Float(3);
+    if (!std::isfinite(radius) || radius < 0.0f) {
+        call.Fail("bad follow radius");
+        return;
+    }
+    // One of the two names what to follow; a handle of -1 (or 0) is "none".
+    if (ped > 0) {
+        if (!NeedPed(world, call, ped)) return;
+        VehicleDriving::HeliFollow(*helicopter, ped, 0, radius);
+    } else if (car > 0) {
+        if (!NeedVehicle(world, call, car)) return;
+        VehicleDriving::HeliFollow(*helicopter, 0, car, radius);
+    } else {
+        call.Fail("neither a ped nor a car to follow");
+    }
+}
+
+void HeliLandAtCoords(World& world, CommandCall& call) {
+    VehicleRecord* helicopter = NeedHelicopter(world, call, call.Int(0));
+    if (!helicopter) return;
+    const Vec3 point = PositionArgument(call, 1);
+    const float lowest = call.Float(4);
+    const float highest = call.Float(5);
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z) || !std::isfinite(lowest) ||
+        !std::isfinite(highest)) {
+        call.Fail("bad flight point or height");
+        return;
+    }
+    VehicleDriving::HeliFlyTo(*helicopter, point, lowest, highest);
+}
+
 void SetCarEngineOn(World& world, CommandCall& call) {
     if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) vehicle->engineOn = call.Int(1) != 0;
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr float kLaneHalfWidth = 2.0f;
 constexpr float kNotBehind = 0.5f;
 constexpr float kArrivalDistance = 0.5f;
+constexpr float kPi = 3.14159265f;
 
 struct Ahead {
     float forward;
@@ -145,8 +146,74 @@ float VehicleDriving::Approach(float speed, float target, float seconds) {
     return std::fmax(target, speed - kBraking * seconds);
 }
 
+void VehicleDriving::HeliFollow(VehicleRecord& vehicle, int ped, int car, float radius) {
+    vehicle.driving = DrivingTask::HeliFollow;
+    vehicle.followedPed = ped;
+    vehicle.leader = ped != 0 ? 0 : car;
+    vehicle.followDistance = radius;
+}
+
+void VehicleDriving::HeliFlyTo(VehicleRecord& vehicle, Vec3 point, float lowest, float highest) {
+    vehicle.driving = DrivingTask::HeliFlyTo;
+    vehicle.destination = point;
+    vehicle.lowestAltitude = std::fmin(lowest, highest);
+    vehicle.highestAltitude = std::fmax(lowest, highest);
+}
+
+// Straight towards the goal at the helicopter's speed, climbing or sinking towards its height.
+void VehicleDriving::AdvanceHelicopter(World& world, VehicleRecord& vehicle, float seconds) {
+    const bool flying = vehicle.rotorFullSpeed && vehicle.engineOn && HasLivingDriver(world, vehicle);
+    Vec3 goal = world.VehiclePosition(vehicle);
+    float keepAway = 0.0f;
+    bool hasGoal = false;
+    if (vehicle.driving == DrivingTask::HeliFollow) {
+        const PedRecord* ped = world.Ped(vehicle.followedPed);
+        const VehicleRecord* car = world.Vehicle(vehicle.leader);
+        if (ped) {
+            goal = world.PedPosition(*ped);
+            hasGoal = true;
+        } else if (car) {
+            goal = world.VehiclePosition(*car);
+            hasGoal = true;
+        }
+        goal.z += kHelicopterFollowHeight;
+        keepAway = vehicle.followDistance;
+    } else if (vehicle.driving == DrivingTask::HeliFlyTo) {
+        goal = vehicle.destination;
+        hasGoal = true;
+    }
+    const Vec3 position = world.VehiclePosition(vehicle);
+    if (!flying || !hasGoal) {
+        vehicle.speed = 0.0f;
+        return;
+    }
+    const float dx = goal.x - position.x, dy = goal.y - position.y;
+    const float across = std::hypot(dx, dy);
+    float height = goal.z;
+    if (vehicle.driving == DrivingTask::HeliFlyTo && across > kArrivalDistance) {
+        height = std::fmin(std::fmax(height, vehicle.lowestAltitude), vehicle.highestAltitude);
+    }
+    const float travel = std::fmax(0.0f, across - keepAway);
+    const float step = std::fmin(travel, kHelicopterSpeed * seconds);
+    vehicle.speed = seconds > 0.0f ? step / seconds : 0.0f;
+    Vec3 next = position;
+    if (step > 0.0f) {
+        next.x += dx / across * step;
+        next.y += dy / across * step;
+        vehicle.headingDegrees = NormalizeHeading(std::atan2(-dx, dy) * 180.0f / kPi);
+        TurnObject(vehicle.object, vehicle.headingDegrees);
+    }
+    const float climb = kHelicopterClimbRate * seconds;
+    next.z = position.z + std::fmax(-climb, std::fmin(climb, height - position.z));
+    PlaceObject(vehicle.object, next);
+}
+
 void VehicleDriving::Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random) {
     if (vehicle.attachedTo != 0) return;   // towed: it goes where the tower takes it
+    if (vehicle.driving == DrivingTask::HeliFollow || vehicle.driving == DrivingTask::HeliFlyTo) {
+        AdvanceHelicopter(world, vehicle, seconds);
+        return;
+    }
     if (vehicle.driving == DrivingTask::GoTo) {
         AdvanceToDestination(world, handle, vehicle, seconds);
         return;

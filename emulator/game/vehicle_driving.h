@@ -26,6 +26,11 @@ constexpr float kFollowCatchUpPerMetre = 0.5f;
 constexpr float kCornerSpeed = 8.0f;     // a car sent to a point takes the corners at most this fast
 constexpr float kTrailSpacing = 2.0f;    // a follower keeps a point of its leader's way every 2 m
 constexpr size_t kMaxTrailPoints = 2000;
+// Helicopters fly in straight lines once their blades turn at full speed and a pilot sits at the
+// controls; a helicopter following something circles above it at the radius it was given.
+constexpr float kHelicopterSpeed = 60.0f;   // faster than any car it may have to follow
+constexpr float kHelicopterClimbRate = 8.0f;
+constexpr float kHelicopterFollowHeight = 30.0f;   // above what it follows
 
 class VehicleDriving {
 public:
@@ -36,6 +41,10 @@ public:
     static void DriveTo(VehicleRecord& vehicle, Vec3 destination);
     // Follows the leader at the distance, matching its speed; stops when it stops.
     static void FollowCar(VehicleRecord& vehicle, int leader, float distance);
+    // Helicopters: follow a ped (or, with ped 0, a car) staying within the radius of it; fly to
+    // a point between the two heights and land on it.
+    static void HeliFollow(VehicleRecord& vehicle, int ped, int car, float radius);
+    static void HeliFlyTo(VehicleRecord& vehicle, Vec3 point, float lowest, float highest);
     static void Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random);
 
 private:
@@ -45,6 +54,7 @@ private:
     static void AdvanceToDestination(World& world, int handle, VehicleRecord& vehicle, float seconds);
     static void AdvanceFollowing(World& world, VehicleRecord& vehicle, float seconds);
     static void RecordLeaderPosition(VehicleRecord& vehicle, Vec3 leaderPosition);
+    static void AdvanceHelicopter(World& world, VehicleRecord& vehicle, float seconds);
 };
 
 }  // namespace emu::game

@@ -61,7 +61,7 @@ struct PedRecord {
     int heldObject = 0;  // object in the ped's hand; 0 when none
 };
 
-enum class DrivingTask : uint8_t { None, Wander, GoTo, FollowCar };
+enum class DrivingTask : uint8_t { None, Wander, GoTo, FollowCar, HeliFollow, HeliFlyTo };
 
 struct VehicleRecord {
     EntityObject object;
@@ -88,6 +88,10 @@ struct VehicleRecord {
     std::deque<Vec3> leaderTrail;  // FollowCar: where the leader drove, still ahead of this car
     int attachedTo = 0;            // vehicle towing this one; 0 when free
     Vec3 attachOffset;
+    bool rotorFullSpeed = false;   // helicopters: the blades turn fast enough to fly
+    int followedPed = 0;           // HeliFollow: the ped followed, 0 when it follows a car (leader)
+    float lowestAltitude = 0.0f;   // HeliFlyTo: the flight keeps between these two heights
+    float highestAltitude = 0.0f;
 };
 
 struct ObjectRecord {

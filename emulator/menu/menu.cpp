@@ -93,6 +93,8 @@ void Menu::Reset() {
     m_textureHandles.clear();
     m_sprites.clear();
     m_radarSprites.clear();
+    m_spritesDrawn = 0;
+    m_radarSpritesDrawn = 0;
     m_radarIcons.clear();
     m_notifications.clear();
     m_debugLines.clear();
@@ -252,9 +254,25 @@ std::string Menu::TexturePath(MenuTexture texture) const {
     return static_cast<const Texture*>(texture)->path;
 }
 
+void Menu::Record(std::vector<SpriteDraw>& sprites, std::size_t& drawn, const std::string& texturePath, CRGBA color,
+                  float x, float y, float w, float h) {
+    if (drawn < sprites.size()) {
+        SpriteDraw& sprite = sprites[drawn];
+        sprite.texturePath.assign(texturePath);   // the room of last frame's text is reused
+        sprite.color = color;
+        sprite.x = x;
+        sprite.y = y;
+        sprite.w = w;
+        sprite.h = h;
+    } else {
+        sprites.push_back(SpriteDraw{texturePath, color, x, y, w, h});
+    }
+    ++drawn;
+}
+
 void Menu::DrawSprite(MenuTexture texture, CRGBA color, float x, float y, float w, float h) {
     if (!IsKnownTexture(texture, "DrawSprite")) return;
-    m_sprites.push_back(SpriteDraw{TexturePath(texture), color, x, y, w, h});
+    Record(m_sprites, m_spritesDrawn, static_cast<const Texture*>(texture)->path, color, x, y, w, h);
 }
 
 void Menu::AddRadarIcon(MenuTexture texture, float x, float y, float z, float size) {
@@ -264,7 +282,7 @@ void Menu::AddRadarIcon(MenuTexture texture, float x, float y, float z, float si
 
 void Menu::DrawRadarSprite(MenuTexture texture, CRGBA color, float radarX, float radarY, float w, float h) {
     if (!IsKnownTexture(texture, "DrawRadarSprite")) return;
-    m_radarSprites.push_back(SpriteDraw{TexturePath(texture), color, radarX, radarY, w, h});
+    Record(m_radarSprites, m_radarSpritesDrawn, static_cast<const Texture*>(texture)->path, color, radarX, radarY, w, h);
 }
 
 MenuPoint Menu::WorldToScreen(int /*flag*/, float x, float y, float z) {
@@ -432,8 +450,8 @@ void Menu::BeginFrame() {
     EndFrame();
     DeleteClosedWindows();
     DeleteOldRemovedWidgets();
-    m_sprites.clear();
-    m_radarSprites.clear();
+    m_spritesDrawn = 0;
+    m_radarSpritesDrawn = 0;
 }
 
 void Menu::RaiseGameUpdate(uint32_t dtMs) { m_onGameUpdate.Raise(*this, "game update", static_cast<unsigned int>(dtMs)); }

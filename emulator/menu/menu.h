@@ -284,8 +284,8 @@ public:
     const Widget& WidgetAt(size_t index) const { return *m_widgets[index]; }
     const Element& Root() const;
     const Element* FindElement(const std::string& elementName) const;
-    const std::vector<SpriteDraw>& Sprites() const { return m_sprites; }
-    const std::vector<SpriteDraw>& RadarSprites() const { return m_radarSprites; }
+    const std::vector<SpriteDraw>& Sprites() const { return Drawn(m_sprites, m_spritesDrawn); }
+    const std::vector<SpriteDraw>& RadarSprites() const { return Drawn(m_radarSprites, m_radarSpritesDrawn); }
     const std::vector<RadarIcon>& RadarIcons() const { return m_radarIcons; }
     const std::vector<Notification>& Notifications() const { return m_notifications; }
     const std::vector<std::string>& DebugLines() const { return m_debugLines; }
@@ -359,8 +359,18 @@ private:
     std::unique_ptr<Element> m_root;
     std::vector<std::unique_ptr<Texture>> m_textures;
     std::set<const void*> m_textureHandles;
-    std::vector<SpriteDraw> m_sprites;
-    std::vector<SpriteDraw> m_radarSprites;
+    // A frame's sprites overwrite the last frame's in place, so that drawing the same sprites every
+    // frame allocates nothing; what lies beyond this frame's count is dropped when they are read.
+    mutable std::vector<SpriteDraw> m_sprites;
+    mutable std::vector<SpriteDraw> m_radarSprites;
+    std::size_t m_spritesDrawn = 0;
+    std::size_t m_radarSpritesDrawn = 0;
+    static void Record(std::vector<SpriteDraw>& sprites, std::size_t& drawn, const std::string& texturePath, CRGBA color,
+                       float x, float y, float w, float h);
+    static const std::vector<SpriteDraw>& Drawn(std::vector<SpriteDraw>& sprites, std::size_t drawn) {
+        if (sprites.size() > drawn) sprites.resize(drawn);
+        return sprites;
+    }
     std::vector<RadarIcon> m_radarIcons;
     std::vector<Notification> m_notifications;
     std::vector<std::string> m_debugLines;

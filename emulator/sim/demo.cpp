@@ -4,9 +4,10 @@ namespace emu::sim {
 
 namespace {
 
-// Three acts, each a fresh game: a whole traffic stop ending at the police station, a driver who
-// flees, and a dispatch call played to its end. Nobody is wanted in the first act and everyone in the second, which one
-// run's settings cannot hold at once. What the story needs of the mod's own draws (the stopped car is stolen and
+// Four acts, each a fresh game: a whole traffic stop ending at the police station, a driver who
+// flees, backup called over the radio joining such a chase, and a dispatch call played to its end.
+// Nobody is wanted in the first act and everyone in the second and third, which one run's settings
+// cannot hold at once. What the story needs of the mod's own draws (the stopped car is stolen and
 // carries another car's plate; the driver of the second act runs) comes from a "random seed" line
 // just before the car is spawned: from there on the C library's rand(), which the mod draws from,
 // gives the same numbers whatever --seed gave the world and the patrol before it. A change to the
@@ -171,6 +172,70 @@ expect car speed > 5
 expect no commands without effect
 expect no log warning ""
 note "The chase goes on: the suspects are still fleeing, with the police car behind them, when the act ends."
+
+act "backup joins the chase"
+seed 1
+setting chances chance_of_beeing_wanted_by_justice 1
+setting chances chance_of_suspect_running_away_when_vehicle_is_irregular 0
+setting chances chance_of_criminal_try_to_kill_cops_when_pulled_over 0
+population off
+player at 2500 -1690 13 heading 0
+tap widget widget_vest.png
+wait 3s
+spawn vehicle 596 at 2500 -1680 13 heading 0 as police
+player enters police
+random seed 1
+spawn vehicle 405 at 2500 -1672 13 heading 0 driver 7 passengers 7 as car
+wait 1s
+tap widget widget_pullover.png
+wait 1 frame
+expect bottom line key suspect_ran_away
+expect ped 7 created by mod driver of car as suspect
+player follows car at 15
+# Over the radio: the position, twice (the request for backup, then the street he is in).
+tap widget widget_radio.png
+wait 1 frame
+expect radio screen send_qth
+click element select
+wait 1 frame
+expect bottom line key qth_updated
+expect clip request_backup played
+wait 4s
+tap widget widget_radio.png
+wait 1 frame
+click element select
+wait 1 frame
+expect clip rua_grove played
+# A car from the spawn menu: it comes from the road 120 m ahead, its siren on, and follows the
+# fleeing car.
+tap widget widget_radio.png
+wait 1 frame
+click element down
+click element down
+click element down
+click element down
+click element down
+expect radio screen call_backup
+click element select
+wait 1 frame
+expect window "Spawn backup" has button "Viatura LSPD"
+press "Viatura LSPD"
+wait 1 frame
+expect vehicle 596 created by mod as backup
+expect ped 280 created by mod driver of backup as officer
+expect ped 280 created by mod in backup as partner
+wait until backup siren on within 5s
+expect command SET_CAR_FOLLOW_CAR with "distance=7.00"
+wait 10s
+expect backup speed > 10
+# The fleeing car stops: the backup closes in, and the officers get out and cover the suspect.
+stall car
+wait until backup near car within 20 within 30s
+wait until officer task aim within 10s
+wait until partner task aim within 5s
+expect suspect alive
+expect no commands without effect
+note "The suspects sit covered in their stalled car, two officers at their doors, when the act ends."
 
 act "a dispatch call: an ATM robbery"
 seed 1

@@ -298,6 +298,11 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         step.text = reader.Word("a ped name");
         if (step.text == "player") throw std::runtime_error("the player cannot be killed by the scenario");
         RequirePed(declared, step.text);
+    } else if (keyword == "stall") {
+        step.kind = StepKind::Stall;
+        step.text = reader.Word("a vehicle name");
+        if (!declared.vehicles.count(step.text))
+            throw std::runtime_error("no vehicle was spawned as " + step.text + " before this line");
     } else if (reader.PeekWord("walks") || reader.PeekWord("runs")) {
         step.kind = StepKind::WalkTo;
         step.text = keyword;

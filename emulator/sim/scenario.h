@@ -123,6 +123,7 @@ enum class StepKind {
     SpawnPed,
     WalkTo,
     Kill,
+    Stall,          // text: the vehicle whose engine dies
     AimAt,          // text: the ped, empty to stop aiming
     TapButtonOver,  // text: the ped or vehicle whose visible tap button is tapped
     SetField,       // text: the number field's label; x: the value entered

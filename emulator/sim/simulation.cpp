@@ -382,6 +382,7 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::SpawnPed: SpawnPed(step); return true;
         case StepKind::WalkTo: WalkTo(step); return true;
         case StepKind::Kill: Kill(step); return true;
+        case StepKind::Stall: Stall(step); return true;
         case StepKind::AimAt: {
             int ped = step.text.empty() ? 0 : NamedPed(step.text);
             game.SetPlayerTarget(ped);
@@ -718,6 +719,19 @@ void Simulation::Kill(const Step& step) {
     }
     game.SetPedHealth(ped, 0);
     Act(step, game.IsPedDead(ped), "");
+}
+
+// The engine dies, as a car's does when it is hit or runs dry: the car rolls to a stop and stays
+// until its driver is told to drive off again.
+void Simulation::Stall(const Step& step) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    auto named = m_names.vehicles.find(step.text);
+    if (named == m_names.vehicles.end() || !game.VehicleExists(named->second)) {
+        Fail(step, step.source + ": " + step.text + " no longer exists");
+        return;
+    }
+    game.SetVehicleEngine(named->second, false);
+    Act(step, true, "");
 }
 
 void Simulation::PutPlayerIntoVehicle(const Step& step) {

@@ -73,6 +73,7 @@ private:
     void SeatPassengers(const Step& step, int vehicle);
     void WalkTo(const Step& step);
     void Kill(const Step& step);
+    void Stall(const Step& step);
     void Remove(const Step& step);
     // The radio's button opens the call on offer; the accept window's button answers it.
     void AnswerCallout(const Step& step);

@@ -245,6 +245,32 @@ CheckOutcome CheckVehicleEngine(const ConditionChecker& checker, const Condition
     return {state.engineOn == condition.greater, condition.name + "'s engine is " + (state.engineOn ? "on" : "off")};
 }
 
+// siren on|off, rotor turning, wandering: what a police unit shows from outside.
+CheckOutcome CheckVehicleSiren(const ConditionChecker& checker, const Condition& condition) {
+    int handle = 0;
+    bool isVehicle = false;
+    emu::game::VehicleState state;
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state)) return {false, condition.name + " is gone"};
+    return {state.sirenOn == condition.greater, condition.name + "'s siren is " + (state.sirenOn ? "on" : "off")};
+}
+
+CheckOutcome CheckVehicleRotor(const ConditionChecker& checker, const Condition& condition) {
+    int handle = 0;
+    bool isVehicle = false;
+    emu::game::VehicleState state;
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state)) return {false, condition.name + " is gone"};
+    if (!state.helicopter) return {false, condition.name + " is no helicopter"};
+    return {state.rotorTurning, condition.name + "'s blades " + (state.rotorTurning ? "turn at full speed" : "are slow")};
+}
+
+CheckOutcome CheckVehicleWandering(const ConditionChecker& checker, const Condition& condition) {
+    int handle = 0;
+    bool isVehicle = false;
+    emu::game::VehicleState state;
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state)) return {false, condition.name + " is gone"};
+    return {state.wandering, condition.name + (state.wandering ? " drives the roads at random" : " does not wander")};
+}
+
 void ParsePedWeapon(LineReader& reader, Condition& condition, const Declared&) { condition.number = reader.Int("the weapon type"); }
 
 CheckOutcome CheckPedWeapon(const ConditionChecker& checker, const Condition& condition) {
@@ -477,6 +503,9 @@ const std::vector<ConditionRow>& WorldConditionRows() {
         {"task", S::Ped, "task TASK", ParseTask, CheckPedTask},
         {"fleeing", S::Ped, "fleeing", ParseFleeing, CheckPedTask},
         {"engine", S::Vehicle, "engine on|off", ParseEngine, CheckVehicleEngine},
+        {"siren", S::Vehicle, "siren on|off", ParseEngine, CheckVehicleSiren},
+        {"rotor turning", S::Vehicle, "rotor turning", ParseNothing, CheckVehicleRotor},
+        {"wandering", S::Vehicle, "wandering", ParseNothing, CheckVehicleWandering},
         {"has weapon", S::Ped, "has weapon TYPE", ParsePedWeapon, CheckPedWeapon},
     };
     return rows;

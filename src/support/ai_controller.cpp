@@ -24,6 +24,9 @@ struct PassState {
     // Attached during this pass; a new object may reuse the address of one destroyed earlier in
     // the pass, and must still wait for the next frame.
     std::vector<Behaviour*> attachedDuringPass;
+    // The pass walks a copy of the map taken at its start. Kept between passes so that a steady
+    // frame reuses its room instead of allocating a copy.
+    std::vector<std::pair<void*, Behaviour*>> snapshot;
 };
 
 PassState<AIPed> g_pedPass;
@@ -83,10 +86,11 @@ void RunOne(PassState<Behaviour>& pass, Behaviour* behaviour) {
 template <typename Entity, typename Behaviour, typename IsOwnEntity, typename Remove>
 void RunPass(std::map<Entity*, Behaviour*>& live, PassState<Behaviour>& pass, IsOwnEntity isOwnEntity,
              Remove remove) {
-    const std::map<Entity*, Behaviour*> snapshot = live;
+    pass.snapshot.assign(live.begin(), live.end());
     pass.inPass = true;
     pass.attachedDuringPass.clear();
-    for (const auto& [entity, behaviour] : snapshot) {
+    for (const auto& [key, behaviour] : pass.snapshot) {
+        Entity* entity = static_cast<Entity*>(key);
         auto found = live.find(entity);
         if (found == live.end()) continue;
         // The live entry is alive even when the snapshot's behaviour was replaced meanwhile.

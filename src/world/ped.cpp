@@ -458,6 +458,9 @@ void Ped::CopyFrom(const Ped& other) {
     cnhCategory = other.cnhCategory;
     cnhValidity = other.cnhValidity;
     inventory = other.inventory;
+    attended = other.attended;
+    medicPatient = other.medicPatient;
+    medicDone = other.medicDone;
 
     // The other record still owns its button and checkpoint; this one makes its own when it next
     // updates.

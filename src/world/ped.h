@@ -46,6 +46,11 @@ public:
     std::string cnhValidity;
     Inventory inventory;
     Checkpoint* backCheckpoint = nullptr;
+    // Paramedics: a medic is on its way to this injured ped; the ped this medic attends (0 or less
+    // when free); this medic has nobody left to attend.
+    bool attended = false;
+    int medicPatient = -1;
+    bool medicDone = false;
 
     Ped(int handle, void* gamePedObject);
     ~Ped();

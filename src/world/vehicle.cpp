@@ -246,11 +246,10 @@ void Vehicle::ValidateOwners() {
             break;
         }
     }
-    std::vector<int> living;
-    for (int owner : passengerOwners) {
-        if (IsLivingTrackedPed(owner)) living.push_back(owner);
-    }
-    passengerOwners = living;
+    // In place: the backup crews validate their car's owners every frame.
+    passengerOwners.erase(std::remove_if(passengerOwners.begin(), passengerOwners.end(),
+                                         [](int owner) { return !IsLivingTrackedPed(owner); }),
+                          passengerOwners.end());
 }
 
 void Vehicle::MakeOccupantsLeave() {
@@ -270,19 +269,40 @@ void Vehicle::MakeOwnersEnter() {
     }
 }
 
+// The owner tests below walk the owners in place rather than through GetOwners: the backup crews
+// ask them every frame, and a steady frame allocates nothing.
+bool Vehicle::IsOwnerPresent(int owner) { return owner > 0 && CommandByID(Command::DOES_CHAR_EXIST, owner); }
+
+bool Vehicle::HasAnyOccupant() {
+    if (GetCurrentDriver() > 0) return true;
+    int seatCount = 0;
+    CommandByID(Command::GET_MAXIMUM_NUMBER_OF_PASSENGERS, ref, &seatCount);
+    for (int seat = 0; seat < seatCount; ++seat) {
+        if (!CommandByID(Command::IS_CAR_PASSENGER_SEAT_FREE, ref, seat)) return true;
+    }
+    return false;
+}
+
 bool Vehicle::IsAllOwnersInside() {
-    const std::vector<int> owners = GetOwners();
-    if (owners.empty() || GetCurrentOccupants().empty()) return false;
-    for (int owner : owners) {
-        if (!CommandByID(Command::IS_CHAR_IN_ANY_CAR, owner)) return false;
+    bool anyOwner = IsOwnerPresent(driverOwner);
+    for (int owner : passengerOwners) anyOwner = IsOwnerPresent(owner) || anyOwner;
+    if (!anyOwner || !HasAnyOccupant()) return false;
+    if (IsOwnerPresent(driverOwner) && !CommandByID(Command::IS_CHAR_IN_ANY_CAR, driverOwner)) return false;
+    for (int owner : passengerOwners) {
+        if (IsOwnerPresent(owner) && !CommandByID(Command::IS_CHAR_IN_ANY_CAR, owner)) return false;
     }
     return true;
 }
 
 bool Vehicle::IsAnyOwnersLeavingOrEnteringCar() {
-    for (int owner : GetOwners()) {
+    auto busy = [this](int owner) {
+        if (!IsOwnerPresent(owner)) return false;
         Ped* ped = Peds::GetPed(owner);
-        if (ped != nullptr && (ped->waitingToLeaveVehicle || ped->waitingToEnterVehicle)) return true;
+        return ped != nullptr && (ped->waitingToLeaveVehicle || ped->waitingToEnterVehicle);
+    };
+    if (busy(driverOwner)) return true;
+    for (int owner : passengerOwners) {
+        if (busy(owner)) return true;
     }
     return false;
 }

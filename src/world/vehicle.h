@@ -38,6 +38,10 @@ public:
     CVector escortOffset = CVector(0.0f, -4.0f, 0.0f);
     Trunk* trunk = nullptr;
     PoliceVehicleData* policeData = nullptr;
+    // Backup: the ped the crew is driving to (-1 for none), shared by all officers of the car.
+    int driveTarget = -1;
+    // The ambulance has been sent away.
+    bool leaving = false;
 
     Vehicle(int handle, void* gameVehicleObject);
     ~Vehicle();
@@ -91,6 +95,8 @@ public:
     void Update();
 
 private:
+    static bool IsOwnerPresent(int owner);
+    bool HasAnyOccupant();
     void CreateWidget();
     void RollIrregularities();
     void RepairIfWrecked();

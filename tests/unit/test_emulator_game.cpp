@@ -1623,3 +1623,54 @@ TEST_F(WorldTest, AnAimingPedFacesItsTargetHoldsStillAndStopsAfterTheTime) {
     EXPECT_EQ(state.task, "none") << "two seconds are up";
     EXPECT_EQ(Run(Bytes(0x0635).Int(aimer).Int(target + 1).Int(1000)), -1);
 }
+
+TEST_F(WorldTest, AHelicopterFliesOnlyWithItsBladesTurningFollowsAPedAndLandsWhereItIsSent) {
+    const Vec3 start{1000.0f, 1000.0f, 120.0f};
+    const int helicopter = CreateCar(497, start);
+    const int pilot = CreatePed(280, start);
+    game().PutPedInVehicle(pilot, helicopter, 0);
+    const int suspect = CreatePed(80, {1200.0f, 1000.0f, 10.0f});
+    Run(Bytes(0x0918).Int(helicopter).Int(1));
+
+    // Ordered to follow before its blades turn: it stays put.
+    ASSERT_EQ(Run(Bytes(0x0726).Int(helicopter).Int(suspect).Int(-1).Float(16.0f)), 0);
+    RunFor(2000);
+    EXPECT_FLOAT_EQ(game().VehiclePosition(helicopter).x, start.x);
+
+    ASSERT_EQ(Run(Bytes(0x0825).Int(helicopter)), 0);
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(helicopter, state));
+    EXPECT_TRUE(state.rotorTurning);
+    EXPECT_EQ(state.followedPed, suspect);
+    RunFor(20000);
+    const Vec3 above = game().VehiclePosition(helicopter);
+    EXPECT_NEAR(Distance2D(above, game().PedPosition(suspect)), 16.0f, 0.5f) << "it keeps to the radius";
+    EXPECT_NEAR(above.z, 10.0f + 30.0f, 0.5f) << "above the one it follows";
+
+    ASSERT_EQ(Run(Bytes(0x0743).Int(helicopter).Float(900).Float(1000).Float(5).Float(60).Float(80)), 0);
+    RunFor(4000);
+    EXPECT_GE(game().VehiclePosition(helicopter).z, 60.0f - 0.01f) << "it flies between the heights on the way";
+    RunFor(30000);
+    const Vec3 landed = game().VehiclePosition(helicopter);
+    EXPECT_NEAR(landed.x, 900.0f, 0.5f);
+    EXPECT_NEAR(landed.z, 5.0f, 0.5f) << "and lands on the point";
+
+    // Without a pilot it goes nowhere.
+    game().RemovePedFromVehicle(pilot);
+    ASSERT_EQ(Run(Bytes(0x0743).Int(helicopter).Float(1500).Float(1000).Float(5).Float(60).Float(80)), 0);
+    RunFor(3000);
+    EXPECT_NEAR(game().VehiclePosition(helicopter).x, 900.0f, 0.5f);
+}
+
+TEST_F(WorldTest, HelicopterCommandsRefuseCarsAndNonsense) {
+    const int car = CreateCar(596, {1000.0f, 1000.0f, 10.0f});
+    const int helicopter = CreateCar(497, {1010.0f, 1000.0f, 10.0f});
+    const int ped = CreatePed(80, {1020.0f, 1000.0f, 10.0f});
+    EXPECT_EQ(Run(Bytes(0x0825).Int(car)), -1);
+    EXPECT_EQ(Run(Bytes(0x0726).Int(car).Int(ped).Int(-1).Float(16.0f)), -1);
+    EXPECT_EQ(Run(Bytes(0x0743).Int(car).Float(0).Float(0).Float(0).Float(0).Float(0)), -1);
+    EXPECT_EQ(Run(Bytes(0x0726).Int(helicopter).Int(-1).Int(-1).Float(16.0f)), -1);
+    EXPECT_EQ(Run(Bytes(0x0726).Int(helicopter).Int(ped).Int(-1).Float(-1.0f)), -1);
+    EXPECT_EQ(Run(Bytes(0x0726).Int(helicopter).Int(35000).Int(-1).Float(16.0f)), -1);
+    EXPECT_EQ(Run(Bytes(0x0726).Int(helicopter).Int(-1).Int(car).Float(16.0f)), 0) << "a car may be followed";
+}

@@ -175,9 +175,13 @@ TEST_F(RadioWindowTest, EveryScreenRunsItsAction) {
         int messageMs;
         std::function<void()> also;
     };
+    // Nobody is wanted here, so the backup units refuse the position report with their own line.
+    // No helicopter is defined in this mod folder, so none is asked for and the radio's line stays.
+    const char* const noSuspects = "~r~Nenhum suspeito encontrado";
     const Case cases[] = {
-        {"send_qth", false, true, "", 0, nullptr},
-        {"call_helicopter", false, true, "Chamando apoio do aguia...", 3000, nullptr},
+        {"send_qth", false, true, noSuspects, 3000, [] { EXPECT_TRUE(Logged("BackupUnits: SendQTH")); }},
+        {"call_helicopter", false, true, "Chamando apoio do aguia...", 3000,
+         [] { EXPECT_TRUE(Logged("BackupUnits: SpawnHelicopterBackup")); }},
         {"callout_menu", true, false, "", 0, [] { EXPECT_EQ(RadioWindow::CurrentScreenId(), "callout_accept"); }},
         {"cancel_chase", false, false, "", 0, nullptr},
         {"cancel_services", false, false, "", 0, [] { EXPECT_TRUE(RadioWindow::m_cancelServices); }},

@@ -2,10 +2,11 @@
 # Installs the Debian packages the build, the simulator and the tests need, when they are missing,
 # and generates the pt_BR.UTF-8 locale (a decimal comma) that the settings tests read numbers
 # under. Extra arguments name more packages (tools/run-tests.sh adds the cross compiler and
-# qemu-user for the ARM build this way).
+# qemu-user for the ARM build this way, and Node.js, npm and Chromium for the browser tests).
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev locales "$@")
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev locales
+    "$@")
 comma_locale="pt_BR.UTF-8"
 
 as_root() {

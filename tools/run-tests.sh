@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets the machine up if needed, then builds and runs every test: on the desktop, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the ten-minute patrol in the sanitizer build
-# (soak), a short run of every fuzz target (fuzz), built with Clang, and built for 64-bit ARM Linux
-# with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library is built and
-# checked as well. Every stage treats compiler warnings as errors. The last stage, format, checks
-# that the sources are formatted (tools/format.sh --check lists the files that are not).
+# Sets the machine up if needed, then builds and runs every test: on the desktop, the browser view
+# in Chromium, under AddressSanitizer and UndefinedBehaviorSanitizer, the ten-minute patrol in the
+# sanitizer build (soak), a short run of every fuzz target (fuzz), built with Clang, and built for
+# 64-bit ARM Linux with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library
+# is built and checked as well. Every stage treats compiler warnings as errors. The last stage,
+# format, checks that the sources are formatted (tools/format.sh --check lists the files that are
+# not).
 #
 #   tools/run-tests.sh                          every stage
-#   tools/run-tests.sh default aarch64-linux    only the stages named (presets, soak, fuzz, format)
+#   tools/run-tests.sh default aarch64-linux    only the stages named (presets, browser, soak, fuzz, format)
 #
 # CORVANE_TEST_JOBS sets how many tests run at once (default: the number of cores).
 # CORVANE_ARM_TEST_ARGS adds ctest arguments to the aarch64-linux stage only, to run a subset under
@@ -20,7 +21,7 @@ cross_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user googl
 if [ $# -gt 0 ]; then
     stages=("$@")
 else
-    stages=(default sanitize soak fuzz clang aarch64-linux)
+    stages=(default browser sanitize soak fuzz clang aarch64-linux)
     [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
     stages+=(format)
 fi
@@ -32,7 +33,12 @@ for stage in "${stages[@]}"; do
         clang|fuzz) extra_packages+=(clang) ;;
         format) extra_packages+=(clang-format) ;;
         aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
-        *) echo "run-tests: unknown stage '$stage' (default, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
+        browser)
+            extra_packages+=(nodejs chromium)
+            # Debian's nodejs comes without npm; other builds of nodejs bring their own.
+            command -v npm >/dev/null 2>&1 || extra_packages+=(npm)
+            ;;
+        *) echo "run-tests: unknown stage '$stage' (default, browser, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
     esac
 done
 tools/install-deps.sh "${extra_packages[@]}"
@@ -40,10 +46,28 @@ tools/install-deps.sh "${extra_packages[@]}"
 jobs=$(nproc)
 test_jobs=${CORVANE_TEST_JOBS:-$jobs}
 
+# The browser view in Chromium, driven by Playwright (the npm package, installed into
+# tests/browser/node_modules; it downloads no browser of its own).
+browser_stage() {
+    echo "=== browser: build the simulator"
+    cmake --preset default >/dev/null
+    cmake --build --preset default -j "$jobs" --target corvane-sim
+    echo "=== browser: install Playwright"
+    (cd tests/browser && npm install --no-audit --no-fund --no-package-lock --loglevel=error)
+    echo "=== browser: test"
+    CORVANE_SIM="$PWD/build/default/bin/corvane-sim" CORVANE_CHROMIUM="$(command -v chromium)" \
+        node --test tests/browser/
+    echo "=== browser: screenshots in tests/browser/artefacts/"
+}
+
 for stage in "${stages[@]}"; do
     if [ "$stage" = format ]; then
         echo "=== format: check (tools/format.sh formats the files it lists)"
         tools/format.sh --check
+        continue
+    fi
+    if [ "$stage" = browser ]; then
+        browser_stage
         continue
     fi
     started=$SECONDS

@@ -10,6 +10,9 @@
 #include "folder_runner.h"
 #include "options.h"
 #include "simulation.h"   // exit statuses
+#ifdef CORVANE_WITH_VIEW
+#include "emulator/view/serve.h"
+#endif
 
 namespace {
 
@@ -47,6 +50,18 @@ int RunSimulator(const std::vector<std::string>& arguments) {
     if (parsed.options.printDemo) {
         std::fputs(NumberedLines(DemoScenarioText(!parsed.options.noMenu)).c_str(), stdout);
         return kExitPassed;
+    }
+    if (parsed.options.demo && !parsed.options.scenarioPath.empty()) {
+        std::fprintf(stderr, "corvane-sim: --demo and a scenario file cannot be played at once\n");
+        return kExitCannotRun;
+    }
+    if (parsed.options.serve) {
+#ifdef CORVANE_WITH_VIEW
+        return emu::view::Serve(parsed.options);
+#else
+        std::fprintf(stderr, "corvane-sim: this build has no browser view (it needs cpp-httplib and nlohmann-json)\n");
+        return kExitCannotRun;
+#endif
     }
     std::error_code error;
     const std::string& path = parsed.options.scenarioPath;

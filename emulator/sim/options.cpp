@@ -10,7 +10,7 @@ namespace {
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" ||
            name == "--trace" || name == "--heap-log" || name == "--frame-ms" || name == "--language" ||
-           name == "--log";
+           name == "--log" || name == "--listen";
 }
 
 std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
@@ -33,6 +33,8 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
         options.commandLogPath = value;
     } else if (name == "--trace") {
         options.tracePath = value;
+    } else if (name == "--listen") {
+        options.listenAddress = value;
     } else if (name == "--heap-log") {
         options.heapLogPath = value;
     } else if (name == "--log") {
@@ -52,6 +54,7 @@ std::string ApplyFlag(Options& options, const std::string& name) {
     else if (name == "--quiet") options.quiet = true;
     else if (name == "--echo-log") options.echoLog = true;
     else if (name == "--keep-data") options.keepData = true;
+    else if (name == "--demo") options.demo = true;
     else if (name == "--help" || name == "-h") options.help = true;
     else if (name == "--print-demo") options.printDemo = true;
     else if (name == "--list-conditions") options.listConditions = true;
@@ -73,6 +76,20 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                 return parsed;
             }
             options.scenarioPath = argument;
+            continue;
+        }
+        if (argument == "--serve") {
+            // The port is optional: a number right after the option is taken as the port.
+            options.serve = true;
+            uint32_t port = 0;
+            if (i + 1 < arguments.size() && ParseUnsigned(arguments[i + 1], port)) {
+                if (port > 65535) {
+                    parsed.error = "--serve needs a port from 0 to 65535, got \"" + arguments[i + 1] + "\"";
+                    return parsed;
+                }
+                options.servePort = static_cast<uint16_t>(port);
+                ++i;
+            }
             continue;
         }
         std::string value;
@@ -121,7 +138,7 @@ Options:
                        holding a copy of the repository's mod folder)
   --command-log FILE   write one line per script command the game executed:
                        frame, opcode, name, decoded arguments, command bytes in hex
-  --trace FILE         write the timeline events as JSON lines
+  --trace FILE         write the timeline events as JSON lines (with --serve: replay that trace)
   --heap-log FILE      write a line once a minute of game time and at the end: game seconds, the
                        mod's live heap (bytes, blocks; what it allocated in its calls and did not
                        free), the simulator's resident kB, tracked and existing peds and vehicles
@@ -137,6 +154,13 @@ Options:
   --keep-data          keep the temporary data root after the run
   --print-demo         print the bundled demo's scenario with the line numbers its reports use
   --list-conditions    print how every condition of the scenario language is written
+  --serve [PORT]       play in the browser view: serves a page on 127.0.0.1:PORT (default: a
+                       free port, printed at start) showing the phone screen, the map and the
+                       timeline, with controls; without a scenario file the officer is on free
+                       patrol and the page's clicks drive him
+  --demo               play the bundled demo (what runs without a scenario file, except with --serve)
+  --listen ADDRESS     the address the view listens on (default 127.0.0.1, this machine only;
+                       whoever reaches another address can drive the run)
   --help               show this text
 
 Exit status: 0 when the run completed and every expectation held; 1 when an expectation failed or

@@ -31,6 +31,11 @@ struct Options {
     bool printDemo = false;
     bool listConditions = false;
     bool appendOutputs = false;        // set by the act runner: later acts add to the command log and trace
+    // The browser view: --serve [PORT] (0: a free port); with --trace FILE it replays that trace.
+    bool serve = false;
+    bool demo = false;                 // --demo: the bundled demo, also in the browser view
+    uint16_t servePort = 0;
+    std::string listenAddress = "127.0.0.1";
 };
 
 struct ParsedOptions {

@@ -85,6 +85,7 @@ int Simulation::Run() {
         m_timeline.Problem("ERROR", error);
         return kExitCannotRun;
     }
+    if (m_live) m_live->Started(*this);
     RunSteps();
     if (m_withMenu) {
         // The last frame's operations are checked like every other frame's.
@@ -93,7 +94,11 @@ int Simulation::Run() {
     AfterChange();
     m_worldWatcher.Flush();
     LogHeap(true);
-    int status = PrintSummary();
+    // Free play in a live view has no steps to sum up.
+    const bool freePlay = m_live && m_scenario.steps.empty();
+    int status = freePlay ? kExitPassed : PrintSummary();
+    // A live view may go on playing after the scenario's summary; the run's status stays its.
+    if (m_live) m_live->StepsDone();
     SetCrashPhaseEnding();
     return status;
 }
@@ -310,6 +315,7 @@ void Simulation::RunFrame() {
     ++m_framesRun;
     AfterChange();
     if (m_heapLog && game.TimeMs() >= m_nextHeapLogMs) LogHeap(false);
+    if (m_live) m_live->FrameDone();
 }
 
 void Simulation::LogHeap(bool final) {
@@ -343,7 +349,9 @@ void Simulation::RunSteps() {
         emu::game::Game& game = emu::game::Game::Instance();
         m_currentLine = step.line;
         SetCrashPosition(game.Frame(), game.TimeMs(), step.line);
-        if (!RunStep(step)) {
+        const bool goesOn = RunStep(step);
+        if (m_live) m_live->StepRan(step);
+        if (!goesOn) {
             m_timeline.Problem(
                 "STOP", "the rest of the scenario relies on line " + std::to_string(step.line) + " and is not run");
             return;
@@ -743,7 +751,31 @@ ConditionChecker Simulation::Checker() const {
     return ConditionChecker(m_commands, m_names, m_frameCommands, m_dataRoot.ModFolder());
 }
 
+bool Simulation::RunLiveStep(const Step& step, std::string& error) {
+    // An expectation may come along, to name what an action is about; time passes only by frames.
+    const bool waits = step.kind == StepKind::WaitTime || step.kind == StepKind::WaitFrames ||
+                       step.kind == StepKind::WaitUntil;
+    if (waits) {
+        error = "the view plays actions only, not \"" + step.source + "\"";
+        return false;
+    }
+    error.clear();
+    m_liveError = &error;
+    RunStep(step);
+    m_liveError = nullptr;
+    if (!error.empty()) {
+        m_timeline.Event("view", "refused: " + error);
+        return false;
+    }
+    if (m_live) m_live->StepRan(step);
+    return true;
+}
+
 void Simulation::Fail(const Step& step, const std::string& message) {
+    if (m_liveError) {
+        *m_liveError = message;
+        return;
+    }
     std::string text = "line " + std::to_string(step.line) + ": " + message;
     m_failures.push_back(text);
     m_timeline.Problem("FAILED", text, {TraceField::Number("line", step.line)});

@@ -15,6 +15,7 @@
 #include "condition_checker.h"
 #include "data_root.h"
 #include "frame_commands.h"
+#include "live_session.h"
 #include "mod_library.h"
 #include "options.h"
 #include "scenario.h"
@@ -41,12 +42,25 @@ public:
     // lets run, or a check); false when the run cannot go on (a wait until that timed out).
     bool RunStep(const Step& step);
 
+    // ---- for a live view (see live_session.h) ----
+    void SetLiveSession(LiveSession* session) { m_live = session; }
+    void RunFrame();
+    // Plays one action step from the view as a scenario step; false, with the reason, when it
+    // found nothing to act on (which is then no failure of the run).
+    bool RunLiveStep(const Step& step, std::string& error);
+    Timeline& GetTimeline() { return m_timeline; }
+    const Scenario& GetScenario() const { return m_scenario; }
+    uint32_t Seed() const { return m_seed; }
+    const FrameCommands& GetFrameCommands() const { return m_frameCommands; }
+    std::string ModFolder() const { return m_dataRoot.ModFolder(); }
+    ConditionChecker Checker() const;
+    const SceneNames& Names() const { return m_names; }
+
 private:
     bool PrepareOutputs(std::string& error);
     bool PrepareDataRoot(std::string& error);
     bool Boot(std::string& error);
     void WatchPlatform();
-    void RunFrame();
     void AfterChange();
 
     void RunSteps();
@@ -69,7 +83,6 @@ private:
     int NamedPed(const std::string& name) const;  // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);
-    ConditionChecker Checker() const;
     std::string NameOnScreenAt(float x, float y) const;
 
     int PrintSummary();
@@ -101,6 +114,8 @@ private:
     int m_currentLine = 0;  // the scenario line being run, for the crash report
     std::unique_ptr<std::ofstream> m_heapLog;
     uint64_t m_nextHeapLogMs = 0;
+    LiveSession* m_live = nullptr;
+    std::string* m_liveError = nullptr;   // set while a view's step runs: where its failure goes
 };
 
 }  // namespace emu::sim

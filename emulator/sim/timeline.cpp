@@ -56,12 +56,20 @@ void Timeline::Event(const std::string& event, const std::string& text, const st
 }
 
 void Timeline::Print(const std::string& event, const std::string& text) {
+    if (m_lineListener) m_lineListener(event, Line(event, text), true);
     if (m_quiet) return;
     std::fprintf(stdout, "%s %6u  %-10s %s\n", FormatTime(m_timeMs).c_str(), m_frame, event.c_str(), text.c_str());
     std::fflush(stdout);
 }
 
+std::string Timeline::Line(const std::string& event, const std::string& text) const {
+    char head[64];
+    std::snprintf(head, sizeof head, "%s %6u  %-10s ", FormatTime(m_timeMs).c_str(), m_frame, event.c_str());
+    return head + text;
+}
+
 void Timeline::Detail(const std::string& event, const std::string& text, const std::vector<TraceField>& fields) {
+    if (m_lineListener) m_lineListener(event, Line(event, text), false);
     Trace(event, text, fields);
 }
 
@@ -73,14 +81,19 @@ void Timeline::Plain(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (m_lineListener) m_lineListener("", text, true);
 }
 
 void Timeline::Write(bool always, const std::string& event, const std::string& text,
                      const std::vector<TraceField>& fields) {
-    if (always || !m_quiet) {
-        std::fprintf(stdout, "%s %6u  %-10s %s\n", FormatTime(m_timeMs).c_str(), m_frame, event.c_str(), text.c_str());
-        // Flushed line by line so that the timeline is complete up to a crash of the mod.
-        std::fflush(stdout);
+    if (always || !m_quiet || m_lineListener) {
+        const std::string line = Line(event, text);
+        if (always || !m_quiet) {
+            std::fprintf(stdout, "%s\n", line.c_str());
+            // Flushed line by line so that the timeline is complete up to a crash of the mod.
+            std::fflush(stdout);
+        }
+        if (m_lineListener) m_lineListener(event, line, true);
     }
     Trace(event, text, fields);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ public:
     Timeline& operator=(const Timeline&) = delete;
 
     void SetQuiet(bool quiet) { m_quiet = quiet; }
+    // Hears every line as the terminal shows it, even when quiet: the event kind ("" for plain
+    // text), the line, and whether it is printed (false: traced only, such as the mod's log lines
+    // below warning).
+    using LineListener = std::function<void(const std::string& event, const std::string& line, bool printed)>;
+    void SetLineListener(LineListener listener) { m_lineListener = std::move(listener); }
     bool OpenTrace(const std::string& path, bool append, std::string& error);
     bool Tracing() const { return m_trace != nullptr; }
 
@@ -52,9 +58,11 @@ public:
 
 private:
     void Trace(const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
+    std::string Line(const std::string& event, const std::string& text) const;   // as the terminal shows it
     void Write(bool always, const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
 
     bool m_quiet = false;
+    LineListener m_lineListener;
     std::FILE* m_trace = nullptr;
     uint32_t m_frame = 0;
     uint64_t m_timeMs = 0;

@@ -1,0 +1,171 @@
+#include "live_view.h"
+
+#include <csignal>
+#include <ctime>
+#include <thread>
+
+#include "emulator/game/game.h"
+#include "emulator/menu/menu.h"
+#include "screen_json.h"
+#include "view_actions.h"
+
+namespace emu::view {
+
+namespace {
+
+using nlohmann::json;
+using std::chrono::milliseconds;
+
+// The page is sent at most this many pictures of the run a second while it plays.
+constexpr milliseconds kPublishInterval{50};
+// Falling further behind than this (a slow frame) is not made up for with a burst of frames.
+constexpr milliseconds kMostLate{250};
+constexpr milliseconds kAnswerWait{100};
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+std::string SpeedName(int speed) { return speed == 0 ? "max" : std::to_string(speed) + "x"; }
+
+Reply Error(int status, const std::string& message) { return {status, {{"error", message}}}; }
+
+}  // namespace
+
+void RequestStop() { g_stopRequested = 1; }
+
+bool StopRequested() { return g_stopRequested != 0; }
+
+LiveView::LiveView(ViewHub& hub, std::string title, bool keepPlaying, uint32_t frameMs, Pace& pace)
+    : m_hub(hub), m_title(std::move(title)), m_keepPlaying(keepPlaying), m_frameMs(frameMs), m_pace(pace) {}
+
+void LiveView::Started(emu::sim::Simulation& simulation) {
+    m_simulation = &simulation;
+    m_modFolder = simulation.ModFolder();
+    m_hub.SetAssetRoot(m_modFolder);
+    m_legend = ReadWorldLegend(m_modFolder);
+    const std::string language = emu::menu::IsInstalled() ? emu::menu::Instance().Language() : "";
+    m_recording.Start(simulation.GetScenario(), simulation.Seed(), language, static_cast<int64_t>(std::time(nullptr)));
+    m_nextFrame = Clock::now();
+    Publish(true);
+}
+
+void LiveView::StepRan(const emu::sim::Step& step) {
+    m_recording.Add(step, emu::game::Game::Instance().Frame());
+    Publish(true);
+}
+
+void LiveView::FrameDone() {
+    Publish(m_pace.paused);
+    ServeRequests(milliseconds(0));
+    while (m_pace.paused && !m_stepWanted && !StopRequested()) ServeRequests(kAnswerWait);
+    if (StopRequested()) throw ViewStopped{};
+    m_stepWanted = false;
+    WaitForNextFrame();
+}
+
+void LiveView::StepsDone() {
+    m_stepsDone = true;
+    Publish(true);
+    if (!m_keepPlaying) return;
+    // Free play from here on: the page's clicks drive the officer, frame after frame.
+    for (;;) m_simulation->RunFrame();
+}
+
+// Waits until the next frame is due at the chosen speed, answering the page meanwhile.
+void LiveView::WaitForNextFrame() {
+    if (m_pace.speed == 0) return;
+    const auto frameLength = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(double(m_frameMs) / m_pace.speed));
+    m_nextFrame += frameLength;
+    const auto now = Clock::now();
+    if (m_nextFrame + kMostLate < now) m_nextFrame = now;
+    while (Clock::now() < m_nextFrame && !m_pace.paused && !StopRequested()) {
+        const auto left = std::chrono::duration_cast<milliseconds>(m_nextFrame - Clock::now());
+        ServeRequests(std::max(left, milliseconds(1)));
+    }
+}
+
+void LiveView::ServeRequests(milliseconds wait) {
+    Request request;
+    while (m_hub.TakeRequest(request, wait)) {
+        request.reply.set_value(Handle(request));
+        Publish(true);
+        wait = milliseconds(0);
+    }
+}
+
+Reply LiveView::Handle(const Request& request) {
+    if (request.route == "action") return Act(request.body);
+    if (request.route == "control") return Control(request.body);
+    if (request.route == "recording")
+        return {200, {{"scenario", m_recording.File(emu::game::Game::Instance().Frame())}}};
+    return Error(404, "no such request: " + request.route);
+}
+
+Reply LiveView::Act(const json& body) {
+    const ActionLine action = ScenarioLineFor(body, *m_simulation);
+    if (!action.error.empty()) return Error(409, action.error);
+    // Parsed after the session's own lines, so that the names they gave are known.
+    std::string text = m_recording.Steps();
+    for (const std::string& line : action.lines) text += line + "\n";
+    emu::sim::ParseResult parsed = emu::sim::ParseScenario("view", text);
+    if (!parsed.errors.empty()) return Error(409, parsed.errors.back());
+    const std::vector<emu::sim::Step>& steps = parsed.acts.back().steps;
+    if (steps.size() < action.lines.size()) return Error(409, "\"" + action.lines.back() + "\" is no step");
+    for (size_t i = steps.size() - action.lines.size(); i < steps.size(); ++i) {
+        std::string error;
+        if (!m_simulation->RunLiveStep(steps[i], error)) return Error(409, error);
+    }
+    json lines = action.lines;
+    return {200, {{"line", action.lines.back()}, {"lines", lines}}};
+}
+
+Reply LiveView::Control(const json& body) {
+    const auto command = body.is_object() ? body.find("command") : body.end();
+    if (!body.is_object() || command == body.end() || !command->is_string())
+        return Error(400, "a control needs a \"command\": pause, play, step or speed");
+    const std::string name = command->get<std::string>();
+    if (name == "pause") {
+        m_pace.paused = true;
+    } else if (name == "play") {
+        m_pace.paused = false;
+        m_nextFrame = Clock::now();
+    } else if (name == "step") {
+        if (!m_pace.paused) return Error(409, "step one frame works while paused");
+        m_stepWanted = true;
+    } else if (name == "speed") {
+        const auto speed = body.find("speed");
+        const std::string wanted = speed != body.end() && speed->is_string() ? speed->get<std::string>() : "";
+        if (wanted == "1x")
+            m_pace.speed = 1;
+        else if (wanted == "4x")
+            m_pace.speed = 4;
+        else if (wanted == "max")
+            m_pace.speed = 0;
+        else
+            return Error(400, "the speed is 1x, 4x or max, not \"" + wanted + "\"");
+        m_nextFrame = Clock::now();
+    } else {
+        return Error(400, "there is no control \"" + name + "\" (pause, play, step, speed)");
+    }
+    return {200, {{"paused", m_pace.paused}, {"speed", SpeedName(m_pace.speed)}}};
+}
+
+void LiveView::Publish(bool now) {
+    const auto time = Clock::now();
+    if (!now && time - m_lastPublished < kPublishInterval) return;
+    m_lastPublished = time;
+    m_hub.Publish(State());
+}
+
+json LiveView::State() const {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    json run = {{"mode", "live"},           {"title", m_title},
+                {"frame", game.Frame()},    {"timeMs", game.TimeMs()},
+                {"paused", m_pace.paused},  {"speed", SpeedName(m_pace.speed)},
+                {"stepsDone", m_stepsDone}, {"menu", emu::menu::IsInstalled()}};
+    json state = {{"run", run}, {"world", WorldJson(m_legend, m_simulation->GetFrameCommands(), m_modFolder)}};
+    state["screen"] = emu::menu::IsInstalled() ? ScreenJson(m_modFolder) : json(nullptr);
+    return state;
+}
+
+}  // namespace emu::view

@@ -1,0 +1,71 @@
+// The browser view's side of a live run, on the simulation's thread: paces the frames (paused,
+// one frame at a time, 1x, 4x or as fast as possible), publishes the screen and the world to the
+// page, plays the page's actions as scenario steps and keeps the session's recording.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "emulator/sim/live_session.h"
+#include "emulator/sim/simulation.h"
+#include "recording.h"
+#include "view_hub.h"
+#include "world_json.h"
+
+namespace emu::view {
+
+// Thrown out of the frames when the simulator is told to stop (Ctrl-C, SIGTERM), so that the run
+// unwinds and its temporary data root goes. It never passes through the mod: frames end in it.
+struct ViewStopped {};
+
+// Set from the signal handlers of corvane-sim --serve.
+void RequestStop();
+bool StopRequested();
+
+// How the frames are paced; kept from one act to the next.
+struct Pace {
+    bool paused = false;
+    int speed = 1;  // 1, 4, or 0 for as fast as possible
+};
+
+class LiveView final : public emu::sim::LiveSession {
+public:
+    // keepPlaying: once the scenario's steps are over the run goes on, driven by the page, until
+    // the process is stopped (the last act, or free play); otherwise the act ends with its steps.
+    LiveView(ViewHub& hub, std::string title, bool keepPlaying, uint32_t frameMs, Pace& pace);
+
+    void Started(emu::sim::Simulation& simulation) override;
+    void StepRan(const emu::sim::Step& step) override;
+    void FrameDone() override;
+    void StepsDone() override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Publish(bool now);
+    nlohmann::json State() const;
+    void ServeRequests(std::chrono::milliseconds wait);
+    Reply Handle(const Request& request);
+    Reply Act(const nlohmann::json& body);
+    Reply Control(const nlohmann::json& body);
+    void WaitForNextFrame();
+
+    ViewHub& m_hub;
+    std::string m_title;
+    bool m_keepPlaying;
+    uint32_t m_frameMs;
+    emu::sim::Simulation* m_simulation = nullptr;
+    WorldLegend m_legend;
+    std::string m_modFolder;
+    Recording m_recording;
+    bool m_stepsDone = false;
+    Pace& m_pace;
+    bool m_stepWanted = false;
+    Clock::time_point m_nextFrame;
+    Clock::time_point m_lastPublished;
+};
+
+}  // namespace emu::view

@@ -1,0 +1,40 @@
+// A session in the browser view written down as a scenario file: the run's seed and settings,
+// every step that ran (the scenario's own and the view's), each after the frames that passed
+// before it, and at the end what the screen shows, as expectations. Played with corvane-sim it
+// comes to the same frame with the same screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "emulator/sim/scenario.h"
+
+namespace emu::view {
+
+class Recording {
+public:
+    // language: the run's; clockSeconds: the device's clock at the first frame (seconds since 1970,
+    // UTC), which the file pins so that dates come out the same when it is played back.
+    void Start(const emu::sim::Scenario& scenario, uint32_t seed, const std::string& language, int64_t clockSeconds);
+    // A step that ran at the given frame; waits are left out, the frame counts stand for them.
+    void Add(const emu::sim::Step& step, uint32_t frame);
+    // The steps so far, without the closing expectations: the context a new line is parsed in.
+    std::string Steps() const;
+    // The whole file as of now: the steps, the frames up to now, the screen's expectations.
+    std::string File(uint32_t frame) const;
+
+private:
+    struct Entry {
+        uint32_t frame = 0;
+        std::string line;
+    };
+    std::string m_header;
+    std::vector<Entry> m_entries;
+};
+
+// What the screen shows now, as expectation lines: the visible widgets that a picture names
+// alone, and the top-most window.
+std::vector<std::string> ScreenExpectations();
+
+}  // namespace emu::view

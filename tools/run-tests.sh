@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets the machine up if needed, then builds and runs every test: on the desktop, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, built with Clang, and built for 64-bit ARM Linux
+# AddressSanitizer and UndefinedBehaviorSanitizer, the ten-minute patrol in the sanitizer build
+# (soak), a short run of every fuzz target (fuzz), built with Clang, and built for 64-bit ARM Linux
 # with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library is built and
 # checked as well. Every stage treats compiler warnings as errors.
 #
 #   tools/run-tests.sh                          every stage
-#   tools/run-tests.sh default aarch64-linux    only the stages named (presets)
+#   tools/run-tests.sh default aarch64-linux    only the stages named (presets, soak, fuzz)
 #
 # CORVANE_TEST_JOBS sets how many tests run at once (default: the number of cores).
 # CORVANE_ARM_TEST_ARGS adds ctest arguments to the aarch64-linux stage only, to run a subset under
@@ -18,17 +19,17 @@ cross_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user googl
 if [ $# -gt 0 ]; then
     stages=("$@")
 else
-    stages=(default sanitize clang aarch64-linux)
+    stages=(default sanitize soak fuzz clang aarch64-linux)
     [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
 fi
 
 extra_packages=()
 for stage in "${stages[@]}"; do
     case "$stage" in
-        default|sanitize|android-arm64) ;;
-        clang) extra_packages+=(clang) ;;
+        default|sanitize|android-arm64|soak) ;;
+        clang|fuzz) extra_packages+=(clang) ;;
         aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
-        *) echo "run-tests: unknown stage '$stage' (default, sanitize, clang, aarch64-linux, android-arm64)" >&2; exit 2 ;;
+        *) echo "run-tests: unknown stage '$stage' (default, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64)" >&2; exit 2 ;;
     esac
 done
 tools/install-deps.sh "${extra_packages[@]}"
@@ -38,6 +39,21 @@ test_jobs=${CORVANE_TEST_JOBS:-$jobs}
 
 for stage in "${stages[@]}"; do
     started=$SECONDS
+    case "$stage" in
+        soak)
+            # The patrol runs in the sanitizer build; the sanitize stage has usually built it.
+            echo "=== soak: ten minutes of patrol in the sanitizer build (tools/soak.sh 60m for the hour)"
+            cmake --preset sanitize >/dev/null
+            cmake --build --preset sanitize -j "$jobs" --target corvane-sim CorvaneTrell_64
+            tools/soak.sh 10m sanitize
+            echo "=== soak: done in $((SECONDS - started)) s"
+            continue ;;
+        fuzz)
+            echo "=== fuzz: every target on its reproducers and 10000 fresh inputs (tools/fuzz.sh 10m for long runs)"
+            CORVANE_FUZZ_JOBS=$jobs tools/fuzz.sh
+            echo "=== fuzz: done in $((SECONDS - started)) s"
+            continue ;;
+    esac
     echo "=== $stage: configure and build"
     # Warnings are errors here, so that the build stays free of them.
     cmake --preset "$stage" -DCORVANE_WERROR=ON >/dev/null

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "emulator/game/command_handlers.h"
 #include "emulator/game/command_support.h"
@@ -332,10 +333,17 @@ const CommandDefinition* CommandTable::Begin() { return std::begin(kCommands); }
 const CommandDefinition* CommandTable::End() { return std::end(kCommands); }
 
 const CommandDefinition* CommandTable::Find(uint16_t opcode) {
-    // The table is in opcode order.
-    const CommandDefinition* found = std::lower_bound(
-        Begin(), End(), opcode, [](const CommandDefinition& entry, uint16_t value) { return entry.opcode < value; });
-    return found != End() && found->opcode == opcode ? found : nullptr;
+    // Every opcode below the negation bit has a slot: its row's index plus one, 0 for none.
+    static const std::vector<uint16_t> slots = [] {
+        std::vector<uint16_t> table(0x8000, 0);
+        for (const CommandDefinition* entry = Begin(); entry != End(); ++entry) {
+            if (entry->opcode < table.size() && table[entry->opcode] == 0) table[entry->opcode] = static_cast<uint16_t>(IndexOf(entry) + 1);
+        }
+        return table;
+    }();
+    if (opcode >= slots.size()) return nullptr;
+    const uint16_t slot = slots[opcode];
+    return slot != 0 ? Begin() + (slot - 1) : nullptr;
 }
 
 }  // namespace emu::game

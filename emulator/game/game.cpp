@@ -91,8 +91,9 @@ const std::vector<ProtocolError>& Game::ProtocolErrors() const { return m_state-
 uint64_t Game::CommandsExecuted() const { return m_state->machine.Executed(); }
 const std::map<std::string, uint64_t>& Game::CommandsWithoutEffect() const { return m_state->machine.WithoutEffect(); }
 void Game::SetCommandListener(std::function<void(const CommandRecord&)> listener,
-                              std::function<bool(uint16_t opcode)> filter) {
-    m_state->machine.SetListener(std::move(listener), std::move(filter));
+                              std::function<bool(uint16_t opcode)> filter,
+                              std::function<bool(uint16_t opcode)> withTexts) {
+    m_state->machine.SetListener(std::move(listener), std::move(filter), std::move(withTexts));
 }
 
 // ---- pool conversions ----

@@ -37,6 +37,10 @@ struct CommandRecord {
     std::string arguments;  // decoded, e.g. "ped=1024 dx=0.00 dy=2.00 dz=0.00 -> x=2495.00 ..."
     std::string bytesHex;   // upper-case, space-free
     bool hadEffect = false; // false for a command whose world is not emulated yet
+    // The first argument when it is an integer (the ped or vehicle of most commands); kept also
+    // when the texts above are not made.
+    bool hasFirstInteger = false;
+    int32_t firstInteger = 0;
 };
 
 // Entry of the command table, for tools and tests.
@@ -191,9 +195,12 @@ public:
     uint64_t CommandsExecuted() const;
     const std::map<std::string, uint64_t>& CommandsWithoutEffect() const;   // name -> count
     // The listener hears every command the machine ran; with a filter, only the opcodes it
-    // accepts (building a record costs far more than running the command).
+    // accepts (building a record costs far more than running the command). The records of the
+    // opcodes that `withTexts` refuses carry the frame, opcode, effect and first integer argument
+    // only, and cost little; without it every record has its texts.
     void SetCommandListener(std::function<void(const CommandRecord&)> listener,
-                            std::function<bool(uint16_t opcode)> filter = nullptr);
+                            std::function<bool(uint16_t opcode)> filter = nullptr,
+                            std::function<bool(uint16_t opcode)> withTexts = nullptr);
 
     // Pool conversions as the game exports them.
     void* PedObject(int handle) const;          // null when no such ped

@@ -106,7 +106,9 @@ ScriptMachine::ScriptMachine() {
                 case 'r': kind = ArgumentKind::Result; break;
                 default: continue;   // spaces and the arrow
             }
-            signature.kinds[signature.count++] = kind;
+            signature.kinds[signature.count] = kind;
+            signature.typeCodes[signature.count] = TypeCode(kind);
+            ++signature.count;
         }
     }
 }
@@ -128,8 +130,51 @@ const std::map<std::string, uint64_t>& ScriptMachine::WithoutEffect() const {
     return m_withoutEffect;
 }
 
+bool ScriptMachine::DecodeMatching(const uint8_t* ip, const Signature& signature, Decoded& decoded) const {
+    std::size_t position = kOpcodeSize;
+    for (int index = 0; index < signature.count; ++index) {
+        if (position >= kCommandBufferSize || ip[position] != signature.typeCodes[index]) return false;
+        ++position;
+        Argument& argument = decoded.arguments[index];
+        argument.kind = signature.kinds[index];
+        argument.intValue = 0;
+        argument.floatValue = 0.0f;
+        argument.text = nullptr;
+        argument.textLength = 0;
+        argument.local = 0;
+        switch (argument.kind) {
+            case ArgumentKind::Int:
+                if (!Fits(position, 4)) return false;
+                argument.intValue = ReadInt32(ip + position);
+                position += 4;
+                break;
+            case ArgumentKind::Float:
+                if (!Fits(position, 4)) return false;
+                std::memcpy(&argument.floatValue, ip + position, 4);
+                position += 4;
+                break;
+            case ArgumentKind::Text:
+                if (!Fits(position, 1) || !Fits(position, 1u + ip[position])) return false;
+                argument.textLength = ip[position];
+                argument.text = reinterpret_cast<const char*>(ip + position + 1);
+                position += 1u + ip[position];
+                break;
+            case ArgumentKind::Result:
+                if (!Fits(position, 2)) return false;
+                argument.local = static_cast<uint16_t>(ip[position] | ip[position + 1] << 8);
+                if (argument.local >= kLocalCount) return false;
+                position += 2;
+                break;
+        }
+    }
+    decoded.count = signature.count;
+    decoded.length = position;
+    return true;
+}
+
 bool ScriptMachine::Decode(const uint8_t* ip, const Signature& signature, Decoded& decoded,
                                   std::string& reason) const {
+    decoded.count = 0;
     std::size_t position = kOpcodeSize;
     int resultCount = 0;
     for (int index = 0; index < signature.count; ++index) {
@@ -213,9 +258,11 @@ int8_t ScriptMachine::Process(World& world, void* scriptRecord) {
     }
     const int index = CommandTable::IndexOf(definition);
 
-    Decoded decoded;
-    std::string reason;
-    if (!Decode(ip, m_signatures[static_cast<std::size_t>(index)], decoded, reason)) {
+    Decoded& decoded = m_decoded;
+    const Signature& signature = m_signatures[static_cast<std::size_t>(index)];
+    if (!DecodeMatching(ip, signature, decoded)) {
+        std::string reason;
+        Decode(ip, signature, decoded, reason);
         Refuse(frame, word, std::move(reason), ip, decoded.length);
         return -1;
     }
@@ -268,9 +315,17 @@ void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, 
     CommandRecord entry;
     entry.frame = frame;
     entry.opcode = definition.opcode;
+    entry.hadEffect = call.HadEffect();
+    if (decoded.count > 0 && decoded.arguments[0].kind == ArgumentKind::Int) {
+        entry.hasFirstInteger = true;
+        entry.firstInteger = decoded.arguments[0].intValue;
+    }
+    if (m_withTexts && !m_withTexts(definition.opcode)) {
+        m_listener(entry);
+        return;
+    }
     entry.name = definition.name;
     entry.bytesHex = HexBytes(ip, decoded.length);
-    entry.hadEffect = call.HadEffect();
 
     NameCursor names(definition.argumentNames);
     std::string name;

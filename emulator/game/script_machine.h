@@ -30,14 +30,17 @@ public:
     uint64_t Executed() const { return m_executed; }
     const std::map<std::string, uint64_t>& WithoutEffect() const;
     void SetListener(std::function<void(const CommandRecord&)> listener,
-                     std::function<bool(uint16_t opcode)> filter) {
+                     std::function<bool(uint16_t opcode)> filter,
+                     std::function<bool(uint16_t opcode)> withTexts = nullptr) {
         m_listener = std::move(listener);
         m_filter = std::move(filter);
+        m_withTexts = std::move(withTexts);
     }
 
 private:
     struct Signature {
         ArgumentKind kinds[kMaxArguments];
+        uint8_t typeCodes[kMaxArguments];
         int count = 0;
     };
     struct Decoded {
@@ -46,6 +49,9 @@ private:
         std::size_t length = 0;   // bytes of the whole command
     };
 
+    // The common case: the bytes match the signature. Writes every field of each argument it
+    // decodes and nothing else; false at the first thing that does not match.
+    bool DecodeMatching(const uint8_t* ip, const Signature& signature, Decoded& decoded) const;
     // False with the reason when the bytes do not match the signature; `length` then tells how
     // many bytes were looked at.
     bool Decode(const uint8_t* ip, const Signature& signature, Decoded& decoded, std::string& reason) const;
@@ -54,12 +60,15 @@ private:
                 const CommandCall& call, bool condition, const uint8_t* ip) const;
 
     std::vector<Signature> m_signatures;          // by table index
+    // Reused from command to command: decoding overwrites what it uses. Commands do not nest.
+    Decoded m_decoded;
     std::vector<uint64_t> m_withoutEffectCounts;  // by table index
     mutable std::map<std::string, uint64_t> m_withoutEffect;
     std::vector<ProtocolError> m_errors;
     uint64_t m_executed = 0;
     std::function<void(const CommandRecord&)> m_listener;
     std::function<bool(uint16_t opcode)> m_filter;
+    std::function<bool(uint16_t opcode)> m_withTexts;
 };
 
 std::string HexBytes(const uint8_t* bytes, std::size_t length);

@@ -11,6 +11,7 @@ struct LogState {
     std::vector<LogLine> lines;
     std::function<void(const LogLine&)> listener;
     bool echo = false;
+    bool keep = true;
     bool inListener = false;
 };
 
@@ -44,12 +45,17 @@ void SetListener(std::function<void(const LogLine&)> listener) {
 
 void SetEcho(bool toStderr) { State().echo = toStderr; }
 
+void SetKeepLines(bool keep) {
+    State().keep = keep;
+    if (!keep) State().lines.clear();
+}
+
 namespace {
 
 int Write(int priority, const char* tag, const char* text) {
     LogState& state = State();
     LogLine line{priority, tag ? tag : "", text ? text : ""};
-    state.lines.push_back(line);
+    if (state.keep) state.lines.push_back(line);
     if (state.echo) {
         std::fprintf(stderr, "%s/%s: %s\n", PriorityLetter(priority), line.tag.c_str(),
                      line.text.c_str());

@@ -18,6 +18,8 @@ struct LogLine {
 
 const std::vector<LogLine>& Lines();
 void ClearLines();
+// Whether Lines() keeps every line (the default); without, the listener and the echo still see each.
+void SetKeepLines(bool keep);
 // Called for every new line after it was stored (the simulator's timeline); empty to remove.
 void SetListener(std::function<void(const LogLine&)> listener);
 // Also print each line to stderr (off by default).

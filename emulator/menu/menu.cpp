@@ -24,9 +24,25 @@ namespace {
 // What the library shows for a point behind the camera: far outside the screen.
 constexpr float kOffScreen = -10000.0f;
 // The debug output keeps this many recent lines.
-constexpr size_t kMaxDebugLines = 100000;
+// The debug console shows the latest lines; an hour of a talkative mod must not pile up.
+constexpr size_t kMaxDebugLines = 1000;
+// A removed widget is kept a while, so that a call on it is reported as a call on a removed
+// widget; beyond this many the oldest go.
+constexpr size_t kRemovedWidgetsKept = 256;
 
 std::string TextOrEmpty(const char* text) { return text == nullptr ? std::string() : text; }
+
+// Copies as much of the text as fits and terminates it; null copies as empty.
+void CopyCut(char* to, std::size_t size, const char* text) {
+    std::size_t length = 0;
+    if (text != nullptr) {
+        while (length + 1 < size && text[length] != '\0') {
+            to[length] = text[length];
+            ++length;
+        }
+    }
+    to[length] = '\0';
+}
 
 bool IsRegularFile(const std::string& path) {
     struct stat status {};
@@ -136,6 +152,19 @@ void Menu::OnWindowClosing(Window& window) {
 }
 
 void Menu::DeleteClosedWindows() { m_closedWindows.clear(); }
+
+void Menu::DeleteOldRemovedWidgets() {
+    size_t removed = 0;
+    for (const auto& widget : m_widgets) removed += widget->IsRemoved() ? 1 : 0;
+    if (removed <= kRemovedWidgetsKept) return;
+    size_t toDelete = removed - kRemovedWidgetsKept;
+    auto kept = std::remove_if(m_widgets.begin(), m_widgets.end(), [&toDelete](const std::unique_ptr<Widget>& widget) {
+        if (toDelete == 0 || !widget->IsRemoved()) return false;
+        --toDelete;
+        return true;
+    });
+    m_widgets.erase(kept, m_widgets.end());
+}
 
 Window* Menu::TopWindow() const { return m_windows.empty() ? nullptr : m_windows.back().get(); }
 
@@ -328,7 +357,11 @@ void Menu::DebugOutput(const char* text) {
 }
 
 void Menu::BeginOperation(int id, const char* operationName, const char* detail) {
-    m_openOperations.push_back(OpenOperation{id, TextOrEmpty(operationName), TextOrEmpty(detail), CurrentFrame()});
+    OpenOperation& open = m_openOperations.emplace_back();
+    open.id = id;
+    CopyCut(open.name, sizeof open.name, operationName);
+    CopyCut(open.detail, sizeof open.detail, detail);
+    open.frame = CurrentFrame();
 }
 
 void Menu::EndOperation(int id, const char* /*detail*/) {
@@ -396,6 +429,7 @@ void Menu::RaisePlayerReady() { m_onPlayerReady.Raise(*this, "player ready"); }
 void Menu::BeginFrame() {
     EndFrame();
     DeleteClosedWindows();
+    DeleteOldRemovedWidgets();
     m_sprites.clear();
     m_radarSprites.clear();
 }

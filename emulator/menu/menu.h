@@ -112,10 +112,12 @@ struct MenuError {
     std::string message;
 };
 
+// The texts are kept in place (cut to fit), so that opening an operation allocates nothing.
 struct OpenOperation {
+    static constexpr std::size_t kTextSize = 64;
     int id = 0;
-    std::string name;
-    std::string detail;
+    char name[kTextSize] = {};
+    char detail[kTextSize] = {};
     uint32_t frame = 0;
 };
 
@@ -159,6 +161,28 @@ struct ClipStart {
     int sourceVehicle = 0;
     float volume = 1.0f;
     float heardVolume = 1.0f;
+};
+
+// Told when a call into a listener (the mod) begins and when it ends, nested calls included: the
+// simulator counts the mod's heap this way. Both null (the default): nobody is told.
+struct ListenerCallHooks {
+    void (*enter)() = nullptr;
+    void (*leave)() = nullptr;
+};
+void SetListenerCallHooks(ListenerCallHooks hooks);
+const ListenerCallHooks& CurrentListenerCallHooks();
+
+// Tells the hooks for the scope's duration.
+class ListenerCallScope {
+public:
+    ListenerCallScope() {
+        if (CurrentListenerCallHooks().enter) CurrentListenerCallHooks().enter();
+    }
+    ~ListenerCallScope() {
+        if (CurrentListenerCallHooks().leave) CurrentListenerCallHooks().leave();
+    }
+    ListenerCallScope(const ListenerCallScope&) = delete;
+    ListenerCallScope& operator=(const ListenerCallScope&) = delete;
 };
 
 class Menu;
@@ -255,6 +279,9 @@ public:
     std::vector<WindowView> Windows() const;               // open windows, oldest first
     bool FindWindow(const std::string& windowName, WindowView& view) const;
     std::vector<WidgetView> Widgets() const;               // removed ones included, marked
+    // The same widgets in place, for a watcher that looks at every one every frame.
+    size_t WidgetCount() const { return m_widgets.size(); }
+    const Widget& WidgetAt(size_t index) const { return *m_widgets[index]; }
     const Element& Root() const;
     const Element* FindElement(const std::string& elementName) const;
     const std::vector<SpriteDraw>& Sprites() const { return m_sprites; }
@@ -305,6 +332,7 @@ public:
     // Runs a listener; an exception it throws is recorded and goes no further.
     template <typename Listener, typename... Args>
     void Call(const char* eventName, const Listener& listener, Args... args) {
+        const ListenerCallScope scope;
         try {
             listener(args...);
         } catch (const std::exception& error) {
@@ -320,6 +348,7 @@ private:
     std::string TexturePath(MenuTexture texture) const;
     Window* TopWindow() const;
     void DeleteClosedWindows();
+    void DeleteOldRemovedWidgets();
     bool LabelMatches(const std::string& shown, const std::string& labelOrKey) const;
 
     std::vector<std::unique_ptr<Window>> m_windows;        // open, oldest first

@@ -22,6 +22,14 @@ Platform& ThePlatform() {
 
 Menu& Instance() { return ThePlatform().menu; }
 
+namespace {
+ListenerCallHooks g_listenerCallHooks;
+}  // namespace
+
+void SetListenerCallHooks(ListenerCallHooks hooks) { g_listenerCallHooks = hooks; }
+
+const ListenerCallHooks& CurrentListenerCallHooks() { return g_listenerCallHooks; }
+
 void Install() {
     Platform& platform = ThePlatform();
     // The loader hands out a void*; the mod reads it as the interface, so it must point at that

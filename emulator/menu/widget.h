@@ -23,6 +23,9 @@ public:
     bool IsRemoved() const { return m_removed; }
     bool IsVisible() const { return m_visible; }
     const std::string& TexturePath() const { return m_texturePath; }
+    float X() const { return m_x; }
+    float Y() const { return m_y; }
+    float Size() const { return m_size; }
     WidgetView View() const;
     // The player taps it: false when it is hidden or removed.
     bool Tap();

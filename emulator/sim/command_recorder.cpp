@@ -19,7 +19,9 @@ bool CommandRecorder::OpenLog(const std::string& path, bool append, std::string&
 }
 
 void CommandRecorder::Record(const emu::game::CommandRecord& command) {
-    if (m_keepAll || m_count == 0) m_commands.push_back(command);
+    // A record without its texts (the script machine left them out, as nothing reads them) is
+    // counted only.
+    if ((m_keepAll && !command.name.empty()) || m_count == 0) m_commands.push_back(command);
     ++m_count;
     if (!m_log) return;
     std::string line = LogLine(command);

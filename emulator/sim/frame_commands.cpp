@@ -1,5 +1,6 @@
 #include "frame_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace emu::sim {
@@ -32,7 +33,7 @@ void FrameCommands::Record(const emu::game::CommandRecord& command) {
         m_vehiclesTested.clear();
         m_vehiclesLocated.clear();
     }
-    std::set<int>* handles = nullptr;
+    std::vector<int>* handles = nullptr;
     switch (command.opcode) {
         case kDoesCharExist: handles = &m_pedsTested; break;
         case kOffsetFromChar: handles = &m_pedsLocated; break;
@@ -40,16 +41,23 @@ void FrameCommands::Record(const emu::game::CommandRecord& command) {
         case kOffsetFromCar: handles = &m_vehiclesLocated; break;
         default: return;
     }
-    int handle = 0;
-    if (FirstIntegerArgument(command.arguments, handle)) handles->insert(handle);
+    if (command.hasFirstInteger) handles->push_back(command.firstInteger);
 }
 
+namespace {
+
+bool Holds(const std::vector<int>& handles, int handle) {
+    return std::find(handles.begin(), handles.end(), handle) != handles.end();
+}
+
+}  // namespace
+
 bool FrameCommands::PedLookedAt(int ped, uint32_t frame) const {
-    return frame == m_frame && m_pedsTested.count(ped) && m_pedsLocated.count(ped);
+    return frame == m_frame && Holds(m_pedsTested, ped) && Holds(m_pedsLocated, ped);
 }
 
 bool FrameCommands::VehicleLookedAt(int vehicle, uint32_t frame) const {
-    return frame == m_frame && m_vehiclesTested.count(vehicle) && m_vehiclesLocated.count(vehicle);
+    return frame == m_frame && Holds(m_vehiclesTested, vehicle) && Holds(m_vehiclesLocated, vehicle);
 }
 
 }  // namespace emu::sim

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "emulator/game/game.h"
 
@@ -20,7 +21,8 @@ public:
 
 private:
     uint32_t m_frame = 0;
-    std::set<int> m_pedsTested, m_pedsLocated, m_vehiclesTested, m_vehiclesLocated;
+    // Filled anew every frame, their room kept: recording a command allocates nothing.
+    std::vector<int> m_pedsTested, m_pedsLocated, m_vehiclesTested, m_vehiclesLocated;
 };
 
 // The first argument of a decoded command ("ped=1024 dx=..." gives 1024); false without one.

@@ -9,7 +9,8 @@ namespace {
 // Options that take a value; the value is the next argument or follows '='.
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" ||
-           name == "--trace" || name == "--frame-ms" || name == "--language" || name == "--log";
+           name == "--trace" || name == "--heap-log" || name == "--frame-ms" || name == "--language" ||
+           name == "--log";
 }
 
 std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
@@ -32,6 +33,8 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
         options.commandLogPath = value;
     } else if (name == "--trace") {
         options.tracePath = value;
+    } else if (name == "--heap-log") {
+        options.heapLogPath = value;
     } else if (name == "--log") {
         if (value == "all") options.logLines = LogLines::All;
         else if (value == "warnings") options.logLines = LogLines::Warnings;
@@ -119,6 +122,9 @@ Options:
   --command-log FILE   write one line per script command the game executed:
                        frame, opcode, name, decoded arguments, command bytes in hex
   --trace FILE         write the timeline events as JSON lines
+  --heap-log FILE      write a line once a minute of game time and at the end: game seconds, the
+                       mod's live heap (bytes, blocks; what it allocated in its calls and did not
+                       free), the simulator's resident kB, tracked and existing peds and vehicles
   --frame-ms N         frame step in milliseconds (default 33)
   --language CODE      language of the menu library's texts: pt-BR (default) or en; wins over a
                        scenario's "language" line

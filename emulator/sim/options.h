@@ -18,6 +18,7 @@ struct Options {
     std::string dataRoot;              // empty: a fresh temporary data root for this run
     std::string commandLogPath;
     std::string tracePath;
+    std::string heapLogPath;           // empty: no heap log
     std::string scenarioPath;          // empty: the bundled demo
     std::string language;              // empty: the menu library's default
     uint32_t frameMs = 33;

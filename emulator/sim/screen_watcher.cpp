@@ -8,6 +8,7 @@
 
 #include "emulator/game/game.h"
 #include "emulator/menu/menu.h"
+#include "emulator/menu/widget.h"
 #include "text_util.h"
 
 namespace emu::sim {
@@ -153,6 +154,8 @@ namespace {
 constexpr float kScreenWidth = 1920.0f;
 constexpr float kScreenHeight = 1080.0f;
 
+}  // namespace
+
 // What one poll printed about widgets, grouped: widgets of one texture that changed alike (the tap
 // buttons of a car's occupants) share one line.
 class WidgetLines {
@@ -185,8 +188,6 @@ private:
     std::vector<Line> m_lines;
 };
 
-}  // namespace
-
 std::string ScreenWatcher::WidgetPlace(float x, float y, float size) const {
     const std::string owner = m_ownerAt ? m_ownerAt(x + size / 2, y + size / 2) : "";
     const bool onScreen = x + size > 0.0f && y + size > 0.0f && x < kScreenWidth && y < kScreenHeight;
@@ -198,53 +199,67 @@ std::string ScreenWatcher::WidgetPlace(float x, float y, float size) const {
 // that follows something in the world has its moves printed at most once a second. Every change
 // is traced widget by widget.
 void ScreenWatcher::PollWidgets() {
-    const uint64_t now = m_timeline.TimeMs();
     WidgetLines lines;
-    for (const emu::menu::WidgetView& widget : emu::menu::Instance().Widgets()) {
-        std::string texture = FileName(widget.texturePath);
-        auto seen = m_widgets.find(widget.id);
-        // A hidden widget's change is only traced: without a trace nothing of it is written.
-        auto report = [&](const std::string& change, bool printed, bool placed) {
-            if (!printed && !m_timeline.Tracing()) return;
-            const std::string place = placed ? WidgetPlace(widget.x, widget.y, widget.size) : "";
-            const std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
-                                                      TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
-                                                      TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
-            m_timeline.Detail("widget", change + (place.empty() ? "" : " " + place) + (printed ? "" : " (hidden)"), fields);
-            if (printed) lines.Add(change, place);
-        };
-        if (seen == m_widgets.end()) {
-            if (widget.removed) continue;   // created and removed between two polls
-            m_widgets[widget.id] = WidgetSeen{texture, widget.x, widget.y, widget.size, widget.visible};
-            report("created " + texture, widget.visible, true);
+    const emu::menu::Menu& menu = emu::menu::Instance();
+    for (size_t index = 0; index < menu.WidgetCount(); ++index) {
+        // A widget unchanged since the last poll costs a comparison: its texts are made only to
+        // be printed or traced.
+        const emu::menu::Widget& widget = menu.WidgetAt(index);
+        const auto seen = m_widgets.find(widget.Id());
+        if (seen == m_widgets.end() && widget.IsRemoved()) continue;   // created and removed between two polls
+        if (seen != m_widgets.end() && !widget.IsRemoved() && widget.X() == seen->second.x &&
+            widget.Y() == seen->second.y && widget.Size() == seen->second.size &&
+            widget.IsVisible() == seen->second.visible && widget.TexturePath() == seen->second.texturePath)
             continue;
-        }
-        WidgetSeen& last = seen->second;
-        if (widget.removed) {
-            report("removed " + texture, last.visible, false);
-            m_widgets.erase(seen);
-            continue;
-        }
-        bool moved = widget.x != last.x || widget.y != last.y || widget.size != last.size;
-        bool shownNow = widget.visible && !last.visible;
-        if (widget.visible != last.visible) {
-            report((widget.visible ? "shown " : "hidden ") + texture, true, widget.visible);
-        } else if (moved && widget.visible && (!last.movePrinted || now >= last.movePrintedMs + 1000)) {
-            report("moved " + texture, true, true);
-            last.movePrinted = true;
-            last.movePrintedMs = now;
-        }
-        if (shownNow) {
-            last.movePrinted = true;
-            last.movePrintedMs = now;
-        }
-        last.texture = texture;
-        last.x = widget.x;
-        last.y = widget.y;
-        last.size = widget.size;
-        last.visible = widget.visible;
+        PollChangedWidget(widget.View(), lines);
     }
     lines.Print(m_timeline);
+}
+
+void ScreenWatcher::PollChangedWidget(const emu::menu::WidgetView& widget, WidgetLines& lines) {
+    const uint64_t now = m_timeline.TimeMs();
+    const std::string texture = FileName(widget.texturePath);
+    auto seen = m_widgets.find(widget.id);
+    // A hidden widget's change is only traced: without a trace nothing of it is written.
+    auto report = [&](const std::string& change, bool printed, bool placed) {
+        if (!printed && !m_timeline.Tracing()) return;
+        const std::string place = placed ? WidgetPlace(widget.x, widget.y, widget.size) : "";
+        const std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
+                                                  TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
+                                                  TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
+        m_timeline.Detail("widget", change + (place.empty() ? "" : " " + place) + (printed ? "" : " (hidden)"), fields);
+        if (printed) lines.Add(change, place);
+    };
+    if (seen == m_widgets.end()) {
+        m_widgets[widget.id] = WidgetSeen{texture, widget.texturePath, widget.x, widget.y, widget.size, widget.visible};
+        report("created " + texture, widget.visible, true);
+        return;
+    }
+    WidgetSeen& last = seen->second;
+    if (widget.removed) {
+        report("removed " + texture, last.visible, false);
+        m_widgets.erase(seen);
+        return;
+    }
+    bool moved = widget.x != last.x || widget.y != last.y || widget.size != last.size;
+    bool shownNow = widget.visible && !last.visible;
+    if (widget.visible != last.visible) {
+        report((widget.visible ? "shown " : "hidden ") + texture, true, widget.visible);
+    } else if (moved && widget.visible && (!last.movePrinted || now >= last.movePrintedMs + 1000)) {
+        report("moved " + texture, true, true);
+        last.movePrinted = true;
+        last.movePrintedMs = now;
+    }
+    if (shownNow) {
+        last.movePrinted = true;
+        last.movePrintedMs = now;
+    }
+    last.texture = texture;
+    last.texturePath = widget.texturePath;
+    last.x = widget.x;
+    last.y = widget.y;
+    last.size = widget.size;
+    last.visible = widget.visible;
 }
 
 void ScreenWatcher::PollLists() {

@@ -10,9 +10,12 @@
 #include <vector>
 #include <string>
 
+#include "emulator/menu/menu.h"
 #include "timeline.h"
 
 namespace emu::sim {
+
+class WidgetLines;
 
 class ScreenWatcher {
 public:
@@ -29,6 +32,7 @@ public:
 private:
     struct WidgetSeen {
         std::string texture;
+        std::string texturePath;
         float x = 0.0f, y = 0.0f, size = 0.0f;
         bool visible = true;
         uint64_t movePrintedMs = 0;   // when its last move was printed
@@ -43,6 +47,7 @@ private:
     void PollLine(const char* elementName, const char* event, std::string& last, bool& seen);
     void PollWindows();
     void PollWidgets();
+    void PollChangedWidget(const emu::menu::WidgetView& widget, WidgetLines& lines);
     // "over car.driver at 427,904 size 100", "at -92,1865 size 100 (off screen)"
     std::string WidgetPlace(float x, float y, float size) const;
     void PollLists();

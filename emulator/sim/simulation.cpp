@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,6 +11,7 @@
 #include "condition_table.h"
 #include "crash_guard.h"
 #include "device_clock.h"
+#include "heap_counter.h"
 #include "emulator/game/game.h"
 #include "emulator/game/world.h"
 #include "emulator/loader/loader.h"
@@ -78,6 +81,7 @@ Simulation::~Simulation() {
 }
 
 int Simulation::Run() {
+    m_startedAt = std::chrono::steady_clock::now();
     std::string error;
     if (!PrepareOutputs(error) || !PrepareDataRoot(error) || !Boot(error)) {
         m_timeline.Problem("ERROR", error);
@@ -90,6 +94,7 @@ int Simulation::Run() {
     }
     AfterChange();
     m_worldWatcher.Flush();
+    LogHeap(true);
     int status = PrintSummary();
     SetCrashPhaseEnding();
     return status;
@@ -119,6 +124,37 @@ bool StepsSeeTargetingProbes(const std::vector<Step>& steps) {
     return false;
 }
 
+bool SameNameIgnoringCase(const char* name, const std::string& text) {
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i >= text.size() ||
+            std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return i == text.size();
+}
+
+void AddNamedOpcode(const CommandPattern& pattern, std::set<uint16_t>& opcodes) {
+    if (pattern.opcode >= 0) {
+        opcodes.insert(static_cast<uint16_t>(pattern.opcode));
+        return;
+    }
+    for (const emu::game::CommandInfo& command : emu::game::Game::Commands()) {
+        if (SameNameIgnoringCase(command.name, pattern.text)) opcodes.insert(command.opcode);
+    }
+}
+
+std::set<uint16_t> OpcodesNamedBySteps(const std::vector<Step>& steps) {
+    std::set<uint16_t> opcodes;
+    for (const Step& step : steps) {
+        if (step.kind != StepKind::Expect && step.kind != StepKind::WaitUntil) continue;
+        if (step.condition.row->reads != CommandsRead::Matching) continue;
+        AddNamedOpcode(step.condition.command, opcodes);
+        if (step.condition.after) AddNamedOpcode(*step.condition.after, opcodes);
+    }
+    return opcodes;
+}
+
 }  // namespace
 
 bool Simulation::PrepareOutputs(std::string& error) {
@@ -127,9 +163,30 @@ bool Simulation::PrepareOutputs(std::string& error) {
         if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.row->reads == CommandsRead::Matching)
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
+    // A command's texts are read by the command log, by the steps whose patterns name its opcode,
+    // and for the first command by a step that asks whether any ran.
+    m_allCommandTextsSeen = !m_options.commandLogPath.empty();
+    m_opcodesWithTextsSeen = OpcodesNamedBySteps(m_scenario.steps);
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error)) return false;
     if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error)) return false;
+    // The log's lines are kept only for a scenario that asks about them.
+    bool asksAboutLog = false;
+    for (const Step& step : m_scenario.steps)
+        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.row != nullptr &&
+            std::string(step.condition.row->words) == "log")
+            asksAboutLog = true;
+    emu::log::SetKeepLines(asksAboutLog);
+    if (!m_options.heapLogPath.empty()) {
+        m_heapLog = std::make_unique<std::ofstream>(
+            m_options.heapLogPath, m_options.appendOutputs ? std::ios::app : std::ios::trunc);
+        if (!*m_heapLog) {
+            error = "cannot write the heap log " + m_options.heapLogPath;
+            return false;
+        }
+        *m_heapLog << "# game_s mod_live_bytes mod_live_blocks sim_resident_kb tracked_peds game_peds "
+                      "tracked_vehicles game_vehicles\n";
+    }
     return true;
 }
 
@@ -153,6 +210,7 @@ bool Simulation::PrepareDataRoot(std::string& error) {
 void Simulation::WatchPlatform() {
     emu::log::SetEcho(m_options.echoLog);
     emu::log::SetListener([this](const emu::log::LogLine& line) {
+        const SimulatorScope simulator;
         const std::vector<TraceField> fields = {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)};
         const bool shown = m_options.logLines == LogLines::All ||
                            (m_options.logLines == LogLines::Warnings && line.priority >= kLogPriorityWarning);
@@ -162,10 +220,14 @@ void Simulation::WatchPlatform() {
     });
     emu::game::Game::Instance().SetCommandListener(
         [this](const emu::game::CommandRecord& command) {
+            const SimulatorScope simulator;
             m_commands.Record(command);
             m_frameCommands.Record(command);
         },
-        [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; });
+        [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; },
+        [this](uint16_t opcode) {
+            return m_allCommandTextsSeen || m_commands.Count() == 0 || m_opcodesWithTextsSeen.count(opcode) != 0;
+        });
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
     m_watcher->SetOwnerNamer([this](float x, float y) { return NameOnScreenAt(x, y); });
 }
@@ -186,7 +248,10 @@ bool Simulation::Boot(std::string& error) {
     // The streets are peopled unless the scenario clears them (population off).
     emu::game::Game::Instance().SetPopulation(true);
     emu::game::Game::Instance().SetWorldEventListener(
-        [this](const emu::game::WorldEvent& event) { m_worldWatcher.OnEvent(event); });
+        [this](const emu::game::WorldEvent& event) {
+            const SimulatorScope simulator;
+            m_worldWatcher.OnEvent(event);
+        });
     if (m_withMenu) {
         emu::menu::Install();
         // --language wins over the scenario's language line, as --seed does over its seed.
@@ -196,14 +261,23 @@ bool Simulation::Boot(std::string& error) {
         emu::menu::Uninstall();
     }
     InstallCrashGuard();
+    HeapCounter::Install();
 
-    if (!m_mod.Load(modPath, error)) return false;
+    bool loaded = false;
+    {
+        const ModCallScope mod;
+        loaded = m_mod.Load(modPath, error);
+    }
+    if (!loaded) return false;
     const ModInfo& info = m_mod.Info();
     m_timeline.Event("mod", info.name + " " + info.version + " (" + info.id + ", by " + info.author + ")",
                      {TraceField::Text("id", info.id), TraceField::Text("name", info.name),
                       TraceField::Text("version", info.version), TraceField::Text("author", info.author)});
-    m_mod.PreLoad();
-    m_mod.OnLoad();
+    {
+        const ModCallScope mod;
+        m_mod.PreLoad();
+        m_mod.OnLoad();
+    }
     AfterChange();
     if (m_withMenu) {
         m_timeline.Event("game", "player ready");
@@ -230,6 +304,28 @@ void Simulation::RunFrame() {
     }
     ++m_framesRun;
     AfterChange();
+    if (m_heapLog && game.TimeMs() >= m_nextHeapLogMs) LogHeap(false);
+}
+
+void Simulation::LogHeap(bool final) {
+    if (!m_heapLog) return;
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (!final) m_nextHeapLogMs = (game.TimeMs() / 60000 + 1) * 60000;
+    int trackedPeds = 0, gamePeds = 0, trackedVehicles = 0, gameVehicles = 0;
+    for (int ped : game.Peds()) {
+        if (ped == game.PlayerPed()) continue;
+        ++gamePeds;
+        trackedPeds += m_frameCommands.PedLookedAt(ped, game.Frame()) ? 1 : 0;
+    }
+    for (int vehicle : game.Vehicles()) {
+        ++gameVehicles;
+        trackedVehicles += m_frameCommands.VehicleLookedAt(vehicle, game.Frame()) ? 1 : 0;
+    }
+    const HeapFigures heap = HeapCounter::Mod();
+    *m_heapLog << (final ? "" : "") << FormatNumber(double(game.TimeMs()) / 1000.0) << ' ' << heap.liveBytes << ' '
+               << heap.liveBlocks << ' ' << HeapCounter::ResidentKilobytes() << ' ' << trackedPeds << ' ' << gamePeds
+               << ' ' << trackedVehicles << ' ' << gameVehicles << (final ? " end" : "") << '\n';
+    m_heapLog->flush();
 }
 
 void Simulation::AfterChange() {
@@ -627,6 +723,15 @@ void Simulation::Fail(const Step& step, const std::string& message) {
     m_timeline.Problem("FAILED", text, {TraceField::Number("line", step.line)});
 }
 
+// Game time over the wall time of the whole run, the data root and the boot included.
+std::string Simulation::SpeedText(uint64_t gameMs) const {
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startedAt).count();
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0fx real time (%.3fs of wall time)",
+                  wallSeconds > 0.0 ? double(gameMs) / 1000.0 / wallSeconds : 0.0, wallSeconds);
+    return text;
+}
+
 int Simulation::PrintSummary() {
     const emu::game::Game& game = emu::game::Game::Instance();
     size_t protocolErrors = m_watcher ? m_watcher->ProtocolErrors() : 0;
@@ -636,6 +741,7 @@ int Simulation::PrintSummary() {
     m_timeline.Plain("");
     m_timeline.Plain("summary");
     m_timeline.Plain("  frames:                      " + std::to_string(m_framesRun) + " (" + Seconds(game.TimeMs()) + " of game time)");
+    m_timeline.Plain("  speed:                       " + SpeedText(game.TimeMs()));
     m_timeline.Plain("  commands executed:           " + std::to_string(game.CommandsExecuted()));
     m_timeline.Plain("  mod log lines:               " + std::to_string(m_logLines) + LogLinesNote(m_options.logLines));
     m_timeline.Plain("  protocol errors:             " + std::to_string(protocolErrors));

@@ -2,9 +2,12 @@
 // scenario's steps frame by frame, reports the timeline and a summary, and decides the exit status.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,9 @@ private:
     std::string NameOnScreenAt(float x, float y) const;
 
     int PrintSummary();
+    std::string SpeedText(uint64_t gameMs) const;
+    // A line of the heap log once a minute of game time, and at the end.
+    void LogHeap(bool final);
 
     Options m_options;
     Scenario m_scenario;
@@ -75,6 +81,9 @@ private:
     // The mod probes every ped handle for the targeted ped three times a second; those commands
     // are recorded only when the command log or a scenario step can see them.
     bool m_recordTargetingProbes = true;
+    bool m_allCommandTextsSeen = true;
+    std::chrono::steady_clock::time_point m_startedAt;
+    std::set<uint16_t> m_opcodesWithTextsSeen;
     uint32_t m_seed = 1;
     Timeline m_timeline;
     CommandRecorder m_commands;
@@ -88,6 +97,8 @@ private:
     uint64_t m_framesRun = 0;
     uint64_t m_logLines = 0;
     int m_currentLine = 0;   // the scenario line being run, for the crash report
+    std::unique_ptr<std::ofstream> m_heapLog;
+    uint64_t m_nextHeapLogMs = 0;
 };
 
 }  // namespace emu::sim

@@ -6,6 +6,7 @@
 #include "bridge/random_draws.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
+#include "settings/load_report.h"
 
 namespace {
 
@@ -53,7 +54,14 @@ std::vector<std::string> GetSoundVariants(std::string basePath) {
 }
 
 void AudioVariationGroup::FindAndLoadAudioVariants(std::string basePath, bool asRadioClip) {
-    for (const std::string& path : GetSoundVariants(basePath)) LoadNewAudio(path, asRadioClip);
+    const std::vector<std::string> variants = GetSoundVariants(basePath);
+    // The search's own line does not say which file is missing.
+    if (variants.empty()) {
+        LoadReport report(basePath);
+        report.Add("not found, this voice stays silent");
+        report.Log();
+    }
+    for (const std::string& path : variants) LoadNewAudio(path, asRadioClip);
 }
 
 void AudioVariationGroup::LoadNewAudio(std::string path, bool asRadioClip) {

@@ -10,7 +10,6 @@
 #include "callouts/callouts.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
-#include "stops/pullover.h"
 
 int aimingPed = -1;
 
@@ -80,8 +79,18 @@ void ClearPedAnimations(int ped) {
     CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, "hndshkfa_swt", "gangs", 500.0f, 0, 0, 0, 0, 1);
 }
 
-int CheckAimingPed() {
-    aimingPed = Pullover::FindAimingPed();
+int FindAimingPed(const std::map<int, Ped*>& pedsByHandle) {
+    for (const auto& entry : pedsByHandle) {
+        if (CommandByID(Command::IS_PLAYER_TARGETTING_CHAR, 0, entry.first)) {
+            aimingPed = entry.first;
+            return entry.first;
+        }
+    }
+    return -1;
+}
+
+int CheckAimingPed(const std::map<int, Ped*>& pedsByHandle) {
+    aimingPed = FindAimingPed(pedsByHandle);
     return aimingPed;
 }
 

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "host/common_types.h"
+
+class Ped;
 
 // The game's driving styles for script-controlled vehicles.
 enum DrivingMode : int {
@@ -58,7 +61,12 @@ void ClearPedAnimations(int ped);
 
 // The ped the player is aiming at, refreshed by CheckAimingPed; -1 when none.
 extern int aimingPed;
-int CheckAimingPed();
+// Of the peds given by handle (the ped registry's: the only peds the mod can act on), the lowest
+// handle the player targets, also stored in aimingPed; -1 when none. The handles are probed in
+// increasing order and the search stops at the first that holds.
+int FindAimingPed(const std::map<int, Ped*>& pedsByHandle);
+// aimingPed refreshed from the peds given by handle.
+int CheckAimingPed(const std::map<int, Ped*>& pedsByHandle);
 
 int CreateMarker(float x, float y, float z, int colour, int display, int scale);
 int SpawnPedRandomlyAtPosition_PedNode(CVector pos, PedType type, int model, float radius);

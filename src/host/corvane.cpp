@@ -10,6 +10,7 @@
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
+#include "host/asset_check.h"
 #include "callouts/atm_system.h"
 #include "callouts/biqueiras.h"
 #include "callouts/callouts.h"
@@ -112,6 +113,24 @@ static void OnVehicleRemoved(int handle) {
     Vehicles::RemoveVehicle(handle);
 }
 
+// An added event for a handle the game does not have (gone again before the event, or never
+// there) would make a record every later command on it is refused for.
+static void OnPedAdded(int handle, void* gamePed) {
+    if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) {
+        logger->Error("Peds: ped %d was reported added but the game has no such ped, ignored", handle);
+        return;
+    }
+    Peds::AddPed(handle, gamePed);
+}
+
+static void OnVehicleAdded(int handle, void* gameVehicle) {
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, handle)) {
+        logger->Error("Vehicles: vehicle %d was reported added but the game has no such vehicle, ignored", handle);
+        return;
+    }
+    Vehicles::AddVehicle(handle, gameVehicle);
+}
+
 // Peds and vehicles around the player when the game starts are reported before the first update
 // reads the police units, names and items: their records get what they were made without. The
 // player's own record is left as it is; nobody stops or frisks him.
@@ -129,14 +148,14 @@ static MenuTexture LoadAssetTexture(const char* relativePath) {
 
 void Corvane::OnModLoad() {
     menuTrell->AddOnPedAdded([](void* gamePed, int handle) {
-        RunDiagnosed(56025, "Corvane_op_onPedAdded", [&] { Peds::AddPed(handle, gamePed); });
+        RunDiagnosed(56025, "Corvane_op_onPedAdded", [&] { OnPedAdded(handle, gamePed); });
     });
     menuTrell->AddOnPedRemoved([](void*, int handle) {
         RunDiagnosed(56026, "Corvane_op_onPedRemoved", [&] { OnPedRemoved(handle); });
     });
     menuTrell->AddOnVehicleAdded([](void* gameVehicle, int handle) {
         RunDiagnosed(56027, "Corvane_op_onVehicleAdded",
-                     [&] { Vehicles::AddVehicle(handle, gameVehicle); });
+                     [&] { OnVehicleAdded(handle, gameVehicle); });
     });
     menuTrell->AddOnVehicleRemoved([](void*, int handle) {
         RunDiagnosed(56028, "Corvane_op_onVehicleRemoved", [&] { OnVehicleRemoved(handle); });
@@ -146,6 +165,7 @@ void Corvane::OnModLoad() {
     });
     menuTrell->AddOnPlayerReady([] { RunGuarded("OnPlayerReady", [] { corvane->OnPlayerReady(); }); });
 
+    AssetCheck::CheckPictures();
     textureBlip = LoadAssetTexture("blip.png");
     textureCircle = LoadAssetTexture("map/circle.png");
     textureBigCircle = LoadAssetTexture("map/big_circle.png");

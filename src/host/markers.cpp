@@ -57,20 +57,18 @@ static bool DrawsVehicleMarker(Vehicle* vehicle) {
 
 void DrawWorldMarkers() {
     if (menuTrell == nullptr) return;
-    for (const auto& entry : Peds::GetPedsMap()) {
-        Ped* ped = entry.second;
-        if (!DrawsPedMarker(ped)) continue;
+    Peds::ForEachPed([](Ped* ped) {
+        if (!DrawsPedMarker(ped)) return;
         CVector anchor = ped->GetPosition();
         anchor.z += PED_MARKER_HEIGHT;
         DrawWorldMarker(anchor, ped->blipColor);
-    }
-    for (const auto& entry : Vehicles::GetVehiclesMap()) {
-        Vehicle* vehicle = entry.second;
-        if (!DrawsVehicleMarker(vehicle)) continue;
+    });
+    Vehicles::ForEachVehicle([](Vehicle* vehicle) {
+        if (!DrawsVehicleMarker(vehicle)) return;
         CVector anchor = vehicle->GetPosition();
         anchor.z += VEHICLE_MARKER_HEIGHT;
         DrawWorldMarker(anchor, vehicle->GetBlipColor());
-    }
+    });
     PoliceBases::OnDraw();
 }
 
@@ -93,16 +91,13 @@ static void DrawRadarMarker(const CVector& position, CRGBA color, float size) {
 void DrawRadarMarkers() {
     if (menuTrell == nullptr) return;
     if (RadarTransformAvailable()) {
-        for (const auto& entry : Peds::GetPedsMap()) {
-            Ped* ped = entry.second;
-            if (!DrawsPedMarker(ped)) continue;
-            DrawRadarMarker(ped->GetPosition(), ped->blipColor, PED_RADAR_SIZE);
-        }
-        for (const auto& entry : Vehicles::GetVehiclesMap()) {
-            Vehicle* vehicle = entry.second;
-            if (!DrawsVehicleMarker(vehicle)) continue;
-            DrawRadarMarker(vehicle->GetPosition(), vehicle->GetBlipColor(), VEHICLE_RADAR_SIZE);
-        }
+        Peds::ForEachPed([](Ped* ped) {
+            if (DrawsPedMarker(ped)) DrawRadarMarker(ped->GetPosition(), ped->blipColor, PED_RADAR_SIZE);
+        });
+        Vehicles::ForEachVehicle([](Vehicle* vehicle) {
+            if (DrawsVehicleMarker(vehicle))
+                DrawRadarMarker(vehicle->GetPosition(), vehicle->GetBlipColor(), VEHICLE_RADAR_SIZE);
+        });
     }
     PoliceBases::OnPostDrawRadar();
     BackupUnits::OnPostDrawRadar();

@@ -29,14 +29,12 @@ void UpdateWorldWidget(WorldWidget* worldWidget) {
     worldWidget->widget->SetPosition(screen.x - halfWidth, screen.y - halfWidth);
 }
 
-// Both walks go over copies; a record is only read while the registry still holds it.
+// A record is only read while the registry still holds it.
 void UpdateWorldWidgets() {
-    for (const auto& [handle, ped] : Peds::GetPedsMap()) {
-        if (Peds::GetPed(handle) != ped || ped->worldWidget == nullptr) continue;
-        UpdateWorldWidget(ped->worldWidget);
-    }
-    for (const auto& [handle, vehicle] : Vehicles::GetVehiclesMap()) {
-        if (Vehicles::GetVehicle(handle) != vehicle || vehicle->worldWidget == nullptr) continue;
-        UpdateWorldWidget(vehicle->worldWidget);
-    }
+    Peds::ForEachPed([](Ped* ped) {
+        if (ped->worldWidget != nullptr) UpdateWorldWidget(ped->worldWidget);
+    });
+    Vehicles::ForEachVehicle([](Vehicle* vehicle) {
+        if (vehicle->worldWidget != nullptr) UpdateWorldWidget(vehicle->worldWidget);
+    });
 }

@@ -129,15 +129,44 @@ bool IniReaderWriter::LoadFromFile(const std::string& path) {
     return LoadFromString(contents.str());
 }
 
+namespace {
+
+const char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
+// NUL and the control characters other than tab, CR and LF do not occur in a text file.
+bool HoldsBinaryBytes(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return true;
+        if (c == 0x7F) return true;
+    }
+    return false;
+}
+
+// "line 4" or "3 lines (first: line 4)".
+std::string LinesText(size_t count, size_t firstLine) {
+    if (count == 1) return "line " + std::to_string(firstLine);
+    return std::to_string(count) + " lines (first: line " + std::to_string(firstLine) + ")";
+}
+
+}  // namespace
+
 bool IniReaderWriter::LoadFromString(const std::string& text) {
     m_sections.clear();
+    m_problems.clear();
+    if (HoldsBinaryBytes(text)) m_problems.push_back("holds bytes that are not text");
+    const size_t start = text.compare(0, 3, UTF8_BYTE_ORDER_MARK) == 0 ? 3 : 0;
+
     std::string section;
-    size_t lineStart = 0;
+    size_t lineStart = start;
+    size_t lineNumber = 0;
+    size_t unreadLines = 0, firstUnreadLine = 0;
+    std::vector<std::string> repeatedKeys;
     while (lineStart <= text.size()) {
         size_t lineEnd = text.find('\n', lineStart);
         if (lineEnd == std::string::npos) lineEnd = text.size();
         std::string line = text.substr(lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 1;
+        ++lineNumber;
 
         Trim(line);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
@@ -147,13 +176,25 @@ bool IniReaderWriter::LoadFromString(const std::string& text) {
             continue;
         }
         const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
+        if (equals == std::string::npos) {
+            if (unreadLines++ == 0) firstUnreadLine = lineNumber;
+            continue;
+        }
         std::string key = line.substr(0, equals);
         std::string value = line.substr(equals + 1);
         Trim(key);
         Trim(value);
         StripOneQuotePair(value);
+        if (HasKey(section, key)) repeatedKeys.push_back("[" + section + "] " + key);
         Set(section, key, value);
+    }
+    if (unreadLines > 0) {
+        m_problems.push_back(LinesText(unreadLines, firstUnreadLine) + " not read: neither [section] nor key = value");
+    }
+    if (!repeatedKeys.empty()) {
+        std::string keys;
+        for (const std::string& key : repeatedKeys) keys += (keys.empty() ? "" : ", ") + key;
+        m_problems.push_back("given twice, the later value used: " + keys);
     }
     return true;
 }
@@ -204,6 +245,15 @@ bool IniReaderWriter::SaveToFile(const std::string& path) const {
     return true;
 }
 
+bool IniReaderWriter::HasKey(const std::string& section, const std::string& key) const {
+    const auto found = m_sections.find(section);
+    if (found == m_sections.end()) return false;
+    for (const auto& pair : found->second) {
+        if (pair.first == key) return true;
+    }
+    return false;
+}
+
 std::string IniReaderWriter::Get(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
     const auto found = m_sections.find(section);
@@ -214,47 +264,67 @@ std::string IniReaderWriter::Get(const std::string& section, const std::string& 
     return defaultValue;
 }
 
-int32_t IniReaderWriter::GetInt(const std::string& section, const std::string& key,
-                                int32_t defaultValue) const {
-    const std::string text = Get(section, key, "");
-    if (text.empty()) return defaultValue;
+bool IniReaderWriter::ParseInt(const std::string& text, int32_t& result) {
     size_t pos = 0;
     bool negative = false;
-    if (text[pos] == '+' || text[pos] == '-') {
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         negative = text[pos] == '-';
         ++pos;
     }
-    if (pos >= text.size() || !IsDigit(text[pos])) return defaultValue;
+    if (pos >= text.size() || !IsDigit(text[pos])) return false;
     // Accumulate the magnitude in 64 bits and stop as soon as it can no longer fit.
     const int64_t limit = negative ? -static_cast<int64_t>(std::numeric_limits<int32_t>::min())
                                    : static_cast<int64_t>(std::numeric_limits<int32_t>::max());
     int64_t magnitude = 0;
     for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
         magnitude = magnitude * 10 + (text[pos] - '0');
-        if (magnitude > limit) return defaultValue;
+        if (magnitude > limit) return false;
     }
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+    result = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+bool IniReaderWriter::ParseDouble(const std::string& text, double& result) {
+    const size_t length = FloatingPrefixLength(text);
+    if (length == 0) return false;
+    return ConvertDecimal(text.substr(0, length), result);
+}
+
+bool IniReaderWriter::ParseBool(const std::string& text, bool& result) {
+    std::string lower = text;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower == "true" || lower == "1") {
+        result = true;
+        return true;
+    }
+    if (lower == "false" || lower == "0") {
+        result = false;
+        return true;
+    }
+    return false;
+}
+
+int32_t IniReaderWriter::GetInt(const std::string& section, const std::string& key,
+                                int32_t defaultValue) const {
+    int32_t value = 0;
+    return ParseInt(Get(section, key, ""), value) ? value : defaultValue;
 }
 
 bool IniReaderWriter::GetBool(const std::string& section, const std::string& key,
                               bool defaultValue) const {
     std::string text = Get(section, key, "");
     if (text.empty()) return defaultValue;
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text == "true" || text == "1";
+    bool value = false;
+    // Any other text reads as false, as it always has.
+    return ParseBool(text, value) && value;
 }
 
 double IniReaderWriter::GetDouble(const std::string& section, const std::string& key,
                                   double defaultValue) const {
-    const std::string text = Get(section, key, "");
-    if (text.empty()) return defaultValue;
-    const size_t length = FloatingPrefixLength(text);
-    if (length == 0) return defaultValue;
     double value = 0.0;
-    if (!ConvertDecimal(text.substr(0, length), value)) return defaultValue;
-    return value;
+    return ParseDouble(Get(section, key, ""), value) ? value : defaultValue;
 }
 
 CVector IniReaderWriter::GetCVector(const std::string& section, const std::string& key,

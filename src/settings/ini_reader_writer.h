@@ -23,6 +23,7 @@ public:
     // The document as SaveToFile writes it.
     std::string ToText() const;
 
+    bool HasKey(const std::string& section, const std::string& key) const;
     std::string Get(const std::string& section, const std::string& key,
                     const std::string& defaultValue) const;
     int32_t GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const;
@@ -36,9 +37,20 @@ public:
 
     static void Trim(std::string& text);
     static bool IsNumberOrBool(const std::string& text);
+    // The readings of GetInt, GetDouble and GetBool: false when the text gives no such value
+    // (not a number, out of range, not a truth value).
+    static bool ParseInt(const std::string& text, int32_t& result);
+    static bool ParseDouble(const std::string& text, double& result);
+    static bool ParseBool(const std::string& text, bool& result);
+
+    // What the last load found wrong with the text, one entry per kind: lines that are neither a
+    // section, a comment nor "key = value", keys given twice, bytes that are not text. A UTF-8
+    // byte-order mark and CR LF line ends are read as a plain file.
+    const std::vector<std::string>& Problems() const { return m_problems; }
 
     const std::unordered_map<std::string, Section>& Sections() const { return m_sections; }
 
 private:
     std::unordered_map<std::string, Section> m_sections;
+    std::vector<std::string> m_problems;
 };

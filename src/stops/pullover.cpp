@@ -28,8 +28,6 @@ bool g_blockInteractions = false;
 namespace {
 
 const int32_t AIMING_REFRESH_MS = 300;
-// Handles are slot << 8 | generation over a pool of 140 peds, so none reaches this.
-const int LAST_PED_HANDLE = 35583;
 
 const float SEARCH_AHEAD_IN_VEHICLE = 7.0f;
 const float SEARCH_AHEAD_ON_FOOT = 4.0f;
@@ -138,15 +136,7 @@ void Pullover::Update() {
     aimingPed = FindAimingPed();
 }
 
-int Pullover::FindAimingPed() {
-    for (int handle = 1; handle <= LAST_PED_HANDLE; ++handle) {
-        if (CommandByID(Command::IS_PLAYER_TARGETTING_CHAR, 0, handle)) {
-            aimingPed = handle;
-            return handle;
-        }
-    }
-    return -1;
-}
+int Pullover::FindAimingPed() { return ::FindAimingPed(Peds::peds.Records()); }
 
 void Pullover::OnClickWidget() {
     logger->Info("Clicked pullover widget");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "settings/load_report.h"
 #include "settings/mod_data.h"
 
 std::vector<std::string> g_maleNames;
@@ -14,19 +15,49 @@ void Names::Initialize() {
     g_femaleNames = LoadNamesFromFile(modData->GetFile("/data/names/female.txt"));
 }
 
+namespace {
+
+bool HoldsControlBytes(const std::string& line) {
+    for (unsigned char c : line) {
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> Names::LoadNamesFromFile(std::string path) {
     std::vector<std::string> names;
+    LoadReport report(path);
     std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) return names;
+    if (!file.is_open()) {
+        report.Add("not found, a fallback name is used");
+        report.Log();
+        return names;
+    }
     std::string line;
+    size_t lineNumber = 0, binaryLines = 0, firstBinaryLine = 0;
     while (std::getline(file, line)) {
+        ++lineNumber;
+        // A byte-order mark is no part of the first name.
+        if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         std::string name;
         name.reserve(line.size());
         for (char c : line) {
             if (c != '\r' && c != '\n') name += c;
         }
+        if (HoldsControlBytes(name)) {
+            if (binaryLines++ == 0) firstBinaryLine = lineNumber;
+            continue;
+        }
         if (!name.empty()) names.push_back(name);
     }
+    if (binaryLines > 0) {
+        report.AddFormat("%zu line(s) with bytes that are not text skipped (first: line %zu)", binaryLines,
+                         firstBinaryLine);
+    }
+    if (names.empty()) report.Add("no names in it, a fallback name is used");
+    report.Log();
     return names;
 }
 

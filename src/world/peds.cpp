@@ -4,54 +4,31 @@
 #include "bridge/opcode_caller.h"
 #include "host/corvane_globals.h"
 
-std::map<int, Ped*>& Peds::peds = *new std::map<int, Ped*>();
+Registry<Ped>& Peds::peds = *new Registry<Ped>();
 
 void Peds::AddPed(int handle, void* gamePed) {
-    if (peds.count(handle) != 0) return;
-    peds[handle] = new Ped(handle, gamePed);
+    if (peds.Contains(handle)) return;
+    peds.Insert(handle, new Ped(handle, gamePed));
 }
 
 Ped* Peds::RegisterPed(int handle) {
-    if (peds.count(handle) != 0) return nullptr;
+    if (peds.Contains(handle)) return nullptr;
     void* gamePed = GetPedFromRef != nullptr ? GetPedFromRef(handle) : nullptr;
     Ped* ped = new Ped(handle, gamePed);
-    peds[handle] = ped;
+    peds.Insert(handle, ped);
     return ped;
 }
 
-void Peds::RemovePed(int handle) {
-    const auto found = peds.find(handle);
-    if (found == peds.end()) return;
-    Ped* ped = found->second;
-    peds.erase(found);
-    delete ped;
-}
+void Peds::RemovePed(int handle) { peds.Remove(handle); }
 
-Ped* Peds::GetPed(int handle) {
-    if (handle < 0) return nullptr;
-    const auto found = peds.find(handle);
-    return found != peds.end() ? found->second : nullptr;
-}
+Ped* Peds::GetPed(int handle) { return peds.Find(handle); }
 
-bool Peds::IsValid(Ped* ped) {
-    if (ped == nullptr) return false;
-    bool tracked = false;
-    for (const auto& entry : peds) {
-        if (entry.second == ped) {
-            tracked = true;
-            break;
-        }
-    }
-    if (!tracked) return false;
-    return CommandByID(Command::DOES_CHAR_EXIST, ped->ref);
-}
+bool Peds::IsValid(Ped* ped) { return peds.Holds(ped) && CommandByID(Command::DOES_CHAR_EXIST, ped->ref); }
 
-std::map<int, Ped*> Peds::GetPedsMap() { return peds; }
+std::map<int, Ped*> Peds::GetPedsMap() { return peds.Records(); }
 
 void Peds::Update() {
-    for (const auto& [handle, ped] : GetPedsMap()) {
-        // An earlier record's update may have removed this one.
-        if (GetPed(handle) != ped) continue;
-        if (CommandByID(Command::DOES_CHAR_EXIST, handle)) ped->Update();
-    }
+    peds.ForEach([](Ped* ped) {
+        if (CommandByID(Command::DOES_CHAR_EXIST, ped->ref)) ped->Update();
+    });
 }

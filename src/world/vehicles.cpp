@@ -5,60 +5,38 @@
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 
-std::map<int, Vehicle*>& Vehicles::vehicles = *new std::map<int, Vehicle*>();
+Registry<Vehicle>& Vehicles::vehicles = *new Registry<Vehicle>();
 
 void Vehicles::AddVehicle(int handle, void* gameVehicle) {
-    if (vehicles.count(handle) != 0) {
+    if (vehicles.Contains(handle)) {
         logger->Info("Vehicles: could not add vehicle. aready exists");
         return;
     }
     logger->Info("Vehicles: Adding vehicle");
-    vehicles[handle] = new Vehicle(handle, gameVehicle);
+    vehicles.Insert(handle, new Vehicle(handle, gameVehicle));
     logger->Info("Vehicles: vehicle added");
 }
 
 Vehicle* Vehicles::RegisterVehicle(int handle) {
-    if (vehicles.count(handle) != 0) return nullptr;
+    if (vehicles.Contains(handle)) return nullptr;
     void* gameVehicle = GetVehicleFromRef != nullptr ? GetVehicleFromRef(handle) : nullptr;
     Vehicle* vehicle = new Vehicle(handle, gameVehicle);
-    vehicles[handle] = vehicle;
+    vehicles.Insert(handle, vehicle);
     return vehicle;
 }
 
-void Vehicles::RemoveVehicle(int handle) {
-    const auto found = vehicles.find(handle);
-    if (found == vehicles.end()) return;
-    Vehicle* vehicle = found->second;
-    vehicles.erase(found);
-    delete vehicle;
-}
+void Vehicles::RemoveVehicle(int handle) { vehicles.Remove(handle); }
 
-Vehicle* Vehicles::GetVehicle(int handle) {
-    if (handle < 0) return nullptr;
-    const auto found = vehicles.find(handle);
-    return found != vehicles.end() ? found->second : nullptr;
-}
+Vehicle* Vehicles::GetVehicle(int handle) { return vehicles.Find(handle); }
 
-bool Vehicles::IsValid(Vehicle* vehicle) {
-    if (vehicle == nullptr) return false;
-    bool tracked = false;
-    for (const auto& entry : vehicles) {
-        if (entry.second == vehicle) {
-            tracked = true;
-            break;
-        }
-    }
-    if (!tracked) return false;
-    return CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref);
-}
+bool Vehicles::IsValid(Vehicle* vehicle) { return vehicles.Holds(vehicle) && CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref); }
 
-std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles; }
+std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles.Records(); }
 
 void Vehicles::Update() {
-    for (const auto& [handle, vehicle] : GetVehiclesMap()) {
-        if (GetVehicle(handle) != vehicle) continue;
-        if (CommandByID(Command::DOES_VEHICLE_EXIST, handle)) vehicle->Update();
-    }
+    vehicles.ForEach([](Vehicle* vehicle) {
+        if (CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref)) vehicle->Update();
+    });
 }
 
 namespace {
@@ -80,9 +58,9 @@ Vehicle* ClosestTo(const std::vector<Vehicle*>& candidates, CVector from, bool s
 }  // namespace
 
 std::vector<Vehicle*> Vehicles::GetAllCarsInSphere(CVector centre, float radius) {
-    logger->Info("Vehicles count: %zu", vehicles.size());
+    logger->Info("Vehicles count: %zu", vehicles.Size());
     std::vector<Vehicle*> found;
-    for (const auto& entry : vehicles) {
+    for (const auto& entry : vehicles.Records()) {
         if (Distance(entry.second->GetPosition(), centre) <= radius) found.push_back(entry.second);
     }
     return found;

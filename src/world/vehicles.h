@@ -6,12 +6,13 @@
 
 #include "host/common_types.h"
 
+#include "world/registry.h"
 #include "world/vehicle.h"
 
 class Vehicles {
 public:
     // Never destroyed: records live until they are removed, also through the end of the process.
-    static std::map<int, Vehicle*>& vehicles;
+    static Registry<Vehicle>& vehicles;
 
     static void AddVehicle(int handle, void* gameVehicle);
     // For vehicles the mod created itself: null when the handle is already tracked.
@@ -20,8 +21,12 @@ public:
     static Vehicle* GetVehicle(int handle);
     // A record still in the registry whose game vehicle still exists.
     static bool IsValid(Vehicle* vehicle);
-    // A copy, so callers may remove records while they walk it.
+    // A copy, so callers may remove records while they walk it. Walks that run every frame go
+    // through ForEachVehicle instead, which copies nothing.
     static std::map<int, Vehicle*> GetVehiclesMap();
+    // Visits the records tracked when the walk began that are still tracked, in handle order.
+    template <typename Visit>
+    static void ForEachVehicle(Visit&& visit) { vehicles.ForEach(visit); }
     static void Update();
 
     // Tracked vehicles within the radius of the centre (the edge included), in handle order.

@@ -25,7 +25,7 @@ protected:
         // Escort tasks still running end, and free themselves, once their suspect's record is gone.
         // One frame first, so that no ped the mod just made is reported again afterwards.
         Frame();
-        for (const auto& entry : Peds::GetPedsMap()) Peds::RemovePed(entry.first);
+        Peds::ForEachPed([](Ped* ped) { Peds::RemovePed(ped->ref); });
         Frame();
         g_escortingPed = nullptr;
         g_carryingPed = nullptr;

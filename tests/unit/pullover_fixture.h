@@ -30,12 +30,10 @@ protected:
 
     void SetUp() override {
         WorldTest::SetUp();
-        // The targeted-ped refresh probes every ped handle; those are counted, not kept.
+        // The targeted-ped refresh probes a handle per tracked ped; only the handles are kept.
         game().SetCommandListener([this](const emu::game::CommandRecord& record) {
             if (record.opcode == kTargetingProbe) {
-                if (probes == 0) firstProbe = record.arguments;
-                lastProbe = record.arguments;
-                ++probes;
+                probedHandles.push_back(ProbedHandle(record.arguments));
                 return;
             }
             commands.push_back(record);
@@ -49,6 +47,18 @@ protected:
         aimingPed = -1;
         WorldTest::TearDown();
         std::filesystem::remove_all(voiceFolder);
+    }
+
+    // "player=0 ped=1024 cond=0" names the ped 1024.
+    static int ProbedHandle(const std::string& arguments) {
+        const size_t at = arguments.find("ped=");
+        return at == std::string::npos ? -1 : std::atoi(arguments.c_str() + at + 4);
+    }
+
+    static std::vector<int> TrackedHandles() {
+        std::vector<int> handles;
+        for (const auto& entry : Peds::GetPedsMap()) handles.push_back(entry.first);
+        return handles;
     }
 
     void Boot() {
@@ -165,9 +175,7 @@ public:
     }
 
 protected:
-    uint64_t probes = 0;
-    std::string firstProbe;
-    std::string lastProbe;
+    std::vector<int> probedHandles;
     std::filesystem::path voiceFolder;
 
 private:

@@ -220,10 +220,17 @@ TEST_F(HostTest, LoadingLogsItsStepsBindsThePoolsAndLoadsTheMarkerTextures) {
     Boot();
 
     ASSERT_NE(menuTrell, nullptr);
-    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Mod Preload", "Mod loading...", "Hooking...", "Hook OK!",
-                                                    "Initializing corvane...", "Mod loaded"}));
+    EXPECT_EQ(LogTexts(4), (std::vector<std::string>{"Mod Preload", "Mod loading...", "Hooking...", "Hook OK!",
+                                                     "Initializing corvane...", "Mod loaded"}));
     for (const auto& line : emu::log::Lines()) EXPECT_EQ(line.tag, "Corvane-RIVO");
-    EXPECT_TRUE(LogTexts(6).empty());
+    // This mod folder has no pictures: each is named once.
+    std::vector<std::string> missingPictures;
+    for (const char* picture : {"blip.png", "map/circle.png", "map/big_circle.png", "map/police_dep.png",
+                                "widgets/widget_vest.png", "widgets/widget_pullover.png", "widgets/widget_radio.png",
+                                "widgets/widget_frisk_car.png", "rg.png", "cnh.png"}) {
+        missingPictures.push_back(std::string("assets/") + picture + ": not found, nothing is drawn in its place");
+    }
+    EXPECT_EQ(LogTexts(6), missingPictures);
     EXPECT_EQ(g_secondsBetweenCallouts, 10);
 
     // Only what was logged once the menu interface was there reaches the debug output.

@@ -131,14 +131,14 @@ TEST_F(ItemLoaderTest, AnItemThatCouldNeverBeHandedOutIsSkippedWithALogLine) {
     InventoryItemManager::LoadItems();
 
     EXPECT_EQ(LoadedKeys(), std::set<std::string>{"um"});
-    EXPECT_TRUE(Logged("E InventoryItemManager: item vazio skipped, max_amount 0 is below 1"));
-    EXPECT_TRUE(Logged("E InventoryItemManager: item negativo skipped, max_amount -3 is below 1"));
+    EXPECT_TRUE(Logged("E data/items/vazio.ini: item vazio left out, max_amount 0 is below 1"));
+    EXPECT_TRUE(Logged("E data/items/negativo.ini: item negativo left out, max_amount -3 is below 1"));
 }
 
 TEST_F(ItemLoaderTest, WithoutTheItemsFolderThereAreNoItemsAndTheReasonIsLogged) {
     InventoryItemManager::LoadItems();
     EXPECT_TRUE(InventoryItemManager::itemDefinitions.empty());
-    EXPECT_TRUE(Logged("E InventoryItemManager: no items folder at " + ItemsFolder().string()));
+    EXPECT_TRUE(Logged("E data/items: no such folder, peds carry no items"));
 
     // A file where the folder should be is no folder either.
     WriteFile(ItemsFolder(), "not a folder");

@@ -164,13 +164,13 @@ TEST_F(PoliceBaseTest, WithoutTheFolderThereAreNoBases) {
     BootReady();
     EXPECT_TRUE(PoliceBases::Bases.empty());
     EXPECT_TRUE(menu().RadarIcons().empty());
-    // Quietly: no error about the bases.
-    for (const auto& line : emu::log::Lines()) {
-        if (line.priority == 6) {
-            EXPECT_EQ(line.text.find("base"), std::string::npos) << line.text;
-        }
-    }
+    // Said once, at start-up, not again on every frame.
     RunFor(300);
+    std::vector<std::string> baseLines;
+    for (const auto& line : emu::log::Lines()) {
+        if (line.text.find("data/bases") != std::string::npos) baseLines.push_back(line.text);
+    }
+    EXPECT_EQ(baseLines, std::vector<std::string>{"data/bases: no such folder, there are no police bases"});
 }
 
 // ---- the picture near the base ----

@@ -28,42 +28,58 @@ bool HasWait(const std::string& name) {
 
 // ---- targeted ped ----
 
-TEST_F(PulloverTest, TheTargetedPedIsLookedForEvery300MsOverEveryPedHandle) {
+TEST_F(PulloverTest, TheTargetedPedIsLookedForEvery300MsAmongTheTrackedPedsOnly) {
     Boot();
+    PedWithRecord(Ahead(3.0f), true, false);
+    PedWithRecord(Ahead(6.0f, 2.0f), true, false);
+    // A ped of the game that the mod no longer tracks: it is no candidate even when targeted.
+    const int untracked = game().CreatePed(4, kMalePedModel, Ahead(4.0f, -2.0f));
+    Frame();
+    Peds::RemovePed(untracked);
+    ASSERT_TRUE(game().PedExists(untracked));
+    game().SetPlayerTarget(untracked);
     // Line up with a refresh, so the next one is due exactly 300 ms later.
-    for (int i = 0; i < 20 && probes == 0; ++i) Frame(33);
-    ASSERT_GT(probes, 0u) << "no refresh within 660 ms";
+    for (int i = 0; i < 20 && probedHandles.empty(); ++i) Frame(33);
+    ASSERT_FALSE(probedHandles.empty()) << "no refresh within 660 ms";
     aimingPed = 1234;   // whatever was stored before, the next refresh replaces it
-    probes = 0;
+    probedHandles.clear();
 
     for (int i = 0; i < 9; ++i) Frame(33);   // 297 ms
-    EXPECT_EQ(probes, 0u);
+    EXPECT_TRUE(probedHandles.empty());
     EXPECT_EQ(aimingPed, 1234);
 
     Frame(33);
-    EXPECT_EQ(probes, 35583u);
-    EXPECT_EQ(firstProbe, "player=0 ped=1 cond=0");
-    EXPECT_EQ(lastProbe, "player=0 ped=35583 cond=0");
-    EXPECT_EQ(aimingPed, -1) << "nobody is targeted";
+    const std::vector<int> tracked = TrackedHandles();
+    ASSERT_GE(tracked.size(), 2u);
+    EXPECT_EQ(probedHandles, tracked) << "every tracked ped, in increasing handle order";
+    EXPECT_EQ(std::count(probedHandles.begin(), probedHandles.end(), untracked), 0);
+    EXPECT_EQ(aimingPed, -1) << "the targeted ped has no record";
 
-    probes = 0;
+    probedHandles.clear();
     Frame(299);   // the accumulator started again from zero
-    EXPECT_EQ(probes, 0u);
+    EXPECT_TRUE(probedHandles.empty());
     Frame(1);
-    EXPECT_EQ(probes, 35583u);
+    EXPECT_EQ(probedHandles, tracked);
 }
 
 TEST_F(PulloverTest, TheRefreshStoresTheTargetedPedAndTheTapStopsIt) {
     Boot();
     Ped* ped = PedWithRecord(Ahead(3.0f), true, false);
+    Ped* later = PedWithRecord(Ahead(5.0f), true, false);
     ASSERT_NE(ped, nullptr);
+    ASSERT_NE(later, nullptr);
+    ASSERT_LT(ped->ref, later->ref);
     game().SetPlayerTarget(ped->ref);
-    probes = 0;
+    probedHandles.clear();
 
     Step(330);
 
     EXPECT_EQ(aimingPed, ped->ref);
-    EXPECT_EQ(probes, uint64_t(ped->ref)) << "the search stops at the targeted handle";
+    std::vector<int> upToTarget;
+    for (int handle : TrackedHandles()) {
+        if (handle <= ped->ref) upToTarget.push_back(handle);
+    }
+    EXPECT_EQ(probedHandles, upToTarget) << "the search stops at the targeted handle";
     Pullover::OnClickWidget();
     EXPECT_TRUE(ped->surrendered);
     EXPECT_EQ(aimingPed, -1) << "until the next refresh";
@@ -489,7 +505,7 @@ protected:
     void TearDown() override {
         // The escort's follow task ends, and frees itself, once its suspect's record is gone.
         Frame();
-        for (const auto& entry : Peds::GetPedsMap()) Peds::RemovePed(entry.first);
+        Peds::ForEachPed([](Ped* ped) { Peds::RemovePed(ped->ref); });
         Frame();
         g_escortingPed = nullptr;
         g_carryingPed = nullptr;

@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"EmptyKey", "[s]\n=5", "s", "", "5"},
         GetCase{"TextAfterValueIsPartOfIt", "[s]\nn = 5 ; five", "s", "n", "5 ; five"},
         GetCase{"CrLfLineEnds", "[s]\r\na = 1\r\nb = two\r\n", "s", "b", "two"},
-        GetCase{"ByteOrderMarkIsNoHeader", "\xEF\xBB\xBF[s]\na=1", "s", "a", "<default>"},
-        GetCase{"ByteOrderMarkLeavesKeysInEmptySection", "\xEF\xBB\xBF[s]\na=1", "", "a", "1"},
+        GetCase{"ByteOrderMarkIsNoPartOfTheHeader", "\xEF\xBB\xBF[s]\na=1", "s", "a", "1"},
+        GetCase{"ByteOrderMarkIsNoPartOfTheFirstKey", "\xEF\xBB\xBF" "a=1", "", "a", "1"},
         GetCase{"HashComment", "[s]\n# a = 1\na = 2", "s", "a", "2"},
         GetCase{"IndentedSemicolonComment", "[s]\n   ; c = 1", "s", "c", "<default>"},
         GetCase{"LineWithoutEqualsIsSkipped", "[s]\njunk line\na=1", "s", "a", "1"},
@@ -467,30 +467,40 @@ TEST_F(ModSettingsTest, BooleanSettingTakesOnlyTrueOrOne) {
     EXPECT_TRUE(DISABLE_CALLOUTS_RADIO_SOUND);
 }
 
-TEST_F(ModSettingsTest, ChancesAndNumbersPassUncheckedAndActInWholePercent) {
+TEST_F(ModSettingsTest, OutOfRangeNumbersAreClampedAndSaidInOneLogLine) {
     WriteSettings(
-        "[settings]\nchase_vehicle_max_speed = -5\nchase_police_max_speed = 100000\n[chances]\n"
+        "[settings]\nchase_vehicle_max_speed = -5\nchase_police_max_speed = 100000\n"
+        "chase_minimum_time_to_surrender = -1\n[chances]\n"
         "chance_of_beeing_wanted_by_justice = 0.255\n"
         "chance_of_suspect_running_away_when_vehicle_is_irregular = 1.5\n"
         "chance_of_criminal_try_to_kill_cops_when_pulled_over = -0.2\n");
+    emu::log::ClearLines();
     m_modData->LoadSettings();
-    EXPECT_EQ(CHASE_VEHICLE_MAX_SPEED, -5);
-    EXPECT_EQ(CHASE_POLICE_MAX_SPEED, 100000);
+    EXPECT_EQ(CHASE_VEHICLE_MAX_SPEED, 0);
+    EXPECT_EQ(CHASE_POLICE_MAX_SPEED, 500);
+    EXPECT_EQ(CHASE_MIN_TIME_TO_SURRENDER, 0);
     EXPECT_EQ(static_cast<int>(CHANCE_BEEING_WANTED_BY_JUSTICE * 100), 25);
-    EXPECT_FLOAT_EQ(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, 1.5f);
-    EXPECT_FLOAT_EQ(CHANCE_CRIMINAL_KILL_COPS, -0.2f);
+    EXPECT_FLOAT_EQ(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, 1.0f);
+    EXPECT_FLOAT_EQ(CHANCE_CRIMINAL_KILL_COPS, 0.0f);
+    ASSERT_EQ(emu::log::Lines().size(), 1u);
+    EXPECT_EQ(emu::log::Lines()[0].text,
+              "settings.ini: chase_vehicle_max_speed = -5 is outside 0..500, 0 used; "
+              "chase_police_max_speed = 100000 is outside 0..500, 500 used; "
+              "chase_minimum_time_to_surrender = -1 is outside 0..86400, 0 used; "
+              "chance_of_suspect_running_away_when_vehicle_is_irregular = 1.5 is outside 0..1, 1 used; "
+              "chance_of_criminal_try_to_kill_cops_when_pulled_over = -0.2 is outside 0..1, 0 used");
 }
 
 // Beyond a float's range a number cannot be converted as it is; it is held to the largest float.
-TEST_F(ModSettingsTest, ChancesBeyondAFloatsRangeAreHeldToTheLargestFloat) {
+TEST_F(ModSettingsTest, ChancesBeyondAFloatsRangeAreClampedToAlwaysAndNever) {
     WriteSettings(
         "[chances]\nchance_of_beeing_wanted_by_justice = 1e300\n"
         "chance_of_suspect_running_away_when_vehicle_is_irregular = -1e300\n"
         "chance_of_criminal_try_to_kill_cops_when_pulled_over = 1e30\n");
     m_modData->LoadSettings();
-    EXPECT_EQ(CHANCE_BEEING_WANTED_BY_JUSTICE, std::numeric_limits<float>::max());
-    EXPECT_EQ(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, -std::numeric_limits<float>::max());
-    EXPECT_FLOAT_EQ(CHANCE_CRIMINAL_KILL_COPS, 1e30f);
+    EXPECT_EQ(CHANCE_BEEING_WANTED_BY_JUSTICE, 1.0f);
+    EXPECT_EQ(CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, 0.0f);
+    EXPECT_EQ(CHANCE_CRIMINAL_KILL_COPS, 1.0f);
 }
 
 }  // namespace

@@ -489,7 +489,7 @@ TEST_F(VehicleTest, SphereQueriesIncludeTheEdgeAndTheFirstOfEqualsIsClosest) {
 
     emu::log::ClearLines();
     const std::vector<Vehicle*> inside = Vehicles::GetAllCarsInSphere(middle, 10.0f);
-    EXPECT_EQ(LogTexts(), std::vector<std::string>{"Vehicles count: " + std::to_string(Vehicles::vehicles.size())});
+    EXPECT_EQ(LogTexts(), std::vector<std::string>{"Vehicles count: " + std::to_string(Vehicles::vehicles.Size())});
     ASSERT_EQ(inside.size(), 2u);
     EXPECT_EQ(inside[0], Vehicles::GetVehicle(std::min(a, b)));
     EXPECT_EQ(inside[1], Vehicles::GetVehicle(std::max(a, b)));

@@ -73,13 +73,13 @@ TEST_F(WorldWidgetTest, ButtonsFollowTheirOwnersAndStayPutOnceTheOwnerIsGone) {
     WorldWidget orphanPed(pedWidget, pedHandle, -1);
     WorldWidget orphanCar(carWidget, -1, carHandle);
     game().DeletePed(pedHandle);
-    Vehicles::vehicles.erase(carHandle);
     UpdateWorldWidget(&orphanPed);
-    UpdateWorldWidget(&orphanCar);
     EXPECT_EQ(ViewOf(pedWidget).x, pedMoved.x);
     EXPECT_EQ(ViewOf(pedWidget).y, pedMoved.y);
+    ASSERT_EQ(Vehicles::vehicles.Release(carHandle), car);
+    UpdateWorldWidget(&orphanCar);
     EXPECT_EQ(ViewOf(carWidget).x, carMoved.x);
-    Vehicles::vehicles[carHandle] = car;   // given back so the registry frees it as usual
+    Vehicles::vehicles.Insert(carHandle, car);   // given back so the registry frees it as usual
 }
 
 TEST_F(WorldWidgetTest, ARecordWithoutOwnerHandlesMovesNothing) {

@@ -39,7 +39,8 @@ protected:
 
     void TearDown() override {
         game().SetCommandListener(nullptr);
-        for (const auto& error : game().ProtocolErrors()) ADD_FAILURE() << "protocol error: " << error.reason;
+        for (const auto& error : game().ProtocolErrors())
+            ADD_FAILURE() << "protocol error: " << error.reason << " (opcode " << std::hex << error.opcode << std::dec << ")";
         for (const auto& error : menu().Errors()) ADD_FAILURE() << "menu error: " << error.message;
         // Waits still pending belong to the scheduler, which is never torn down.
         while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());

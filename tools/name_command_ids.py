@@ -75,7 +75,7 @@ def rename_calls(path, text, names):
 
 
 def header_text(used, names):
-    rows = "".join(f"    X(0x{opcode:04X}, {names[opcode]}) \\\n" for opcode in sorted(used))
+    rows = " \\\n".join(f"    X(0x{opcode:04X}, {names[opcode]})" for opcode in sorted(used))
     return f"""\
 // The game's script commands the mod sends, by their conventional names: pass
 // Command::NAME to CommandByID. Written by tools/name_command_ids.py from the call sites; run it
@@ -87,6 +87,7 @@ def header_text(used, names):
 // X(opcode, NAME) for every command, in opcode order.
 #define CORVANE_SCRIPT_COMMANDS(X) \\
 {rows}
+
 namespace Command {{
 #define CORVANE_COMMAND_ID(opcode, name) constexpr uint16_t name = opcode;
 CORVANE_SCRIPT_COMMANDS(CORVANE_COMMAND_ID)

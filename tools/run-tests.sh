@@ -3,10 +3,11 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the ten-minute patrol in the sanitizer build
 # (soak), a short run of every fuzz target (fuzz), built with Clang, and built for 64-bit ARM Linux
 # with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library is built and
-# checked as well. Every stage treats compiler warnings as errors.
+# checked as well. Every stage treats compiler warnings as errors. The last stage, format, checks
+# that the sources are formatted (tools/format.sh --check lists the files that are not).
 #
 #   tools/run-tests.sh                          every stage
-#   tools/run-tests.sh default aarch64-linux    only the stages named (presets, soak, fuzz)
+#   tools/run-tests.sh default aarch64-linux    only the stages named (presets, soak, fuzz, format)
 #
 # CORVANE_TEST_JOBS sets how many tests run at once (default: the number of cores).
 # CORVANE_ARM_TEST_ARGS adds ctest arguments to the aarch64-linux stage only, to run a subset under
@@ -21,6 +22,7 @@ if [ $# -gt 0 ]; then
 else
     stages=(default sanitize soak fuzz clang aarch64-linux)
     [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
+    stages+=(format)
 fi
 
 extra_packages=()
@@ -28,8 +30,9 @@ for stage in "${stages[@]}"; do
     case "$stage" in
         default|sanitize|android-arm64|soak) ;;
         clang|fuzz) extra_packages+=(clang) ;;
+        format) extra_packages+=(clang-format) ;;
         aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
-        *) echo "run-tests: unknown stage '$stage' (default, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64)" >&2; exit 2 ;;
+        *) echo "run-tests: unknown stage '$stage' (default, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
     esac
 done
 tools/install-deps.sh "${extra_packages[@]}"
@@ -38,6 +41,11 @@ jobs=$(nproc)
 test_jobs=${CORVANE_TEST_JOBS:-$jobs}
 
 for stage in "${stages[@]}"; do
+    if [ "$stage" = format ]; then
+        echo "=== format: check (tools/format.sh formats the files it lists)"
+        tools/format.sh --check
+        continue
+    fi
     started=$SECONDS
     case "$stage" in
         soak)

@@ -269,7 +269,11 @@ int8_t ScriptMachine::Process(World& world, void* scriptRecord) {
 
     CommandCall call;
     for (int i = 0; i < decoded.count; ++i) {
-        if (decoded.arguments[i].kind != ArgumentKind::Result) call.AddInput(&decoded.arguments[i]);
+        if (decoded.arguments[i].kind == ArgumentKind::Result) {
+            call.AddResult();
+        } else {
+            call.AddInput(&decoded.arguments[i]);
+        }
     }
     if (definition->handler) {
         definition->handler(world, call);

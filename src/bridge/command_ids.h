@@ -85,7 +85,7 @@
     X(0x0850, TASK_FOLLOW_FOOTSTEPS) \
     X(0x0918, SET_CAR_ENGINE_ON) \
     X(0x09C7, SET_PLAYER_MODEL) \
-    X(0x09C9, REMOVE_CHAR_FROM_CAR_MAINTAIN_POSITION) \
+    X(0x09C9, REMOVE_CHAR_FROM_CAR_MAINTAIN_POSITION)
 
 namespace Command {
 #define CORVANE_COMMAND_ID(opcode, name) constexpr uint16_t name = opcode;

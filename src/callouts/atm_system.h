@@ -1,4 +1,4 @@
-// ATM locations for robbery calls. Filled in with the callout locations work.
+// ATM locations for robbery calls. Not built yet: Initialize reads no locations.
 #pragma once
 
 class ATMSystem {

@@ -1,4 +1,4 @@
-// Drug-spot locations for drug-dealer calls. Filled in with the callout locations work.
+// Drug-spot locations for drug-dealer calls. Not built yet: Initialize reads no locations.
 #pragma once
 
 class Biqueiras {

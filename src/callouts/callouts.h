@@ -1,4 +1,5 @@
-// Dispatch calls announced over the radio. Filled in with the callout work.
+// Dispatch calls announced over the radio. Not built yet: no call is ever offered or accepted,
+// and every operation here does nothing.
 #pragma once
 
 #include <functional>

@@ -41,22 +41,7 @@ Corvane* corvane = nullptr;
 static const float START_WIDGET_SIZE = 150.0f;
 static const float START_WIDGET_SPACING = 170.0f;
 
-// Runs one step inside its numbered diagnostic operation. Nothing may escape into the menu
-// library, so a failing step is logged and the frame goes on; the operation is always closed.
-template <typename Work>
-static void RunDiagnosed(int id, const char* name, Work work) {
-    menuTrell->BeginOperation(id, name, "");
-    try {
-        work();
-    } catch (const std::exception& error) {
-        logger->Error("%s failed: %s", name, error.what());
-    } catch (...) {
-        logger->Error("%s failed", name);
-    }
-    menuTrell->EndOperation(id, "");
-}
-
-// For handlers outside the numbered steps.
+// Nothing may escape into the menu library: a failing handler is logged and the frame goes on.
 template <typename Work>
 static void RunGuarded(const char* name, Work work) {
     try {
@@ -66,6 +51,14 @@ static void RunGuarded(const char* name, Work work) {
     } catch (...) {
         logger->Error("%s failed", name);
     }
+}
+
+// Runs one step inside its numbered diagnostic operation, which is always closed.
+template <typename Work>
+static void RunDiagnosed(int id, const char* name, Work work) {
+    menuTrell->BeginOperation(id, name, "");
+    RunGuarded(name, work);
+    menuTrell->EndOperation(id, "");
 }
 
 static void TrackPlayerVehicle() {
@@ -80,25 +73,17 @@ static void TrackPlayerVehicle() {
     if (!CommandByID(Command::DOES_VEHICLE_EXIST, vehicle)) g_lastPlayerVehicle = -1;
 }
 
-// Walks by index: a removal may queue further handles, which are handled in the same pass.
-static void DestroyQueuedPeds() {
-    for (size_t i = 0; i < g_pedsToDestroy.size(); ++i) {
-        const int handle = g_pedsToDestroy[i];
-        if (!CommandByID(Command::DOES_CHAR_EXIST, handle)) continue;
-        CommandByID(Command::DELETE_CHAR, handle);
-        Peds::RemovePed(handle);
+// Deletes the queued game entities that still exist and drops their records. Walks by index: a
+// removal may queue further handles, which are handled in the same pass.
+static void DestroyQueued(std::vector<int>& queue, bool (*exists)(int), uint16_t deleteCommand,
+                          void (*dropRecord)(int)) {
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const int handle = queue[i];
+        if (!exists(handle)) continue;
+        CommandByID(deleteCommand, handle);
+        dropRecord(handle);
     }
-    g_pedsToDestroy.clear();
-}
-
-static void DestroyQueuedVehicles() {
-    for (size_t i = 0; i < g_vehiclesToDestroy.size(); ++i) {
-        const int handle = g_vehiclesToDestroy[i];
-        if (!CommandByID(Command::DOES_VEHICLE_EXIST, handle)) continue;
-        CommandByID(Command::DELETE_CAR, handle);
-        Vehicles::RemoveVehicle(handle);
-    }
-    g_vehiclesToDestroy.clear();
+    queue.clear();
 }
 
 static void OnPedRemoved(int handle) {
@@ -209,8 +194,12 @@ void Corvane::OnGameUpdate(unsigned int dt) {
     RunDiagnosed(56021, "Corvane_op_radioSoundsUpdate", [] { RadioSounds::Update(); });
     RunDiagnosed(56022, "Corvane_op_cleoFunctionsUpdate",
                  [dt] { CleoFunctions::Update(static_cast<int>(dt)); });
-    RunDiagnosed(56023, "Corvane_op_destroyPeds", [] { DestroyQueuedPeds(); });
-    RunDiagnosed(56024, "Corvane_op_destroyVehicles", [] { DestroyQueuedVehicles(); });
+    RunDiagnosed(56023, "Corvane_op_destroyPeds", [] {
+        DestroyQueued(g_pedsToDestroy, GamePedExists, Command::DELETE_CHAR, Peds::RemovePed);
+    });
+    RunDiagnosed(56024, "Corvane_op_destroyVehicles", [] {
+        DestroyQueued(g_vehiclesToDestroy, GameVehicleExists, Command::DELETE_CAR, Vehicles::RemoveVehicle);
+    });
 }
 
 void Corvane::OnFirstUpdate() {

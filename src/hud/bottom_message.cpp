@@ -4,6 +4,7 @@
 
 #include "host/corvane_globals.h"
 #include "host/logger.h"
+#include "hud/message_line.h"
 
 IContainer* BottomMessage::s_container = nullptr;
 std::vector<IMessage> BottomMessage::Messages;
@@ -11,19 +12,7 @@ int32_t BottomMessage::s_currentIndex = -1;
 int32_t BottomMessage::s_timer = 0;
 
 void BottomMessage::Initialize() {
-    if (!menuTrell) return;
-    IContainer* line = menuTrell->GetRootContainer()->AddChild("bottomMessage");
-    line->left = "50%";
-    line->width = "100%";
-    line->bottom = "100px";
-    line->textScale = 2.0f;
-    line->text = "Aqui vai ficar a mensagme";
-    line->textFlag = false;
-    line->layoutNumber1 = 0.0f;
-    line->layoutNumber2 = -1.0f;
-    line->horizontalAlign = 1;
-    line->verticalAlign = 1;
-    s_container = line;
+    s_container = AddMessageLine("bottomMessage", ScreenEdge::Bottom, "100px", 2.0f);
 }
 
 void BottomMessage::SetMessage(std::string text, int time) {

@@ -9,6 +9,15 @@ const CRGBA CNH_CATEGORY_COLOR = CRGBA(255, 0, 0, 255);
 const float CNH_TEXT_SCALE = 1.6f;
 const float CNH_VALIDITY_SCALE = 1.4f;
 
+const CardLabel CNH_LABELS[] = {
+    {[](const Ped& p) { return p.name; }, "17%", nullptr, "23%", nullptr, CNH_TEXT_COLOR, CNH_TEXT_SCALE},
+    {[](const Ped& p) { return p.cpf; }, "51%", nullptr, "43.5%", nullptr, CNH_TEXT_COLOR, CNH_TEXT_SCALE},
+    {[](const Ped& p) { return p.birthDate; }, "51%", nullptr, "55.5%", nullptr, CNH_TEXT_COLOR, CNH_TEXT_SCALE},
+    {[](const Ped& p) { return p.cnhCategory; }, "73%", nullptr, nullptr, "10.5%", CNH_CATEGORY_COLOR, CNH_TEXT_SCALE},
+    {[](const Ped& p) { return p.cnhValidity; }, "51%", nullptr, nullptr, "0%", CNH_TEXT_COLOR, CNH_VALIDITY_SCALE},
+    {[](const Ped& p) { return std::to_string(p.ref); }, "17%", nullptr, nullptr, "0%", CNH_TEXT_COLOR, CNH_TEXT_SCALE},
+};
+
 }  // namespace
 
 CNHWindow::CNHWindow(Ped* cardPed) : DocumentWindow("CNH", cardPed) {}
@@ -18,26 +27,7 @@ void CNHWindow::MakeWindow() {
     if (window == nullptr || ped == nullptr) return;
 
     IContainer* card = AddCard("cnhContainer", "cnh.png");
-    if (card != nullptr) {
-        IContainer* name = AddLabel(card, ped->name, CNH_TEXT_COLOR, CNH_TEXT_SCALE);
-        name->left = "17%";
-        name->top = "23%";
-        IContainer* cpf = AddLabel(card, ped->cpf, CNH_TEXT_COLOR, CNH_TEXT_SCALE);
-        cpf->left = "51%";
-        cpf->top = "43.5%";
-        IContainer* birthDate = AddLabel(card, ped->birthDate, CNH_TEXT_COLOR, CNH_TEXT_SCALE);
-        birthDate->left = "51%";
-        birthDate->top = "55.5%";
-        IContainer* category = AddLabel(card, ped->cnhCategory, CNH_CATEGORY_COLOR, CNH_TEXT_SCALE);
-        category->left = "73%";
-        category->bottom = "10.5%";
-        IContainer* validity = AddLabel(card, ped->cnhValidity, CNH_TEXT_COLOR, CNH_VALIDITY_SCALE);
-        validity->left = "51%";
-        validity->bottom = "0%";
-        IContainer* handle = AddLabel(card, std::to_string(ped->ref), CNH_TEXT_COLOR, CNH_TEXT_SCALE);
-        handle->left = "17%";
-        handle->bottom = "0%";
-    }
+    if (card != nullptr) AddLabels(card, CNH_LABELS);
 
     IWindow* cardWindow = window;
     window->AddButton(("~r~" + Translated("close")).c_str(), [cardWindow]() { cardWindow->Close(); });

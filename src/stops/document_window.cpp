@@ -32,6 +32,17 @@ IContainer* DocumentWindow::AddCard(const char* containerName, const char* image
     return card;
 }
 
+void DocumentWindow::AddPlacedLabel(IContainer* card, const CardLabel& label) const {
+    IContainer* placed = AddLabel(card, label.text(*ped), label.color, label.scale);
+    if (label.left) placed->left = label.left;
+    if (label.right) {
+        placed->horizontalAlign = MENU_ALIGN_END;
+        placed->right = label.right;
+    }
+    if (label.top) placed->top = label.top;
+    if (label.bottom) placed->bottom = label.bottom;
+}
+
 IContainer* DocumentWindow::AddLabel(IContainer* card, const std::string& text, CRGBA color, float scale) {
     IContainer* label = card->AddChild("label");
     label->width = "400px";

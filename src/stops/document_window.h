@@ -2,12 +2,26 @@
 // object lives as long as its window: it deletes itself when the window closes, for any reason.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "host/menu_trell.h"
 
 class Ped;
+
+// Where one of the holder's details is printed on the card: a position from the card's left or
+// right edge (a label placed from the right is aligned to its end) and from its top or bottom.
+// Positions left null are not set.
+struct CardLabel {
+    std::string (*text)(const Ped& holder);
+    const char* left;
+    const char* right;
+    const char* top;
+    const char* bottom;
+    CRGBA color;
+    float scale;
+};
 
 class DocumentWindow {
 public:
@@ -31,4 +45,12 @@ protected:
     IContainer* AddCard(const char* containerName, const char* imageFile);
     // A left-aligned card label; the caller places it.
     static IContainer* AddLabel(IContainer* card, const std::string& text, CRGBA color, float scale);
+    // Every label of the table, in order, with the holder's details.
+    template <size_t N>
+    void AddLabels(IContainer* card, const CardLabel (&labels)[N]) const {
+        for (const CardLabel& label : labels) AddPlacedLabel(card, label);
+    }
+
+private:
+    void AddPlacedLabel(IContainer* card, const CardLabel& label) const;
 };

@@ -13,6 +13,14 @@ const CRGBA RG_TEXT_COLOR = CRGBA(30, 30, 30, 255);
 const float RG_TEXT_SCALE = 1.6f;
 const int WARRANT_CHECK_TIME_MS = 5000;
 
+const CardLabel RG_LABELS[] = {
+    {[](const Ped& p) { return p.cpf; }, "16%", nullptr, "10.5%", nullptr, RG_TEXT_COLOR, RG_TEXT_SCALE},
+    {[](const Ped& p) { return p.rg; }, "39%", nullptr, "19.5%", nullptr, RG_TEXT_COLOR, RG_TEXT_SCALE},
+    {[](const Ped& p) { return p.name; }, "20%", nullptr, "29.5%", nullptr, RG_TEXT_COLOR, RG_TEXT_SCALE},
+    {[](const Ped& p) { return p.birthDate; }, "34%", nullptr, "50.5%", nullptr, RG_TEXT_COLOR, RG_TEXT_SCALE},
+    {[](const Ped& p) { return std::to_string(p.ref); }, nullptr, "12%", "15%", nullptr, RG_TEXT_COLOR, RG_TEXT_SCALE},
+};
+
 void StartWarrantCheck(Ped* ped, int pedRef) {
     BottomMessage::SetMessage(DocumentWindow::Translated("checking_rg"), WARRANT_CHECK_TIME_MS);
     CleoFunctions::AddWaitFunction(WARRANT_CHECK_TIME_MS, [ped, pedRef]() {
@@ -34,24 +42,7 @@ void RGWindow::MakeWindow() {
     if (window == nullptr || ped == nullptr) return;
 
     IContainer* card = AddCard("rgContainer", "rg.png");
-    if (card != nullptr) {
-        IContainer* cpf = AddLabel(card, ped->cpf, RG_TEXT_COLOR, RG_TEXT_SCALE);
-        cpf->left = "16%";
-        cpf->top = "10.5%";
-        IContainer* rg = AddLabel(card, ped->rg, RG_TEXT_COLOR, RG_TEXT_SCALE);
-        rg->left = "39%";
-        rg->top = "19.5%";
-        IContainer* name = AddLabel(card, ped->name, RG_TEXT_COLOR, RG_TEXT_SCALE);
-        name->left = "20%";
-        name->top = "29.5%";
-        IContainer* birthDate = AddLabel(card, ped->birthDate, RG_TEXT_COLOR, RG_TEXT_SCALE);
-        birthDate->left = "34%";
-        birthDate->top = "50.5%";
-        IContainer* handle = AddLabel(card, std::to_string(ped->ref), RG_TEXT_COLOR, RG_TEXT_SCALE);
-        handle->horizontalAlign = MENU_ALIGN_END;
-        handle->right = "12%";
-        handle->top = "15%";
-    }
+    if (card != nullptr) AddLabels(card, RG_LABELS);
 
     // Closing deletes this object, so the buttons keep their own copies of what they need.
     IWindow* cardWindow = window;

@@ -13,5 +13,4 @@ public:
     static void OpenWindow();
     // Puts the player on duty: no wanted level, a nightstick, the service weapons and the uniform.
     static void TestEquip();
-
 };

@@ -1,4 +1,5 @@
-// Backup units called to the player. Filled in with the backup work.
+// Backup units called to the player. Not built yet: no unit is ever sent, the list stays empty
+// and every operation here does nothing.
 #pragma once
 
 #include <vector>

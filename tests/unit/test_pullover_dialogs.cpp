@@ -334,26 +334,83 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- buttons whose ped or vehicle is gone ----
 
-TEST_F(PulloverMenuTest, AButtonOfAPedThatIsGoneShowsTheErrorAndDoesNothing) {
-    Boot();
-    GiveVoice(audioAskRG, "ask_rg", 300);
-    Ped* ped = StoppedPed();
-    ASSERT_NE(ped, nullptr);
-    const int handle = ped->ref;
-    Pullover::OpenPedMenu(ped);
-    game().DeletePed(handle);
-    Step(66);
-    ASSERT_EQ(Peds::GetPed(handle), nullptr);
-    commands.clear();
+// A button pressed after the ped or vehicle it acts on has left the world: one case per window.
+enum class GoneRecordWindow { PedMenu, DriversMenu, VehicleMenu };
 
-    ASSERT_TRUE(menu().PressButton("ask_for_rg"));
+struct GoneRecordCase {
+    const char* name;
+    GoneRecordWindow window;
+    AudioVariationGroup** voice;
+    const char* clip;
+    const char* button;
+};
+
+class GoneRecordTest : public PulloverMenuTest, public ::testing::WithParamInterface<GoneRecordCase> {
+protected:
+    // Opens the window, then removes from the world the record its button acts on.
+    void OpenThenRemoveTheRecord(GoneRecordWindow window) {
+        switch (window) {
+            case GoneRecordWindow::PedMenu: {
+                Ped* ped = StoppedPed();
+                ASSERT_NE(ped, nullptr);
+                const int handle = ped->ref;
+                Pullover::OpenPedMenu(ped);
+                game().DeletePed(handle);
+                Step(66);
+                ASSERT_EQ(Peds::GetPed(handle), nullptr);
+                break;
+            }
+            case GoneRecordWindow::DriversMenu: {
+                Vehicle* car = nullptr;
+                Ped* driver = DriverOutOf(car);
+                ASSERT_NE(driver, nullptr);
+                const int carHandle = car->ref;
+                Pullover::OpenPedMenu(driver);
+                game().DeleteVehicle(carHandle);
+                Step(66);
+                ASSERT_EQ(Vehicles::GetVehicle(carHandle), nullptr);
+                break;
+            }
+            case GoneRecordWindow::VehicleMenu: {
+                Vehicle* car = CarWithRecords(Ahead(8.0f), 1);
+                ASSERT_NE(car, nullptr);
+                const int handle = car->ref;
+                Pullover::PulloverVehicle(car);
+                Pullover::OpenVehicleMenu(car);
+                game().DeleteVehicle(handle);
+                Step(66);
+                ASSERT_EQ(Vehicles::GetVehicle(handle), nullptr);
+                break;
+            }
+        }
+    }
+};
+
+TEST_P(GoneRecordTest, TheButtonShowsTheErrorAndDoesNothing) {
+    const GoneRecordCase& c = GetParam();
+    Boot();
+    GiveVoice(*c.voice, c.clip, 300);
+    ASSERT_NO_FATAL_FAILURE(OpenThenRemoveTheRecord(c.window));
+
+    ASSERT_TRUE(menu().PressButton(c.button));
     Step(1000);
 
     EXPECT_EQ(BottomText(), kErrorText);
-    EXPECT_EQ(TimesPlayed("ask_rg.wav"), 0);
+    EXPECT_EQ(TimesPlayed(std::string(c.clip) + ".wav"), 0);
     EXPECT_EQ(OpenWindowCount(), 0u);
     EXPECT_FALSE(g_blockInteractions);
+    EXPECT_TRUE(Criminals::GetCriminals().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, GoneRecordTest,
+    ::testing::Values(
+        GoneRecordCase{"PedMenuAskForRG", GoneRecordWindow::PedMenu, &audioAskRG, "ask_rg", "ask_for_rg"},
+        GoneRecordCase{"DriversMenuAskForCRLV", GoneRecordWindow::DriversMenu, &audioAskCRLV, "ask_crlv",
+                       "ask_for_crlv"},
+        GoneRecordCase{"VehicleMenuAskToLeave", GoneRecordWindow::VehicleMenu, &audioExitVehicleHandsUp,
+                       "exit_vehicle_hands_up", "ask_leave_vehicle"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PulloverMenuTest, APedGoneWhileTheOfficerSpeaksGetsNoCard) {
     Boot();
@@ -426,46 +483,6 @@ TEST_F(PulloverMenuTest, FreeVehicleFromTheOwnersMenuReleasesTheCarAndItsOwner) 
     EXPECT_FALSE(Criminals::IsCriminal(driver));
     for (int i = 0; i < 300 && !driver->IsInAnyCar(); ++i) Step(33);
     EXPECT_TRUE(driver->IsInAnyCar()) << "the owner goes back to the car";
-}
-
-TEST_F(PulloverMenuTest, TheCRLVOfAVehicleThatIsGoneShowsTheError) {
-    Boot();
-    GiveVoice(audioAskCRLV, "ask_crlv", 300);
-    Vehicle* car = nullptr;
-    Ped* driver = DriverOutOf(car);
-    ASSERT_NE(driver, nullptr);
-    const int carHandle = car->ref;
-    Pullover::OpenPedMenu(driver);
-    game().DeleteVehicle(carHandle);
-    Step(66);
-
-    ASSERT_TRUE(menu().PressButton("ask_for_crlv"));
-    Step(600);
-
-    EXPECT_EQ(BottomText(), kErrorText);
-    EXPECT_EQ(TimesPlayed("ask_crlv.wav"), 0);
-    EXPECT_EQ(OpenWindowCount(), 0u);
-    EXPECT_FALSE(g_blockInteractions);
-}
-
-TEST_F(PulloverMenuTest, AButtonOfAVehicleThatIsGoneShowsTheErrorAndDoesNothing) {
-    Boot();
-    GiveVoice(audioExitVehicleHandsUp, "exit_vehicle_hands_up", 300);
-    Vehicle* car = CarWithRecords(Ahead(8.0f), 1);
-    ASSERT_NE(car, nullptr);
-    const int handle = car->ref;
-    Pullover::PulloverVehicle(car);
-    Pullover::OpenVehicleMenu(car);
-    game().DeleteVehicle(handle);
-    Step(66);
-    ASSERT_EQ(Vehicles::GetVehicle(handle), nullptr);
-
-    ASSERT_TRUE(menu().PressButton("ask_leave_vehicle"));
-    Step(600);
-
-    EXPECT_EQ(BottomText(), kErrorText);
-    EXPECT_EQ(TimesPlayed("exit_vehicle_hands_up.wav"), 0);
-    EXPECT_TRUE(Criminals::GetCriminals().empty());
 }
 
 // ---- the vehicle menu ----

@@ -10,14 +10,14 @@ inline bool HasShape(const std::string& text, const std::string& shape) {
     for (size_t i = 0; i < shape.size(); ++i) {
         const char c = text[i];
         switch (shape[i]) {
-        case '9':
-            if (c < '0' || c > '9') return false;
-            break;
-        case 'A':
-            if (c < 'A' || c > 'Z') return false;
-            break;
-        default:
-            if (c != shape[i]) return false;
+            case '9':
+                if (c < '0' || c > '9') return false;
+                break;
+            case 'A':
+                if (c < 'A' || c > 'Z') return false;
+                break;
+            default:
+                if (c != shape[i]) return false;
         }
     }
     return true;

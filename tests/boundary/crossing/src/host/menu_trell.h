@@ -1,0 +1,4 @@
+// A contract that leans on a mod header.
+#pragma once
+#include <string>
+#include "host/logger.h"

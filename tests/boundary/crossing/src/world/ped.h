@@ -1,0 +1,2 @@
+#pragma once
+#include "host/menu_trell.h"

@@ -148,7 +148,8 @@ void TestWindow::TestEquip() {
 
     int playerPed = 0;
     CommandByID(Command::GET_PLAYER_CHAR, 0, &playerPed);
-    if (!HasWeaponInAnySlot(playerPed, kNightstick)) CommandByID(Command::GIVE_WEAPON_TO_CHAR, playerPed, kNightstick, 1);
+    if (!HasWeaponInAnySlot(playerPed, kNightstick))
+        CommandByID(Command::GIVE_WEAPON_TO_CHAR, playerPed, kNightstick, 1);
 
     ModelLoader::AddModelToLoad(356);
     ModelLoader::AddModelToLoad(346);

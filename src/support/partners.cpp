@@ -55,7 +55,8 @@ void AddSkinSelector(IWindow* window) {
         selector->AddOption(static_cast<int>(i), Partners::SkinOptionLabel(static_cast<int>(i)).c_str());
     }
     // The menu shows what a spawn would use: the uniform chosen last time.
-    selector->SetSelectedIndex(IsIndexOf(g_currentSelectedSkinIndex, g_policeSkins.size()) ? g_currentSelectedSkinIndex : 0);
+    selector->SetSelectedIndex(IsIndexOf(g_currentSelectedSkinIndex, g_policeSkins.size()) ? g_currentSelectedSkinIndex
+                                                                                           : 0);
 }
 
 void AddWeaponSelector(IWindow* window) {
@@ -63,7 +64,8 @@ void AddWeaponSelector(IWindow* window) {
     if (selector == nullptr) return;
     selector->AddOnChange([selector]() { g_currentSelectedWeaponIndex = selector->GetSelectedIndex(); });
     for (size_t i = 0; i < g_weaponList.size(); ++i) selector->AddOption(static_cast<int>(i), g_weaponList[i].name);
-    selector->SetSelectedIndex(IsIndexOf(g_currentSelectedWeaponIndex, g_weaponList.size()) ? g_currentSelectedWeaponIndex : 0);
+    selector->SetSelectedIndex(
+        IsIndexOf(g_currentSelectedWeaponIndex, g_weaponList.size()) ? g_currentSelectedWeaponIndex : 0);
 }
 
 }  // namespace
@@ -71,10 +73,14 @@ void AddWeaponSelector(IWindow* window) {
 std::vector<Ped*> g_allPartners;
 
 const std::vector<PartnerWeapon> g_weaponList = {
-    {22, 346, "Pistol 9mm"},    {23, 347, "Silenced Pistol"}, {24, 348, "Desert Eagle"}, {25, 349, "Shotgun"},
-    {26, 350, "Sawnoff Shotgun"}, {27, 351, "Combat Shotgun"}, {28, 352, "Micro Uzi"},    {29, 353, "MP5"},
-    {30, 355, "AK-47"},         {31, 356, "M4"},              {32, 372, "Tec-9"},        {33, 357, "Country Rifle"},
-    {34, 358, "Sniper Rifle"},  {35, 359, "RPG"},             {36, 360, "HS Rocket"},    {37, 361, "Flamethrower"},
+    {22, 346, "Pistol 9mm"},      {23, 347, "Silenced Pistol"},
+    {24, 348, "Desert Eagle"},    {25, 349, "Shotgun"},
+    {26, 350, "Sawnoff Shotgun"}, {27, 351, "Combat Shotgun"},
+    {28, 352, "Micro Uzi"},       {29, 353, "MP5"},
+    {30, 355, "AK-47"},           {31, 356, "M4"},
+    {32, 372, "Tec-9"},           {33, 357, "Country Rifle"},
+    {34, 358, "Sniper Rifle"},    {35, 359, "RPG"},
+    {36, 360, "HS Rocket"},       {37, 361, "Flamethrower"},
     {38, 362, "Minigun"},
 };
 

@@ -275,22 +275,20 @@ TEST_F(GameTest, ConditionByteFollowsTheTestAndItsNegation) {
 
 TEST_F(GameTest, CommandsWithoutEffectValidateAnswerNothingAndAreCounted) {
     const int player = game().PlayerPed();
-    const int ped = CreatePed(80, {0, 0, 13});
-    SetLocal(0, 7);
-    EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
-    EXPECT_EQ(Local(0), 0);
+    const int object = 5;
     record[kConditionOffset] = 1;
-    EXPECT_FALSE(RunForCondition(Bytes(0x0630).Int(1).Int(ped)));
-    EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0177).Int(object).Float(90.0f)));
+    EXPECT_EQ(Run(Bytes(0x09CA).Int(object).Int(1).Int(1).Int(1).Int(1).Int(1)), 0);
+    EXPECT_EQ(Run(Bytes(0x0177).Int(object).Float(180.0f)), 0);
 
     const auto& withoutEffect = game().CommandsWithoutEffect();
-    ASSERT_EQ(withoutEffect.count("GET_PLAYER_GROUP"), 1u);
-    EXPECT_EQ(withoutEffect.at("GET_PLAYER_GROUP"), 2u);
-    EXPECT_EQ(withoutEffect.at("SET_GROUP_LEADER"), 1u);
-    EXPECT_EQ(withoutEffect.count("CREATE_CHAR"), 0u);
+    ASSERT_EQ(withoutEffect.count("SET_OBJECT_HEADING"), 1u);
+    EXPECT_EQ(withoutEffect.at("SET_OBJECT_HEADING"), 2u);
+    EXPECT_EQ(withoutEffect.at("SET_OBJECT_PROOFS"), 1u);
+    EXPECT_EQ(withoutEffect.count("GET_PLAYER_GROUP"), 0u) << "the group commands act";
     EXPECT_FALSE(commands.back().hadEffect);
     // They are still checked like every other command.
-    EXPECT_EQ(Run(Bytes(0x07AF).Int(player).Int(0)), -1);
+    EXPECT_EQ(Run(Bytes(0x0177).Int(player).Int(0)), -1);
     EXPECT_EQ(game().ProtocolErrors().size(), 1u);
 }
 

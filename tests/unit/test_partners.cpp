@@ -65,9 +65,9 @@ TEST_F(PartnersTest, TheMenuOffersTheUniformsAndWeaponsInOrderThenItsThreeButton
     ASSERT_NE(skins, nullptr);
     EXPECT_FLOAT_EQ(skins->width, 450.0f);
     ASSERT_EQ(skins->options.size(), 10u);
-    const std::vector<std::string> skinLabels = {"71, Security Guard", "73, Hippy", "280, LS Officer", "281, SF Officer",
-                                                 "282, LV Officer", "283, County Sheriff", "284, Motorbike Cop",
-                                                 "285, SWAT", "286, FBI", "287, Army"};
+    const std::vector<std::string> skinLabels = {
+        "71, Security Guard",  "73, Hippy",          "280, LS Officer", "281, SF Officer", "282, LV Officer",
+        "283, County Sheriff", "284, Motorbike Cop", "285, SWAT",       "286, FBI",        "287, Army"};
     for (size_t i = 0; i < skinLabels.size(); ++i) {
         EXPECT_EQ(skins->options[i].index, static_cast<int>(i));
         EXPECT_EQ(skins->options[i].label, skinLabels[i]);

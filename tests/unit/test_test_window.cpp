@@ -82,10 +82,14 @@ TEST_F(TestWindowTest, TheWindowHasItsRowsInOrder) {
         RowKind kind;
     };
     const std::string close = "~r~" + Text("close");
-    const Expected rows[] = {{"Equip", RowKind::Button},           {"Callout: ID", RowKind::IntField},
-                             {"Callout: Spawn", RowKind::Button},  {"Freeze criminals", RowKind::Button},
-                             {"Spawn dangerous ped", RowKind::Button}, {"Accept callout", RowKind::Button},
-                             {"Partner", RowKind::Button},         {"Create chase car", RowKind::Button},
+    const Expected rows[] = {{"Equip", RowKind::Button},
+                             {"Callout: ID", RowKind::IntField},
+                             {"Callout: Spawn", RowKind::Button},
+                             {"Freeze criminals", RowKind::Button},
+                             {"Spawn dangerous ped", RowKind::Button},
+                             {"Accept callout", RowKind::Button},
+                             {"Partner", RowKind::Button},
+                             {"Create chase car", RowKind::Button},
                              {close.c_str(), RowKind::Button}};
     ASSERT_EQ(window.rows.size(), std::size(rows));
     for (size_t i = 0; i < window.rows.size(); ++i) {

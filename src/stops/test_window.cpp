@@ -60,7 +60,8 @@ void AddClosingButton(IWindow* window, const std::string& label, std::function<v
 }
 
 // Callout types that can be announced; the number field's range is taken from it when the window
-// opens.
+// opens. This build registers no callout type yet: the range is empty and "Callout: Spawn" only
+// closes the window.
 int CalloutCount() { return 0; }
 
 void SpawnTestCallout() {

@@ -101,6 +101,17 @@ TEST_F(TestWindowTest, TheWindowHasItsRowsInOrder) {
     EXPECT_DOUBLE_EQ(field.step, 1.0);
     ASSERT_TRUE(menu().PressButton("close"));
     EXPECT_TRUE(menu().Windows().empty());
+
+    // With no callout type to announce, the field's range is empty and the spawn button only
+    // closes the window.
+    TestWindow::OpenWindow();
+    ASSERT_TRUE(Window(window));
+    EXPECT_LT(window.rows[1].max, window.rows[1].min);
+    commands.clear();
+    ASSERT_TRUE(menu().PressButton("Callout: Spawn"));
+    EXPECT_TRUE(menu().Windows().empty());
+    RunFor(100);
+    EXPECT_EQ(BottomLine(), "");
 }
 
 TEST_F(TestWindowTest, TheCalloutNumberIsKeptBetweenOpenings) {

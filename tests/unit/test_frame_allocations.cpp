@@ -46,9 +46,14 @@ protected:
     }
 };
 
+// Where the test's allocation escapes to, so that the compiler cannot leave out a new and delete
+// it sees paired (Clang does).
+int* volatile g_escapedAllocation = nullptr;
+
 TEST_F(FrameAllocationTest, TheCounterSeesAnAllocation) {
     AllocationCounter counter;
     int* made = new int(3);
+    g_escapedAllocation = made;
     const uint64_t afterOne = counter.Count();
     counter.Pause();
     delete new int(7);

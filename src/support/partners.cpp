@@ -18,6 +18,10 @@ constexpr int PARTNER_PED_TYPE = 8;
 constexpr int PARTNER_AMMO = 10000;
 constexpr int PARTNER_HEALTH = 500;
 
+// The handle of each partner, index for index with g_allPartners, to tell a freed record from a
+// new one made at the same address.
+std::vector<int> s_partnerRefs;
+
 bool IsIndexOf(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
 Ped* RecordOf(int handle) {
@@ -41,7 +45,10 @@ void CreatePartner(CVector position, int skinModel, int weaponId) {
     }
     Ped* partner = RecordOf(handle);
     CommandByID(Command::MARK_CHAR_AS_NO_LONGER_NEEDED, handle);
-    if (partner != nullptr) g_allPartners.push_back(partner);
+    if (partner != nullptr) {
+        g_allPartners.push_back(partner);
+        s_partnerRefs.push_back(handle);
+    }
     JoinPlayersGroup(handle);
     CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, weaponId, PARTNER_AMMO);
     CommandByID(Command::SET_CHAR_HEALTH, handle, PARTNER_HEALTH);
@@ -124,8 +131,11 @@ void Partners::SpawnPartner(CVector position) {
 }
 
 void Partners::DestroyPartners() {
-    for (Ped* partner : g_allPartners) {
-        if (Peds::IsValid(partner)) partner->QueueDestroy();
+    for (size_t i = 0; i < g_allPartners.size(); ++i) {
+        Ped* partner = g_allPartners[i];
+        const bool samePartner = i < s_partnerRefs.size() && Peds::IsValid(partner) && partner->ref == s_partnerRefs[i];
+        if (samePartner) partner->QueueDestroy();
     }
     g_allPartners.clear();
+    s_partnerRefs.clear();
 }

@@ -172,6 +172,23 @@ TEST_F(PartnersTest, RemovingTakesEveryPartnerStillThereAndASecondRemovalFindsNo
     EXPECT_EQ(CountOpcode(0x009B), 0u) << "nothing left to delete";
 }
 
+// A partner whose record went away leaves a stale pointer in the list; a new record made at the
+// same address belongs to someone else, who must stay.
+TEST_F(PartnersTest, RemovingSparesANewRecordMadeWhereAPartnersOldOneWas) {
+    BootReady();
+    const int partner = SpawnWithMenu(2, 0);
+    ASSERT_GT(partner, 0);
+    Ped* old = Peds::GetPed(partner);
+    Peds::RemovePed(partner);
+    const int stranger = game().CreatePed(4, kMalePedModel, InFrontOfPlayer(10.0f));
+    Frame();
+    if (Peds::GetPed(stranger) != old) GTEST_SKIP() << "the allocator did not reuse the address";
+    Partners::DestroyPartners();
+    Frame();
+    EXPECT_TRUE(game().PedExists(stranger));
+    EXPECT_TRUE(g_allPartners.empty());
+}
+
 TEST_F(PartnersTest, ASelectionOutsideTheListsSpawnsNobodyAndSaysSo) {
     struct Case {
         int skinIndex;

@@ -27,6 +27,8 @@ void RemoveCharFromCarMaintainPosition(World& world, CommandCall& call);
 // objects
 void CreateObject(World& world, CommandCall& call);
 void DeleteObject(World& world, CommandCall& call);
+void SetObjectHeading(World& world, CommandCall& call);
+void SetObjectProofs(World& world, CommandCall& call);
 void TaskPickUpObject(World& world, CommandCall& call);
 
 // vehicles, their seats and spheres

@@ -41,7 +41,7 @@ void DeleteChar(World& world, CommandCall& call) {
         call.Fail("the player's ped cannot be deleted");
         return;
     }
-    world.DeletePed(ped);   // a ped already gone is fine
+    world.DeletePed(ped);  // a ped already gone is fine
 }
 
 void SetCharCoordinates(World& world, CommandCall& call) {
@@ -65,7 +65,7 @@ void GetCharHeading(World& world, CommandCall& call) {
 
 void SetCharHeading(World& world, CommandCall& call) {
     PedRecord* ped = NeedPed(world, call, call.Int(0));
-    if (!ped || ped->vehicle != 0) return;   // a seated ped faces where its vehicle faces
+    if (!ped || ped->vehicle != 0) return;  // a seated ped faces where its vehicle faces
     world.SetPedHeading(*ped, call.Float(1));
 }
 
@@ -77,7 +77,7 @@ void GiveWeaponToChar(World& world, CommandCall& call) {
 
 void SetCharHealth(World& world, CommandCall& call) {
     PedRecord* ped = NeedPed(world, call, call.Int(0));
-    if (!ped || ped->dead) return;   // the dead stay dead
+    if (!ped || ped->dead) return;  // the dead stay dead
     world.SetPedHealth(*ped, call.Int(1));
 }
 
@@ -161,9 +161,7 @@ void GetDriverOfCar(World& world, CommandCall& call) {
     }
 }
 
-void DoesVehicleExist(World& world, CommandCall& call) {
-    call.SetCondition(world.Vehicle(call.Int(0)) != nullptr);
-}
+void DoesVehicleExist(World& world, CommandCall& call) { call.SetCondition(world.Vehicle(call.Int(0)) != nullptr); }
 
 // ---- player ----
 
@@ -256,7 +254,7 @@ const CommandDefinition kCommands[] = {
     {0x0168, "CHANGE_BLIP_SCALE", "i i", false, "blip scale", ChangeBlipScale},
     {0x0172, "GET_CHAR_HEADING", "i -> r", false, "ped -> heading:f", GetCharHeading},
     {0x0173, "SET_CHAR_HEADING", "i f", false, "ped heading", SetCharHeading},
-    {0x0177, "SET_OBJECT_HEADING", "i f", false, "object heading", nullptr},
+    {0x0177, "SET_OBJECT_HEADING", "i f", false, "object heading", SetObjectHeading},
     {0x01B2, "GIVE_WEAPON_TO_CHAR", "i i i", false, "ped weapon ammo", GiveWeaponToChar},
     {0x01C2, "MARK_CHAR_AS_NO_LONGER_NEEDED", "i", false, "ped", MarkCharAsNoLongerNeeded},
     {0x01C3, "MARK_CAR_AS_NO_LONGER_NEEDED", "i", false, "car", MarkCarAsNoLongerNeeded},
@@ -286,7 +284,8 @@ const CommandDefinition kCommands[] = {
     {0x0432, "GET_CHAR_IN_CAR_PASSENGER_SEAT", "i i -> r", false, "car seat -> ped", GetCharInCarPassengerSeat},
     {0x0441, "GET_CAR_MODEL", "i -> r", false, "car -> model", GetCarModel},
     {0x0457, "IS_PLAYER_TARGETTING_CHAR", "i i", true, "player ped", IsPlayerTargettingChar},
-    {0x0464, "ATTACH_CHAR_TO_CAR", "i i f f f i f i", false, "ped car dx dy dz direction angle weapon", AttachCharToCar},
+    {0x0464, "ATTACH_CHAR_TO_CAR", "i i f f f i f i", false, "ped car dx dy dz direction angle weapon",
+     AttachCharToCar},
     {0x0465, "DETACH_CHAR_FROM_CAR", "i", false, "ped", DetachCharFromCar},
     {0x046C, "GET_DRIVER_OF_CAR", "i -> r", false, "car -> ped", GetDriverOfCar},
     {0x04B8, "GET_CHAR_WEAPON_IN_SLOT", "i i -> r r r", false, "ped slot -> weapon ammo model", GetCharWeaponInSlot},
@@ -324,7 +323,8 @@ const CommandDefinition kCommands[] = {
     {0x0918, "SET_CAR_ENGINE_ON", "i i", false, "car on", SetCarEngineOn},
     {0x09C7, "SET_PLAYER_MODEL", "i i", false, "player model", SetPlayerModel},
     {0x09C9, "REMOVE_CHAR_FROM_CAR_MAINTAIN_POSITION", "i i", false, "ped car", RemoveCharFromCarMaintainPosition},
-    {0x09CA, "SET_OBJECT_PROOFS", "i i i i i i", false, "object bullet fire explosion collision melee", nullptr},
+    {0x09CA, "SET_OBJECT_PROOFS", "i i i i i i", false, "object bullet fire explosion collision melee",
+     SetObjectProofs},
 };
 
 }  // namespace
@@ -337,7 +337,8 @@ const CommandDefinition* CommandTable::Find(uint16_t opcode) {
     static const std::vector<uint16_t> slots = [] {
         std::vector<uint16_t> table(0x8000, 0);
         for (const CommandDefinition* entry = Begin(); entry != End(); ++entry) {
-            if (entry->opcode < table.size() && table[entry->opcode] == 0) table[entry->opcode] = static_cast<uint16_t>(IndexOf(entry) + 1);
+            if (entry->opcode < table.size() && table[entry->opcode] == 0)
+                table[entry->opcode] = static_cast<uint16_t>(IndexOf(entry) + 1);
         }
         return table;
     }();

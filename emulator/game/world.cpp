@@ -15,7 +15,7 @@ namespace {
 constexpr int kPlayerModel = 0;
 constexpr int kPlayerPedType = 0;
 constexpr float kPlayerStartHeading = 0.0f;
-const Vec3 kPlayerStartNear{2495.0f, -1670.0f, 13.0f};   // Grove Street, Los Santos
+const Vec3 kPlayerStartNear{2495.0f, -1670.0f, 13.0f};  // Grove Street, Los Santos
 constexpr float kDoorSideOffset = 1.6f;
 constexpr float kRearDoorOffset = -0.8f;
 
@@ -326,7 +326,8 @@ void World::CarryAttached() {
                 vehicle.attachedTo = 0;
                 return;
             }
-            PlaceObject(vehicle.object, OffsetInWorld(VehiclePosition(*tower), tower->headingDegrees, vehicle.attachOffset));
+            PlaceObject(vehicle.object,
+                        OffsetInWorld(VehiclePosition(*tower), tower->headingDegrees, vehicle.attachOffset));
             vehicle.headingDegrees = tower->headingDegrees;
             vehicle.speed = tower->speed;
             TurnObject(vehicle.object, vehicle.headingDegrees);
@@ -358,6 +359,11 @@ int World::CreateObject(int model, Vec3 position, bool scriptOwned) {
     PlaceObject(object.object, position);
     Report(WorldEventKind::ObjectCreated, handle, model, scriptOwned, position);
     return handle;
+}
+
+void World::SetObjectHeading(ObjectRecord& object, float headingDegrees) {
+    object.headingDegrees = NormalizeHeading(headingDegrees);
+    TurnObject(object.object, object.headingDegrees);
 }
 
 void World::DeleteObject(int handle) {
@@ -487,8 +493,9 @@ Blip* World::FindBlip(int handle) {
 }
 
 void World::RemoveBlip(int handle) {
-    m_blips.erase(std::remove_if(m_blips.begin(), m_blips.end(), [&](const Blip& blip) { return blip.handle == handle; }),
-                  m_blips.end());
+    m_blips.erase(
+        std::remove_if(m_blips.begin(), m_blips.end(), [&](const Blip& blip) { return blip.handle == handle; }),
+        m_blips.end());
 }
 
 int World::AddSphere(Vec3 position, float radius) {

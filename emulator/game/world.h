@@ -14,10 +14,10 @@
 #include "emulator/game/entity_object.h"
 #include "emulator/game/game.h"
 #include "emulator/game/grid_route.h"
-#include "emulator/game/road_route.h"
 #include "emulator/game/ped_activity.h"
 #include "emulator/game/pool.h"
 #include "emulator/game/population.h"
+#include "emulator/game/road_route.h"
 #include "emulator/game/streaming.h"
 #include "emulator/game/weapon_table.h"
 
@@ -31,8 +31,8 @@ constexpr int kDefaultPedHealth = 100;
 constexpr int kDefaultVehicleHealth = 1000;
 constexpr int kMaxWantedLevel = 6;
 constexpr float kExplosionRadius = 10.0f;
-constexpr int kExplosionDamage = 100;   // at the centre; falls off linearly to 0 at the radius
-constexpr float kDefaultCruiseSpeed = 10.0f;   // metres per second, the unit of the speed commands
+constexpr int kExplosionDamage = 100;         // at the centre; falls off linearly to 0 at the radius
+constexpr float kDefaultCruiseSpeed = 10.0f;  // metres per second, the unit of the speed commands
 
 struct CarriedWeapon {
     int type = 0;
@@ -49,17 +49,17 @@ struct PedRecord {
     int health = kDefaultPedHealth;
     bool dead = false;
     std::array<CarriedWeapon, kWeaponSlots> weapons{};
-    int vehicle = 0;   // 0 on foot
-    int seat = -1;     // 0 driver, 1.. passengers
+    int vehicle = 0;  // 0 on foot
+    int seat = -1;    // 0 driver, 1.. passengers
     bool scriptOwned = false;
     bool frozen = false;
     bool stayInVehicleWhenJacked = false;
-    int attachedTo = 0;   // vehicle the ped is fixed to (a trunk, a turret); 0 when free
+    int attachedTo = 0;  // vehicle the ped is fixed to (a trunk, a turret); 0 when free
     Vec3 attachOffset;
     PedTask task;
     PedAnimation animation;
-    int heldObject = 0;   // object in the ped's hand; 0 when none
-    int group = 0;        // the group the ped follows as a member; 0 when none
+    int heldObject = 0;  // object in the ped's hand; 0 when none
+    int group = 0;       // the group the ped follows as a member; 0 when none
 };
 
 enum class DrivingTask : uint8_t { None, Wander, GoTo, FollowCar };
@@ -69,7 +69,7 @@ struct VehicleRecord {
     EntityMatrix matrix;
     int model = 0;
     float headingDegrees = 0.0f;
-    float speed = 0.0f;   // metres per second along the heading
+    float speed = 0.0f;  // metres per second along the heading
     int health = kDefaultVehicleHealth;
     bool engineOn = false;
     bool sirenOn = false;
@@ -81,13 +81,13 @@ struct VehicleRecord {
     float cruiseSpeed = kDefaultCruiseSpeed;
     int drivingStyle = 0;
     RouteState route;
-    bool onRoute = false;   // the route matches where the vehicle is
-    Vec3 destination;       // where a vehicle told to drive to a point stops
-    RoadRoute roadRoute;    // GoTo: the way there along the roads, planned when it sets off
-    int leader = 0;         // FollowCar: the car followed
+    bool onRoute = false;          // the route matches where the vehicle is
+    Vec3 destination;              // where a vehicle told to drive to a point stops
+    RoadRoute roadRoute;           // GoTo: the way there along the roads, planned when it sets off
+    int leader = 0;                // FollowCar: the car followed
     float followDistance = 0.0f;   // FollowCar: kept behind the leader, centre to centre
     std::deque<Vec3> leaderTrail;  // FollowCar: where the leader drove, still ahead of this car
-    int attachedTo = 0;     // vehicle towing this one; 0 when free
+    int attachedTo = 0;            // vehicle towing this one; 0 when free
     Vec3 attachOffset;
 };
 
@@ -97,8 +97,14 @@ struct ObjectRecord {
     int model = 0;
     float headingDegrees = 0.0f;
     bool scriptOwned = false;
-    int heldBy = 0;       // ped holding it in its hand; 0 when it lies in the world
-    Vec3 holdOffset;      // from the holder, in the holder's frame
+    int heldBy = 0;   // ped holding it in its hand; 0 when it lies in the world
+    Vec3 holdOffset;  // from the holder, in the holder's frame
+    // What cannot damage it: bullets, fire, explosions, collisions, melee.
+    bool bulletProof = false;
+    bool fireProof = false;
+    bool explosionProof = false;
+    bool collisionProof = false;
+    bool meleeProof = false;
 };
 
 class World {
@@ -124,8 +130,8 @@ public:
     void SetPedPosition(int handle, Vec3 position);
     Vec3 PedPosition(const PedRecord& ped) const { return ObjectPosition(ped.object); }
     void SetPedHeading(PedRecord& ped, float headingDegrees);
-    void SetPedHealth(PedRecord& ped, int health);   // 0 kills
-    bool GiveWeapon(PedRecord& ped, int weaponType, int ammo);   // false for an unknown type
+    void SetPedHealth(PedRecord& ped, int health);              // 0 kills
+    bool GiveWeapon(PedRecord& ped, int weaponType, int ammo);  // false for an unknown type
     void PutPedInVehicle(int ped, int vehicle, int seat);
     void RemovePedFromVehicle(int ped);
     // Where a ped stands to get in or out of a seat: beside the vehicle on that seat's side.
@@ -152,9 +158,10 @@ public:
     // Objects. Weapons' models make objects too, as in the game.
     ObjectRecord* Object(int handle) { return m_objects.Get(handle); }
     const ObjectRecord* Object(int handle) const { return m_objects.Get(handle); }
-    int CreateObject(int model, Vec3 position, bool scriptOwned);   // -1 when the pool is full
+    int CreateObject(int model, Vec3 position, bool scriptOwned);  // -1 when the pool is full
     // A held object leaves its holder's hand, and the holder stops the animation it took it with.
     void DeleteObject(int handle);
+    void SetObjectHeading(ObjectRecord& object, float headingDegrees);
     Vec3 PositionOfObject(const ObjectRecord& object) const { return ObjectPosition(object.object); }
     // The ped takes the object in hand at an offset; it leaves the hand of whoever held it.
     void GiveObjectToPed(int object, int ped, Vec3 offset);

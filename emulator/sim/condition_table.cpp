@@ -46,8 +46,8 @@ void TakeLeadingWords(LineReader& reader, const ConditionRow& row) {
 
 std::vector<const ConditionRow*> AllRows() {
     std::vector<const ConditionRow*> rows;
-    for (const auto* group : {&ScreenConditionRows(), &WorldConditionRows(), &RecordConditionRows(), &SoundAndRadarConditionRows(),
-                              &RadioAndClipConditionRows()})
+    for (const auto* group : {&ScreenConditionRows(), &WorldConditionRows(), &RecordConditionRows(),
+                              &SoundAndRadarConditionRows(), &RadioAndClipConditionRows(), &SceneConditionRows()})
         for (const ConditionRow& row : *group) rows.push_back(&row);
     return rows;
 }
@@ -132,14 +132,17 @@ Condition ParseCondition(LineReader& reader, const Declared& declared) {
 
 std::string ConditionUsages() {
     std::string usages;
-    for (const ConditionRow* row : AllRows()) usages += std::string(row->subject == ConditionSubject::None ? "" : "NAME ") + row->usage + "\n";
+    for (const ConditionRow* row : AllRows())
+        usages += std::string(row->subject == ConditionSubject::None ? "" : "NAME ") + row->usage + "\n";
     return usages;
 }
 
 TextPattern ParseTextPattern(LineReader& reader, const char* what) {
     TextPattern pattern;
-    if (reader.TakeWord("starting")) pattern.match = TextMatch::Start;
-    else if (reader.TakeWord("containing")) pattern.match = TextMatch::Part;
+    if (reader.TakeWord("starting"))
+        pattern.match = TextMatch::Start;
+    else if (reader.TakeWord("containing"))
+        pattern.match = TextMatch::Part;
     if (reader.TakeWord("key")) {
         pattern.keyOnly = true;
         pattern.text = reader.Word("a text key");

@@ -24,11 +24,11 @@ struct ConditionRow {
     // words up to the first "*" are taken before `parse` runs, the rest `parse` reads itself.
     const char* words;
     ConditionSubject subject;
-    const char* usage;   // how the condition is written, for the error of an unknown condition
+    const char* usage;  // how the condition is written, for the error of an unknown condition
     void (*parse)(LineReader& reader, Condition& condition, const Declared& declared);
     CheckOutcome (*check)(const ConditionChecker& checker, const Condition& condition);
     CommandsRead reads = CommandsRead::None;
-    bool finds = false;   // finds a ped or vehicle, which "as NAME" can name
+    bool finds = false;  // finds a ped or vehicle, which "as NAME" can name
 };
 
 // The rows of each group, in the files named after them.
@@ -37,6 +37,7 @@ const std::vector<ConditionRow>& WorldConditionRows();
 const std::vector<ConditionRow>& RecordConditionRows();
 const std::vector<ConditionRow>& SoundAndRadarConditionRows();
 const std::vector<ConditionRow>& RadioAndClipConditionRows();
+const std::vector<ConditionRow>& SceneConditionRows();
 
 // How every condition is written, one a line ("NAME " in front of those about a named ped or
 // vehicle): what tests/scenarios/README.md must document.

@@ -4,15 +4,15 @@ namespace emu::sim {
 
 namespace {
 
-// Two acts, each a fresh game: a whole traffic stop ending at the police station, and a driver who
-// flees. Nobody is wanted in the first act and everyone in the second, which one run's settings
-// cannot hold at once. What the first act needs of the mod's own draws (the stopped car is stolen
-// and carries another car's plate) comes from a "random seed" line just before the car is spawned:
-// from there on the C library's rand(), which the mod draws from, gives the same numbers whatever
-// --seed gave the world and the patrol before it. A change to the mod's draws can undo that; the
-// demo's tests then fail, and the line needs another seed. The second act needs no draw: the test
-// window's chase car is always stolen and its people never give up, and its settings make them
-// fight.
+// Three acts, each a fresh game: a whole traffic stop ending at the police station, a driver who
+// flees, and a dispatch call played to its end. Nobody is wanted in the first act and everyone in
+// the second, which one run's settings cannot hold at once. What the first act needs of the mod's
+// own draws (the stopped car is stolen and carries another car's plate) comes from a "random seed"
+// line just before the car is spawned: from there on the C library's rand(), which the mod draws
+// from, gives the same numbers whatever --seed gave the world and the patrol before it. A change to
+// the mod's draws can undo that; the demo's tests then fail, and the line needs another seed. The
+// second act needs no draw: the test window's chase car is always stolen and its people never give
+// up, and its settings make them fight.
 const char* const kPatrolDemo = R"(# The bundled demo.
 act "on duty, on patrol and a traffic stop to the station"
 seed 38
@@ -180,10 +180,54 @@ expect radar sprite circle colour 255 0 0
 expect car speed > 5
 expect no commands without effect
 expect no log warning ""
-note "The chase goes on: the suspects are still fleeing, with the police car behind them, when the demo ends."
+note "The chase goes on: the suspects are still fleeing, with the police car behind them, when the act ends."
+
+act "a dispatch call: an ATM robbery"
+seed 1
+setting settings seconds_between_callouts 10
+population off
+player at 1400 -1782 13 heading 90
+# Off duty there is no chatter, but the call comes in over the radio with its message.
+random seed 5
+wait until callout announced atm within 30s
+expect radio "audios/callouts/" played
+tap widget widget_vest.png
+wait until player model 280 within 3s
+wait 1 frame
+# The radio's button offers the call; accepted, it marks one of the three nearest ATMs.
+tap widget widget_radio.png
+wait 1 frame
+expect window "window_accept_callout" buttons "accept" "cancel"
+random seed 5
+press "accept"
+wait 1 frame
+expect bottom line key go_to_local_on_map
+wait until radar marker at 1729.3 -1745.94 13.13 within 1s
+spawn vehicle 596 at 1404 -1782 13 heading 90 as police
+player enters police
+# Driving there: within 150 m the four robbers appear at the machine, armed.
+player drives to 1729.3 -1700 13 speed 20
+wait until ped created by mod at 1729.3 -1745.94 13.13 within 60 within 40s as robber1
+expect bottom line key aproach_the_suspects
+expect no radar marker at 1729.3 -1745.94 13.13
+wait 1 frame
+expect ped created by mod at 1729.3 -1745.94 13.13 within 60 as robber2
+expect ped created by mod at 1729.3 -1745.94 13.13 within 60 as robber3
+expect ped created by mod at 1729.3 -1745.94 13.13 within 60 as robber4
+expect robber1 has weapon 22
+expect object 2942 at 1729.3 -1745.94 12.33
+note "The robbers are taken away by the scenario: with no wanted ped left the call is over."
+remove robber1
+remove robber2
+remove robber3
+remove robber4
+wait until bottom line key callout_ended within 6s
+expect no commands without effect
+expect no log warning ""
 )";
 
-const char* const kInertDemo = R"(# The bundled demo without the menu library: the mod has nothing to drive and stays inert.
+const char* const kInertDemo =
+    R"(# The bundled demo without the menu library: the mod has nothing to drive and stays inert.
 wait 2s
 expect log error "MenuTrell interface was not found. Do you have it installed?"
 expect no commands
@@ -191,8 +235,6 @@ expect no commands
 
 }  // namespace
 
-std::string DemoScenarioText(bool withMenu) {
-    return withMenu ? kPatrolDemo : kInertDemo;
-}
+std::string DemoScenarioText(bool withMenu) { return withMenu ? kPatrolDemo : kInertDemo; }
 
 }  // namespace emu::sim

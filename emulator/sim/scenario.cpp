@@ -25,7 +25,8 @@ std::string ConditionSource(const std::string& line, const char* keyword) {
 void ParseBinding(LineReader& reader, Step& step, Declared& declared) {
     if (!reader.TakeWord("as")) return;
     if (!step.condition.row->finds || step.condition.negated)
-        throw std::runtime_error("only a condition that finds a ped or vehicle (ped ..., vehicle ...) can name what it found");
+        throw std::runtime_error(
+            "only a condition that finds a ped or vehicle (ped ..., vehicle ...) can name what it found");
     step.bindAs = NewName(reader, "a name for what was found");
     if (declared.Knows(step.bindAs)) throw std::runtime_error(step.bindAs + " names something already");
     step.condition.filter.unnamedOnly = true;
@@ -61,8 +62,8 @@ void ParseWait(LineReader& reader, Step& step, Declared& declared) {
     step.durationMs = durationReader.Duration();
 }
 
-constexpr int kPlayerDrivingSpeed = 15;   // metres per second
-constexpr float kPlayerFollowDistance = 10.0f;   // metres, centre to centre
+constexpr int kPlayerDrivingSpeed = 15;         // metres per second
+constexpr float kPlayerFollowDistance = 10.0f;  // metres, centre to centre
 
 void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
     if (reader.TakeWord("at")) {
@@ -146,8 +147,11 @@ void ParsePlayerStep(LineReader& reader, Step& step, const Declared& declared) {
         return;
     }
     if (!reader.TakeWord("enters"))
-        throw std::runtime_error("expected \"at\", \"walks to\", \"walks behind\", \"runs to\", \"drives to\", \"follows\", \"aims at\", \"stops aiming\", \"gets weapon\","
-                                 " \"shoots\", \"leaves vehicle\" or \"enters\" after \"player\"" + reader.Found());
+        throw std::runtime_error(
+            "expected \"at\", \"walks to\", \"walks behind\", \"runs to\", \"drives to\", \"follows\", \"aims at\", "
+            "\"stops aiming\", \"gets weapon\","
+            " \"shoots\", \"leaves vehicle\" or \"enters\" after \"player\"" +
+            reader.Found());
     step.kind = StepKind::PlayerIntoVehicle;
     step.text = reader.Word("a vehicle name");
     if (reader.TakeWord("seat")) {
@@ -163,7 +167,8 @@ std::vector<int> ParseModelList(const std::string& text) {
         size_t comma = text.find(',', start);
         std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int model = 0;
-        if (!ParseInt(part, model)) throw std::runtime_error("passengers are model ids separated by commas, got \"" + text + "\"");
+        if (!ParseInt(part, model))
+            throw std::runtime_error("passengers are model ids separated by commas, got \"" + text + "\"");
         models.push_back(model);
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -173,14 +178,16 @@ std::vector<int> ParseModelList(const std::string& text) {
 
 void ParseSpawn(LineReader& reader, Step& step, Declared& declared) {
     const bool ped = reader.TakeWord("ped");
-    if (!ped && !reader.TakeWord("vehicle")) throw std::runtime_error("expected \"ped\" or \"vehicle\" after \"spawn\"" + reader.Found());
+    if (!ped && !reader.TakeWord("vehicle"))
+        throw std::runtime_error("expected \"ped\" or \"vehicle\" after \"spawn\"" + reader.Found());
     step.kind = ped ? StepKind::SpawnPed : StepKind::SpawnVehicle;
     step.number = reader.Int(ped ? "the ped model id" : "the vehicle model id");
     reader.RequireWord("at");
     ParsePosition(reader, step.x, step.y, step.z);
     if (reader.TakeWord("heading")) step.heading = reader.Float("the heading");
     if (!ped && reader.TakeWord("driver")) step.driverModel = reader.Int("the driver's model id");
-    if (!ped && reader.TakeWord("passengers")) step.passengerModels = ParseModelList(reader.Word("the passengers' model ids"));
+    if (!ped && reader.TakeWord("passengers"))
+        step.passengerModels = ParseModelList(reader.Word("the passengers' model ids"));
     step.text = ped ? "pedestrian" : "vehicle";
     if (reader.TakeWord("as")) step.text = NewName(reader, ped ? "a name for the ped" : "a name for the vehicle");
     if (ped) {
@@ -216,13 +223,16 @@ int64_t DaysFromCivil(int year, int month, int day) {
 // "2026-03-15" and "08:30" as seconds since 1970 (UTC); false for a date or time that does not exist.
 bool ParseClock(const std::string& date, const std::string& time, int64_t& seconds) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !ParseDigits(date, 0, 4, year) || !ParseDigits(date, 5, 2, month) ||
-        !ParseDigits(date, 8, 2, day))
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !ParseDigits(date, 0, 4, year) ||
+        !ParseDigits(date, 5, 2, month) || !ParseDigits(date, 8, 2, day))
         return false;
-    if (time.size() != 5 || time[2] != ':' || !ParseDigits(time, 0, 2, hour) || !ParseDigits(time, 3, 2, minute)) return false;
+    if (time.size() != 5 || time[2] != ':' || !ParseDigits(time, 0, 2, hour) || !ParseDigits(time, 3, 2, minute))
+        return false;
     static const int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] ||
+        (month == 2 && day == 29 && !leap))
+        return false;
     if (hour > 23 || minute > 59) return false;
     seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60;
     return true;
@@ -268,7 +278,8 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         const std::string time = reader.AtEnd() ? "12:00" : reader.Word("a time such as 08:30");
         int64_t seconds = 0;
         if (!ParseClock(date, time, seconds))
-            throw std::runtime_error("the clock is a date and an optional time of day, like 2026-03-15 08:30, got \"" + date + " " + time + "\"");
+            throw std::runtime_error("the clock is a date and an optional time of day, like 2026-03-15 08:30, got \"" +
+                                     date + " " + time + "\"");
         scenario.clock = seconds;
         reader.RequireEnd();
         return LineKind::Setup;
@@ -309,6 +320,9 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         reader.RequireWord("widget");
         step.kind = StepKind::TapWidget;
         step.text = reader.Word("a widget texture file name");
+    } else if ((keyword == "accept" || keyword == "reject") && reader.TakeWord("callout")) {
+        step.kind = StepKind::AnswerCallout;
+        step.text = keyword == "accept" ? "accept" : "cancel";
     } else if (keyword == "press") {
         step.kind = StepKind::Press;
         step.text = reader.QuotedText("the button's text or text key");
@@ -392,7 +406,8 @@ void RequireSteps(ParseResult& result) {
     }
     for (size_t index = 0; acts.size() > 1 && index < acts.size(); ++index)
         if (acts[index].steps.empty())
-            result.errors.push_back(acts[index].name + ": act " + std::to_string(index + 1) + " \"" + acts[index].actTitle + "\" has no step");
+            result.errors.push_back(acts[index].name + ": act " + std::to_string(index + 1) + " \"" +
+                                    acts[index].actTitle + "\" has no step");
 }
 
 }  // namespace
@@ -417,11 +432,12 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
                 std::string title = reader.QuotedText("the act's title");
                 reader.RequireEnd();
                 if (acts.empty() && !shared.steps.empty())
-                    result.errors.push_back(name + ":" + std::to_string(lineNumber) +
-                                            ": a scenario with acts keeps its steps in them: put an act line before the first step");
+                    result.errors.push_back(
+                        name + ":" + std::to_string(lineNumber) +
+                        ": a scenario with acts keeps its steps in them: put an act line before the first step");
                 acts.push_back(NewAct(shared, title));
                 stepsStarted = false;
-                declared = Declared{};   // every act plays in a fresh game
+                declared = Declared{};  // every act plays in a fresh game
                 continue;
             }
             Scenario& current = acts.empty() ? shared : acts.back();
@@ -430,7 +446,8 @@ ParseResult ParseScenario(const std::string& name, const std::string& text) {
             step.source = trimmed;
             LineKind kind = ParseLine(reader, current, step, lineNumber, declared);
             if (kind == LineKind::Setup && stepsStarted)
-                throw std::runtime_error("seed, setting, no-menu, language and clock set the run up and must come before the first step");
+                throw std::runtime_error(
+                    "seed, setting, no-menu, language and clock set the run up and must come before the first step");
             if (kind == LineKind::Step) {
                 stepsStarted = true;
                 current.steps.push_back(step);

@@ -9,8 +9,8 @@
 
 namespace emu::sim {
 
-struct ConditionRow;   // condition_table.h
-struct Declared;       // scenario_reader.h
+struct ConditionRow;  // condition_table.h
+struct Declared;      // scenario_reader.h
 
 enum class EntityStateKind { Dead, Alive, Gone };
 
@@ -18,9 +18,9 @@ enum class WidgetState { Visible, Hidden, Absent };
 
 // A script command as a scenario names it.
 struct CommandPattern {
-    std::string text;              // the name as written, or the 0xOPCODE text
-    int opcode = -1;               // when given as 0xOPCODE
-    std::string argumentsPart;     // ... with "ARGS": a part of the decoded arguments
+    std::string text;           // the name as written, or the 0xOPCODE text
+    int opcode = -1;            // when given as 0xOPCODE
+    std::string argumentsPart;  // ... with "ARGS": a part of the decoded arguments
 };
 
 // A text as a condition names it: "TEXT" is the shown text (colour tokens may be left out) or a
@@ -40,66 +40,66 @@ struct EntityFilter {
     bool vehicles = false;
     std::optional<int> model;
     Origin origin = Origin::Any;
-    std::string inVehicle;          // in NAME, driver of NAME, in seat N of NAME
+    std::string inVehicle;  // in NAME, driver of NAME, in seat N of NAME
     std::optional<int> seat;
-    bool hasPoint = false;          // at X Y Z
+    bool hasPoint = false;  // at X Y Z
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    std::string nearName;           // near NAME
+    std::string nearName;  // near NAME
     std::optional<float> within;
     std::string animation;
     bool dead = false;
-    bool unnamedOnly = false;       // set for "as NAME": only what has no name yet
+    bool unnamedOnly = false;  // set for "as NAME": only what has no name yet
 };
 
 // A text read off the screen: the rest of a window's text row after its start, or a value kept
 // by an earlier "keep" step.
 struct ValueSource {
-    std::string window;            // window "TITLE" text after "PREFIX"
+    std::string window;  // window "TITLE" text after "PREFIX"
     std::string prefix;
-    std::string kept;              // kept NAME
+    std::string kept;  // kept NAME
 };
 
 // How a drawn sprite, radar sprite or radar icon must look; what is not given is not checked.
 struct LookFilter {
     std::optional<int> red, green, blue, alpha;
-    std::optional<float> size;      // the width (a sprite's side)
-    std::optional<float> radius;    // half the width: a radar circle's radius
-    bool hasPoint = false;          // at X Y (screen or radar space) or X Y Z (a radar icon)
+    std::optional<float> size;    // the width (a sprite's side)
+    std::optional<float> radius;  // half the width: a radar circle's radius
+    bool hasPoint = false;        // at X Y (screen or radar space) or X Y Z (a radar icon)
     float x = 0.0f, y = 0.0f, z = 0.0f;
     std::optional<float> within;
 };
 
 struct Condition {
-    const ConditionRow* row = nullptr;   // what kind of condition it is, and how it is checked
-    bool negated = false;          // written with "no" in front
-    std::string text;              // the texture, voice, window or file it names
-    TextPattern pattern;           // the text it looks for
-    bool errorsOnly = false;       // log error "TEXT"
+    const ConditionRow* row = nullptr;  // what kind of condition it is, and how it is checked
+    bool negated = false;               // written with "no" in front
+    std::string text;                   // the texture, voice, window or file it names
+    TextPattern pattern;                // the text it looks for
+    bool errorsOnly = false;            // log error "TEXT"
     CommandPattern command;
-    std::optional<CommandPattern> after;   // the command must come after a first one of these
+    std::optional<CommandPattern> after;  // the command must come after a first one of these
     float x = 0.0f;
     float y = 0.0f;
     std::optional<float> size;
     WidgetState widgetState = WidgetState::Visible;
-    int number = 0;                // weapon type, model id
+    int number = 0;  // weapon type, model id
     std::optional<int> ammo;
-    std::string name;              // the ped or vehicle it is about ("player" for the player)
-    std::string otherName;         // the vehicle of "in seat N of NAME2"
+    std::string name;       // the ped or vehicle it is about ("player" for the player)
+    std::string otherName;  // the vehicle of "in seat N of NAME2"
     float z = 0.0f;
-    std::optional<float> within;   // distance allowed from X Y Z
-    std::optional<bool> visible;   // button over NAME visible|hidden
+    std::optional<float> within;  // distance allowed from X Y Z
+    std::optional<bool> visible;  // button over NAME visible|hidden
     EntityStateKind entityState = EntityStateKind::Alive;
-    bool vehicles = false;         // tracked / ambient vehicles rather than peds
+    bool vehicles = false;  // tracked / ambient vehicles rather than peds
     std::string animation;
-    std::vector<std::string> list; // texts in order (a window's buttons)
-    bool greater = true;           // speed > S rather than < S; engine on rather than off
-    EntityFilter filter;           // ped ... / vehicle ...
-    LookFilter look;               // marker, sprite, radar sprite, radar icon
-    ValueSource value, otherValue; // same VALUE as VALUE
-    std::optional<float> volume;   // clip ... playing volume V
-    uint32_t minMs = 0;            // clips ... pause A to B
+    std::vector<std::string> list;  // texts in order (a window's buttons)
+    bool greater = true;            // speed > S rather than < S; engine on rather than off
+    EntityFilter filter;            // ped ... / vehicle ...
+    LookFilter look;                // marker, sprite, radar sprite, radar icon
+    ValueSource value, otherValue;  // same VALUE as VALUE
+    std::optional<float> volume;    // clip ... playing volume V
+    uint32_t minMs = 0;             // clips ... pause A to B
     uint32_t maxMs = 0;
-    std::string source;            // the condition as written, for reports
+    std::string source;  // the condition as written, for reports
 };
 
 enum class StepKind {
@@ -115,6 +115,7 @@ enum class StepKind {
     WaitUntil,
     TapWidget,
     Press,
+    AnswerCallout,  // text: the accept window's button, "accept" or "cancel"
     CloseWindow,
     ClickElement,
     Expect,
@@ -131,30 +132,30 @@ enum class StepKind {
     Damage,         // text: the ped or vehicle; amount: the health it loses
     PlayerShoots,   // text: the ped or vehicle; amount: the shots
     PlayerLeavesVehicle,
-    RandomSeed,     // number: the seed rand() starts again from
-    Note,           // text: printed on the timeline
-    Keep,           // condition.value: read now and kept as text
+    RandomSeed,  // number: the seed rand() starts again from
+    Note,        // text: printed on the timeline
+    Keep,        // condition.value: read now and kept as text
 };
 
 struct Step {
     StepKind kind = StepKind::Expect;
     int line = 0;
-    std::string source;            // the line as written
-    Condition condition;           // Expect, WaitUntil
-    uint32_t durationMs = 0;       // WaitTime, WaitUntil (the time-out)
-    uint32_t frames = 0;           // WaitFrames, ModelLatency
+    std::string source;       // the line as written
+    Condition condition;      // Expect, WaitUntil
+    uint32_t durationMs = 0;  // WaitTime, WaitUntil (the time-out)
+    uint32_t frames = 0;      // WaitFrames, ModelLatency
     float x = 0.0f, y = 0.0f, z = 0.0f;
     std::optional<float> heading;
-    int number = 0;                // vehicle model, seat, weapon type
-    int amount = 0;                // ammunition
-    std::string text;              // texture, button, window, element, ped or vehicle name
-    std::optional<int> driverModel;   // spawn vehicle ... driver MODEL
-    std::vector<int> passengerModels; // spawn vehicle ... passengers MODEL,MODEL
-    bool on = true;                // population on|off
-    bool run = false;              // runs to rather than walks to
-    std::string behind;            // WalkTo: the ped the walker goes to stand behind (2 m)
-    std::string bindAs;            // Expect, WaitUntil: "as NAME" names what the finder found
-    std::string option;            // ChooseOption: the option's label
+    int number = 0;                    // vehicle model, seat, weapon type
+    int amount = 0;                    // ammunition
+    std::string text;                  // texture, button, window, element, ped or vehicle name
+    std::optional<int> driverModel;    // spawn vehicle ... driver MODEL
+    std::vector<int> passengerModels;  // spawn vehicle ... passengers MODEL,MODEL
+    bool on = true;                    // population on|off
+    bool run = false;                  // runs to rather than walks to
+    std::string behind;                // WalkTo: the ped the walker goes to stand behind (2 m)
+    std::string bindAs;                // Expect, WaitUntil: "as NAME" names what the finder found
+    std::string option;                // ChooseOption: the option's label
 };
 
 struct SettingOverride {
@@ -167,8 +168,8 @@ struct SettingOverride {
 // One act: a run of its own, in a fresh game with its own set-up. A scenario without "act" lines
 // is a single act.
 struct Scenario {
-    std::string name;              // the file name, or "demo"
-    std::string actTitle;          // act "TITLE"; empty when the scenario has no acts
+    std::string name;      // the file name, or "demo"
+    std::string actTitle;  // act "TITLE"; empty when the scenario has no acts
     std::optional<uint32_t> seed;
     bool noMenu = false;
     std::string language;          // language CODE; empty: --language, else the menu library's default
@@ -178,8 +179,8 @@ struct Scenario {
 };
 
 struct ParseResult {
-    std::vector<Scenario> acts;        // at least one
-    std::vector<std::string> errors;   // "NAME:LINE: message", in line order
+    std::vector<Scenario> acts;       // at least one
+    std::vector<std::string> errors;  // "NAME:LINE: message", in line order
 };
 
 ParseResult ParseScenario(const std::string& name, const std::string& text);

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "condition_checker.h"
 #include "condition_table.h"
 #include "crash_guard.h"
 #include "device_clock.h"
-#include "heap_counter.h"
 #include "emulator/game/game.h"
 #include "emulator/game/world.h"
 #include "emulator/loader/loader.h"
 #include "emulator/log/log.h"
 #include "emulator/menu/menu.h"
+#include "heap_counter.h"
 #include "text_util.h"
 
 #ifndef CORVANE_DATA_SOURCE_DIR
@@ -30,7 +30,7 @@ namespace {
 constexpr int kLogPriorityWarning = 5;
 constexpr int kLogPriorityError = 6;
 constexpr int kLogPriorityFatal = 7;
-constexpr float kPlayerFollowingSpeed = 20.0f;   // metres per second at most, unless the leader is faster
+constexpr float kPlayerFollowingSpeed = 20.0f;  // metres per second at most, unless the leader is faster
 
 std::string LogEventName(int priority) {
     if (priority >= kLogPriorityFatal) return "log FATAL";
@@ -49,9 +49,7 @@ std::string WhyWindowStaysOpen(const std::string& windowName) {
     return windowName.empty() ? "no window is open" : "no open window is named \"" + windowName + "\"";
 }
 
-uint32_t FramesFor(uint32_t durationMs, uint32_t frameMs) {
-    return (durationMs + frameMs - 1) / frameMs;
-}
+uint32_t FramesFor(uint32_t durationMs, uint32_t frameMs) { return (durationMs + frameMs - 1) / frameMs; }
 
 std::string LogLinesNote(LogLines shown) {
     switch (shown) {
@@ -160,7 +158,8 @@ std::set<uint16_t> OpcodesNamedBySteps(const std::vector<Step>& steps) {
 bool Simulation::PrepareOutputs(std::string& error) {
     bool asksAboutCommands = false;
     for (const Step& step : m_scenario.steps)
-        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) && step.condition.row->reads == CommandsRead::Matching)
+        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) &&
+            step.condition.row->reads == CommandsRead::Matching)
             asksAboutCommands = true;
     m_commands.SetKeepAll(asksAboutCommands);
     // A command's texts are read by the command log, by the steps whose patterns name its opcode,
@@ -168,8 +167,11 @@ bool Simulation::PrepareOutputs(std::string& error) {
     m_allCommandTextsSeen = !m_options.commandLogPath.empty();
     m_opcodesWithTextsSeen = OpcodesNamedBySteps(m_scenario.steps);
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
-    if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error)) return false;
-    if (!m_options.commandLogPath.empty() && !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error)) return false;
+    if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error))
+        return false;
+    if (!m_options.commandLogPath.empty() &&
+        !m_commands.OpenLog(m_options.commandLogPath, m_options.appendOutputs, error))
+        return false;
     // The log's lines are kept only for a scenario that asks about them.
     bool asksAboutLog = false;
     for (const Step& step : m_scenario.steps)
@@ -178,8 +180,8 @@ bool Simulation::PrepareOutputs(std::string& error) {
             asksAboutLog = true;
     emu::log::SetKeepLines(asksAboutLog);
     if (!m_options.heapLogPath.empty()) {
-        m_heapLog = std::make_unique<std::ofstream>(
-            m_options.heapLogPath, m_options.appendOutputs ? std::ios::app : std::ios::trunc);
+        m_heapLog = std::make_unique<std::ofstream>(m_options.heapLogPath,
+                                                    m_options.appendOutputs ? std::ios::app : std::ios::trunc);
         if (!*m_heapLog) {
             error = "cannot write the heap log " + m_options.heapLogPath;
             return false;
@@ -211,12 +213,15 @@ void Simulation::WatchPlatform() {
     emu::log::SetEcho(m_options.echoLog);
     emu::log::SetListener([this](const emu::log::LogLine& line) {
         const SimulatorScope simulator;
-        const std::vector<TraceField> fields = {TraceField::Number("priority", line.priority), TraceField::Text("tag", line.tag)};
+        const std::vector<TraceField> fields = {TraceField::Number("priority", line.priority),
+                                                TraceField::Text("tag", line.tag)};
         const bool shown = m_options.logLines == LogLines::All ||
                            (m_options.logLines == LogLines::Warnings && line.priority >= kLogPriorityWarning);
         ++m_logLines;
-        if (shown) m_timeline.Event(LogEventName(line.priority), line.text, fields);
-        else m_timeline.Detail(LogEventName(line.priority), line.text, fields);
+        if (shown)
+            m_timeline.Event(LogEventName(line.priority), line.text, fields);
+        else
+            m_timeline.Detail(LogEventName(line.priority), line.text, fields);
     });
     emu::game::Game::Instance().SetCommandListener(
         [this](const emu::game::CommandRecord& command) {
@@ -236,7 +241,8 @@ bool Simulation::Boot(std::string& error) {
     std::string modPath = m_options.modPath.empty() ? DefaultModPath() : m_options.modPath;
     m_timeline.Plain("corvane-sim: " + m_scenario.name + ", seed " + std::to_string(m_seed) + ", frame " +
                      std::to_string(m_options.frameMs) + " ms, menu library " + (m_withMenu ? "installed" : "absent"));
-    m_timeline.Plain("data root: " + m_dataRoot.Path() + (m_dataRoot.IsTemporary() && !m_options.keepData ? " (temporary)" : ""));
+    m_timeline.Plain("data root: " + m_dataRoot.Path() +
+                     (m_dataRoot.IsTemporary() && !m_options.keepData ? " (temporary)" : ""));
     m_timeline.Plain("mod library: " + modPath);
     WatchPlatform();
 
@@ -247,15 +253,14 @@ bool Simulation::Boot(std::string& error) {
     emu::game::Game::Instance().Reset(m_seed);
     // The streets are peopled unless the scenario clears them (population off).
     emu::game::Game::Instance().SetPopulation(true);
-    emu::game::Game::Instance().SetWorldEventListener(
-        [this](const emu::game::WorldEvent& event) {
-            const SimulatorScope simulator;
-            m_worldWatcher.OnEvent(event);
-            if (event.scriptOwned && !m_worldWatcher.ScenarioSpawning()) {
-                if (event.kind == emu::game::WorldEventKind::PedCreated) m_names.modCreatedPeds.insert(event.handle);
-                if (event.kind == emu::game::WorldEventKind::VehicleCreated) m_names.modCreatedVehicles.insert(event.handle);
-            }
-        });
+    emu::game::Game::Instance().SetWorldEventListener([this](const emu::game::WorldEvent& event) {
+        const SimulatorScope simulator;
+        m_worldWatcher.OnEvent(event);
+        if (event.scriptOwned && !m_worldWatcher.ScenarioSpawning()) {
+            if (event.kind == emu::game::WorldEventKind::PedCreated) m_names.modCreatedPeds.insert(event.handle);
+            if (event.kind == emu::game::WorldEventKind::VehicleCreated) m_names.modCreatedVehicles.insert(event.handle);
+        }
+    });
     if (m_withMenu) {
         emu::menu::Install();
         // --language wins over the scenario's language line, as --seed does over its seed.
@@ -343,8 +348,8 @@ void Simulation::RunSteps() {
         m_currentLine = step.line;
         SetCrashPosition(game.Frame(), game.TimeMs(), step.line);
         if (!RunStep(step)) {
-            m_timeline.Problem("STOP", "the rest of the scenario relies on line " + std::to_string(step.line) +
-                                           " and is not run");
+            m_timeline.Problem(
+                "STOP", "the rest of the scenario relies on line " + std::to_string(step.line) + " and is not run");
             return;
         }
     }
@@ -400,15 +405,17 @@ bool Simulation::RunStep(const Step& step) {
                 game.FollowVehicle(vehicle, leader, step.x, kPlayerFollowingSpeed);
                 Act(step, true, "");
             } else {
-                Act(step, false, !driving ? "the player is not at the wheel of a vehicle"
-                                 : leader == vehicle ? "the player cannot follow his own vehicle"
-                                                     : step.text + " no longer exists");
+                Act(step, false,
+                    !driving            ? "the player is not at the wheel of a vehicle"
+                    : leader == vehicle ? "the player cannot follow his own vehicle"
+                                        : step.text + " no longer exists");
             }
             return true;
         }
         case StepKind::PlayerGetsWeapon:
             game.GivePedWeapon(game.PlayerPed(), step.number, step.amount);
-            Act(step, game.PedHasWeapon(game.PlayerPed(), step.number), "the game has no weapon " + std::to_string(step.number));
+            Act(step, game.PedHasWeapon(game.PlayerPed(), step.number),
+                "the game has no weapon " + std::to_string(step.number));
             return true;
         case StepKind::WaitTime: RunFramesFor(step.durationMs); return true;
         case StepKind::WaitFrames:
@@ -421,6 +428,7 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::Press:
             Act(step, emu::menu::PressButton(step.text), "the top-most window has no button \"" + step.text + "\"");
             return true;
+        case StepKind::AnswerCallout: AnswerCallout(step); return true;
         case StepKind::CloseWindow:
             Act(step, emu::menu::CloseWindow(step.text), WhyWindowStaysOpen(step.text));
             return true;
@@ -483,7 +491,8 @@ bool Simulation::WaitUntil(const Step& step) {
     }
     uint64_t waited = emu::game::Game::Instance().TimeMs() - started;
     if (!outcome.holds) {
-        Fail(step, "timed out after " + Seconds(waited) + " waiting until " + step.condition.source + "; " + outcome.found);
+        Fail(step,
+             "timed out after " + Seconds(waited) + " waiting until " + step.condition.source + "; " + outcome.found);
         return false;
     }
     m_timeline.Event("until", step.condition.source + " (after " + Seconds(waited) + ")" + Bind(step, outcome),
@@ -535,6 +544,19 @@ constexpr int kShotDamageToVehicle = 40;
 
 }  // namespace
 
+void Simulation::AnswerCallout(const Step& step) {
+    if (!emu::menu::TapWidgetByTexture("widget_radio")) {
+        Act(step, false, "no visible widget shows widget_radio");
+        return;
+    }
+    emu::menu::WindowView window;
+    if (!emu::menu::Instance().FindWindow("Callout", window)) {
+        Act(step, false, "the radio's button opened no accept window: no call is on offer");
+        return;
+    }
+    Act(step, emu::menu::PressButton(step.text), "the accept window has no button \"" + step.text + "\"");
+}
+
 void Simulation::Remove(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();
     int handle = 0;
@@ -543,8 +565,10 @@ void Simulation::Remove(const Step& step) {
         Fail(step, step.source + ": " + step.text + " no longer exists");
         return;
     }
-    if (isVehicle) game.DeleteVehicle(handle);
-    else game.DeletePed(handle);
+    if (isVehicle)
+        game.DeleteVehicle(handle);
+    else
+        game.DeletePed(handle);
     Act(step, !EntityExists(handle, isVehicle), "the game kept it");
 }
 
@@ -558,8 +582,10 @@ void Simulation::Release(const Step& step) {
         Fail(step, step.source + ": " + step.text + " no longer exists");
         return;
     }
-    if (isVehicle) world.Vehicle(handle)->scriptOwned = false;
-    else world.Ped(handle)->scriptOwned = false;
+    if (isVehicle)
+        world.Vehicle(handle)->scriptOwned = false;
+    else
+        world.Ped(handle)->scriptOwned = false;
     Act(step, true, "");
 }
 
@@ -612,8 +638,8 @@ void Simulation::SeatPassengers(const Step& step, int vehicle) {
     emu::game::VehicleState state;
     game.GetVehicleState(vehicle, state);
     if (step.passengerModels.size() > state.passengers.size()) {
-        Fail(step, step.source + ": vehicle " + std::to_string(step.number) + " has " + std::to_string(state.passengers.size()) +
-                       " passenger seats");
+        Fail(step, step.source + ": vehicle " + std::to_string(step.number) + " has " +
+                       std::to_string(state.passengers.size()) + " passenger seats");
         return;
     }
     auto seat = [&](int model, int seatIndex, const std::string& name) {
@@ -748,7 +774,8 @@ int Simulation::PrintSummary() {
 
     m_timeline.Plain("");
     m_timeline.Plain("summary");
-    m_timeline.Plain("  frames:                      " + std::to_string(m_framesRun) + " (" + Seconds(game.TimeMs()) + " of game time)");
+    m_timeline.Plain("  frames:                      " + std::to_string(m_framesRun) + " (" + Seconds(game.TimeMs()) +
+                     " of game time)");
     m_timeline.Plain("  speed:                       " + SpeedText(game.TimeMs()));
     m_timeline.Plain("  commands executed:           " + std::to_string(game.CommandsExecuted()));
     m_timeline.Plain("  mod log lines:               " + std::to_string(m_logLines) + LogLinesNote(m_options.logLines));
@@ -757,7 +784,8 @@ int Simulation::PrintSummary() {
     m_timeline.Plain("  commands without effect yet: " + (withoutEffect.empty() ? std::string("none") : withoutEffect));
     m_timeline.Plain("  failed expectations:         " + std::to_string(m_failures.size()));
     for (const std::string& failure : m_failures) m_timeline.Plain("    " + failure);
-    if (!m_failures.empty() && m_scenario.name == "demo") m_timeline.Plain("    (the demo's lines are numbered by corvane-sim --print-demo)");
+    if (!m_failures.empty() && m_scenario.name == "demo")
+        m_timeline.Plain("    (the demo's lines are numbered by corvane-sim --print-demo)");
 
     bool passed = m_failures.empty() && protocolErrors == 0 && diagnosticErrors == 0;
     m_timeline.Plain(passed ? "result: PASSED" : "result: FAILED");

@@ -60,11 +60,13 @@ private:
     void WalkTo(const Step& step);
     void Kill(const Step& step);
     void Remove(const Step& step);
+    // The radio's button opens the call on offer; the accept window's button answers it.
+    void AnswerCallout(const Step& step);
     void Release(const Step& step);
     void Damage(const Step& step, int amount);
     // Names what a finder found when the step says "as NAME"; the text the timeline adds.
     std::string Bind(const Step& step, const CheckOutcome& outcome);
-    int NamedPed(const std::string& name) const;   // 0 when unknown
+    int NamedPed(const std::string& name) const;  // 0 when unknown
     void PutPlayerIntoVehicle(const Step& step);
     void Fail(const Step& step, const std::string& message);
     ConditionChecker Checker() const;
@@ -96,7 +98,7 @@ private:
     std::vector<std::string> m_failures;
     uint64_t m_framesRun = 0;
     uint64_t m_logLines = 0;
-    int m_currentLine = 0;   // the scenario line being run, for the crash report
+    int m_currentLine = 0;  // the scenario line being run, for the crash report
     std::unique_ptr<std::ofstream> m_heapLog;
     uint64_t m_nextHeapLogMs = 0;
 };

@@ -16,9 +16,8 @@
 #include "settings/mod_data.h"
 
 const std::vector<PoliceSkin> g_policeSkins = {
-    {71, "Security Guard"}, {73, "Hippy"},          {280, "LS Officer"}, {281, "SF Officer"},
-    {282, "LV Officer"},    {283, "County Sheriff"}, {284, "Motorbike Cop"}, {285, "SWAT"},
-    {286, "FBI"},           {287, "Army"},
+    {71, "Security Guard"},  {73, "Hippy"},          {280, "LS Officer"}, {281, "SF Officer"}, {282, "LV Officer"},
+    {283, "County Sheriff"}, {284, "Motorbike Cop"}, {285, "SWAT"},       {286, "FBI"},        {287, "Army"},
 };
 
 std::vector<IAudio*> g_radioAudios;
@@ -29,7 +28,7 @@ int32_t g_nextPlayDelay = 0;
 namespace {
 
 constexpr int32_t PAUSE_MIN_MS = 3000;
-constexpr int PAUSE_SPREAD_MS = 4000;   // the pause is 3000 plus 0..4000 ms
+constexpr int PAUSE_SPREAD_MS = 4000;  // the pause is 3000 plus 0..4000 ms
 
 int PedModel(int ped) {
     int model = 0;
@@ -84,7 +83,11 @@ void RadioSounds::Initialize() {
 }
 
 void RadioSounds::Update() {
-    if (!IsPoliceSkin(PedModel(GetPlayerPed()))) return;   // off duty: no chatter
+    if (!IsPoliceSkin(PedModel(GetPlayerPed()))) {
+        // Off duty there is no chatter, but calls still come in.
+        Callouts::TryBroadcastCallout();
+        return;
+    }
 
     if (g_nextPlayDelay > 0) {
         // The pause does not run down while a clip plays.
@@ -100,8 +103,9 @@ void RadioSounds::Update() {
         return;
     }
 
-    // The radio is free.
-    if (Callouts::IsInCallout()) return;
+    // The radio is free: a call may be announced before any chatter.
+    Callouts::TryBroadcastCallout();
+    if (Callouts::IsBroacastingCallout() || Callouts::IsInCallout() || g_currentAudio != nullptr) return;
     PlayNext();
 }
 

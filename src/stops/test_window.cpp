@@ -60,12 +60,13 @@ void AddClosingButton(IWindow* window, const std::string& label, std::function<v
 }
 
 // Callout types that can be announced; the number field's range is taken from it when the window
-// opens. This build registers no callout type yet: the range is empty and "Callout: Spawn" only
-// closes the window.
-int CalloutCount() { return 0; }
+// opens.
+int CalloutCount() { return static_cast<int>(CalloutRegistry::m_callouts.size()); }
 
+// With no registered type, or an index outside the list, nothing is announced.
 void SpawnTestCallout() {
     if (g_testCalloutIndex < 0 || g_testCalloutIndex >= CalloutCount()) return;
+    Callouts::BroadcastCallout(CalloutRegistry::m_callouts[static_cast<size_t>(g_testCalloutIndex)]);
 }
 
 void FreezeCriminals() {

@@ -29,6 +29,8 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         BootReady();
+        // No dispatch call comes in to take the radio between two chatter clips.
+        g_secondsBetweenCallouts = 100000;
         radioFolder = modData->GetFileFromAssets("audios/radio/");
         fs::remove_all(radioFolder);
         g_currentAudio = nullptr;
@@ -126,7 +128,8 @@ TEST_F(RadioSoundsTest, ChatterPlaysOnlyInAPoliceUniform) {
         int model;
         bool chatter;
     };
-    const Case cases[] = {{0, false}, {71, true}, {73, true}, {280, true}, {284, true}, {287, true}, {288, false}, {70, false}};
+    const Case cases[] = {{0, false},  {71, true},  {73, true},   {280, true},
+                          {284, true}, {287, true}, {288, false}, {70, false}};
     LoadChatter({300});
     PatrolCar();
     for (const Case& c : cases) {
@@ -181,7 +184,7 @@ TEST_F(RadioSoundsTest, OneClipPlaysAgainAfterEveryPause) {
 TEST_F(RadioSoundsTest, ClipsSoundFromTheLastCarOnlyWithinHearing) {
     struct Case {
         const char* what;
-        float carDistance;   // metres north of the player; < 0: the car is deleted
+        float carDistance;  // metres north of the player; < 0: the car is deleted
         bool heard;
     };
     const Case cases[] = {{"beside the car", 4.0f, true},
@@ -193,8 +196,10 @@ TEST_F(RadioSoundsTest, ClipsSoundFromTheLastCarOnlyWithinHearing) {
         const int car = PatrolCar();
         game().RemovePedFromVehicle(game().PlayerPed());
         const emu::game::Vec3 at = PlayerAt();
-        if (c.carDistance < 0.0f) game().DeleteVehicle(car);
-        else game().SetVehiclePosition(car, {at.x, at.y + c.carDistance, at.z});
+        if (c.carDistance < 0.0f)
+            game().DeleteVehicle(car);
+        else
+            game().SetVehiclePosition(car, {at.x, at.y + c.carDistance, at.z});
         Frame();
 
         IAudio* clip = g_radioAudios[0];
@@ -212,7 +217,8 @@ TEST_F(RadioSoundsTest, ClipsSoundFromTheLastCarOnlyWithinHearing) {
 
 TEST_F(RadioSoundsTest, FarFromTheCarAnAnnouncementPlaysSilentlyAndTheRadioGoesOn) {
     LoadChatter({300, 300});
-    const std::string announcementPath = (fs::path(radioFolder).parent_path().parent_path() / "announcement.wav").string();
+    const std::string announcementPath =
+        (fs::path(radioFolder).parent_path().parent_path() / "announcement.wav").string();
     WriteWav(announcementPath, 1000);
     IAudio* announcement = menu().LoadRadioAudio(announcementPath.c_str());
     ASSERT_NE(announcement, nullptr);

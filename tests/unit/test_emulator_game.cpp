@@ -274,21 +274,20 @@ TEST_F(GameTest, ConditionByteFollowsTheTestAndItsNegation) {
 }
 
 TEST_F(GameTest, CommandsWithoutEffectValidateAnswerNothingAndAreCounted) {
-    const int player = game().PlayerPed();
-    const int object = 5;
+    const int heli = 5;
     record[kConditionOffset] = 1;
-    EXPECT_FALSE(RunForCondition(Bytes(0x0177).Int(object).Float(90.0f)));
-    EXPECT_EQ(Run(Bytes(0x09CA).Int(object).Int(1).Int(1).Int(1).Int(1).Int(1)), 0);
-    EXPECT_EQ(Run(Bytes(0x0177).Int(object).Float(180.0f)), 0);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0825).Int(heli)));
+    EXPECT_EQ(Run(Bytes(0x0743).Int(heli).Float(0).Float(0).Float(20).Float(10).Float(30)), 0);
+    EXPECT_EQ(Run(Bytes(0x0825).Int(heli)), 0);
 
     const auto& withoutEffect = game().CommandsWithoutEffect();
-    ASSERT_EQ(withoutEffect.count("SET_OBJECT_HEADING"), 1u);
-    EXPECT_EQ(withoutEffect.at("SET_OBJECT_HEADING"), 2u);
-    EXPECT_EQ(withoutEffect.at("SET_OBJECT_PROOFS"), 1u);
+    ASSERT_EQ(withoutEffect.count("SET_HELI_BLADES_FULL_SPEED"), 1u);
+    EXPECT_EQ(withoutEffect.at("SET_HELI_BLADES_FULL_SPEED"), 2u);
+    EXPECT_EQ(withoutEffect.at("HELI_LAND_AT_COORDS"), 1u);
     EXPECT_EQ(withoutEffect.count("GET_PLAYER_GROUP"), 0u) << "the group commands act";
     EXPECT_FALSE(commands.back().hadEffect);
     // They are still checked like every other command.
-    EXPECT_EQ(Run(Bytes(0x0177).Int(player).Int(0)), -1);
+    EXPECT_EQ(Run(Bytes(0x0825).Float(1.0f)), -1);
     EXPECT_EQ(game().ProtocolErrors().size(), 1u);
 }
 

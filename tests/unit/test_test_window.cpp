@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "callouts/callouts.h"
 #include "stops/pullover.h"
 #include "stops/test_window.h"
 #include "support/partners.h"
@@ -102,16 +103,22 @@ TEST_F(TestWindowTest, TheWindowHasItsRowsInOrder) {
     ASSERT_TRUE(menu().PressButton("close"));
     EXPECT_TRUE(menu().Windows().empty());
 
-    // With no callout type to announce, the field's range is empty and the spawn button only
-    // closes the window.
+    // The field's range is the registered callout types, 0 the first; an index outside it
+    // announces nothing, one inside announces that type at once.
+    EXPECT_DOUBLE_EQ(field.max, static_cast<double>(CalloutRegistry::m_callouts.size()) - 1.0);
+    ASSERT_EQ(CalloutRegistry::m_callouts.size(), 3u);
+    for (int outside : {-1, 3}) {
+        g_testCalloutIndex = outside;
+        TestWindow::OpenWindow();
+        ASSERT_TRUE(menu().PressButton("Callout: Spawn"));
+        EXPECT_TRUE(menu().Windows().empty());
+        EXPECT_EQ(g_broadcastingCallout, nullptr) << outside;
+    }
+    g_testCalloutIndex = 2;
     TestWindow::OpenWindow();
-    ASSERT_TRUE(Window(window));
-    EXPECT_LT(window.rows[1].max, window.rows[1].min);
-    commands.clear();
     ASSERT_TRUE(menu().PressButton("Callout: Spawn"));
     EXPECT_TRUE(menu().Windows().empty());
-    RunFor(100);
-    EXPECT_EQ(BottomLine(), "");
+    EXPECT_EQ(g_broadcastingCallout, CalloutRegistry::m_callouts[2]);
 }
 
 TEST_F(TestWindowTest, TheCalloutNumberIsKeptBetweenOpenings) {

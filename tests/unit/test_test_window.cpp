@@ -119,6 +119,12 @@ TEST_F(TestWindowTest, TheWindowHasItsRowsInOrder) {
     ASSERT_TRUE(menu().PressButton("Callout: Spawn"));
     EXPECT_TRUE(menu().Windows().empty());
     EXPECT_EQ(g_broadcastingCallout, CalloutRegistry::m_callouts[2]);
+    RunFor(100);
+    ASSERT_TRUE(Callouts::HasCalloutToAccept());
+    TestWindow::OpenWindow();
+    ASSERT_TRUE(menu().PressButton("Accept callout"));
+    EXPECT_TRUE(menu().Windows().empty());
+    EXPECT_TRUE(g_onACallout) << "the announced call is taken";
 }
 
 TEST_F(TestWindowTest, TheCalloutNumberIsKeptBetweenOpenings) {

@@ -20,6 +20,15 @@ namespace {
 using emu::game::Vec3;
 using emu::menu::RowKind;
 
+class RecordingCallout : public CalloutBase {
+public:
+    std::string GetBroadcastMessage() override { return "test call"; }
+    AudioVariationGroup* GetBroadcastAudio() override { return nullptr; }
+    void OnAccept() override { accepted++; }
+
+    int accepted = 0;
+};
+
 class TestWindowTest : public SuspectTest {
 protected:
     void SetUp() override {
@@ -103,28 +112,39 @@ TEST_F(TestWindowTest, TheWindowHasItsRowsInOrder) {
     ASSERT_TRUE(menu().PressButton("close"));
     EXPECT_TRUE(menu().Windows().empty());
 
-    // The field's range is the registered callout types, 0 the first; an index outside it
-    // announces nothing, one inside announces that type at once.
-    EXPECT_DOUBLE_EQ(field.max, static_cast<double>(CalloutRegistry::m_callouts.size()) - 1.0);
+    // The field's range is the registered callout types, taken when the window opens.
     ASSERT_EQ(CalloutRegistry::m_callouts.size(), 3u);
-    for (int outside : {-1, 3}) {
+    EXPECT_DOUBLE_EQ(field.max, 2.0);
+
+    // With two types of its own: an index outside the range announces nothing, one inside
+    // announces that type at once, and the accept button takes it.
+    const std::vector<CalloutBase*> savedTypes = CalloutRegistry::m_callouts;
+    RecordingCallout first, second;
+    CalloutRegistry::m_callouts = {&first, &second};
+    TestWindow::OpenWindow();
+    ASSERT_TRUE(Window(window));
+    EXPECT_DOUBLE_EQ(window.rows[1].max, 1.0);
+    ASSERT_TRUE(menu().CloseWindow("Tests"));
+    for (int outside : {-1, 2}) {
         g_testCalloutIndex = outside;
         TestWindow::OpenWindow();
         ASSERT_TRUE(menu().PressButton("Callout: Spawn"));
         EXPECT_TRUE(menu().Windows().empty());
         EXPECT_EQ(g_broadcastingCallout, nullptr) << outside;
     }
-    g_testCalloutIndex = 2;
+    g_testCalloutIndex = 0;
     TestWindow::OpenWindow();
+    ASSERT_TRUE(menu().SetNumberField("Callout: ID", 1));
     ASSERT_TRUE(menu().PressButton("Callout: Spawn"));
-    EXPECT_TRUE(menu().Windows().empty());
-    EXPECT_EQ(g_broadcastingCallout, CalloutRegistry::m_callouts[2]);
+    EXPECT_EQ(g_broadcastingCallout, &second);
     RunFor(100);
     ASSERT_TRUE(Callouts::HasCalloutToAccept());
     TestWindow::OpenWindow();
     ASSERT_TRUE(menu().PressButton("Accept callout"));
     EXPECT_TRUE(menu().Windows().empty());
-    EXPECT_TRUE(g_onACallout) << "the announced call is taken";
+    EXPECT_EQ(second.accepted, 1);
+    EXPECT_EQ(first.accepted, 0);
+    CalloutRegistry::m_callouts = savedTypes;
 }
 
 TEST_F(TestWindowTest, TheCalloutNumberIsKeptBetweenOpenings) {

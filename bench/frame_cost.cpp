@@ -26,7 +26,7 @@ long g_allocations = 0;
 bool g_counting = false;
 
 constexpr uint32_t kFrameMs = 33;
-constexpr int kWarmUpFrames = 150;   // first update, every record's first update, the widgets
+constexpr int kWarmUpFrames = 150;  // first update, every record's first update, the widgets
 constexpr int kPedModel = 20;
 constexpr int kCarModel = 400;
 
@@ -34,7 +34,7 @@ emu::game::Game& game() { return emu::game::Game::Instance(); }
 
 emu::game::Vec3 AroundPlayer(int index, float nearest, float spread) {
     const emu::game::Vec3 player = game().PedPosition(game().PlayerPed());
-    const float angle = float(index) * 2.39996f;   // the golden angle: no two on one line
+    const float angle = float(index) * 2.39996f;  // the golden angle: no two on one line
     const float distance = nearest + spread * float(index % 17) / 16.0f;
     return {player.x + distance * std::cos(angle), player.y + distance * std::sin(angle), player.z};
 }
@@ -42,7 +42,8 @@ emu::game::Vec3 AroundPlayer(int index, float nearest, float spread) {
 // Every other ped drives one of the vehicles while there are vehicles left; the others walk.
 void FillStreet(int peds, int vehicles) {
     std::vector<int> cars;
-    for (int i = 0; i < vehicles; ++i) cars.push_back(game().CreateVehicle(kCarModel, AroundPlayer(i, 8.0f, 150.0f), 0.0f));
+    for (int i = 0; i < vehicles; ++i)
+        cars.push_back(game().CreateVehicle(kCarModel, AroundPlayer(i, 8.0f, 150.0f), 0.0f));
     size_t nextCar = 0;
     for (int i = 1; i < peds; ++i) {
         const int ped = game().CreatePed(4, kPedModel, AroundPlayer(i + 500, 3.0f, 120.0f));

@@ -64,4 +64,3 @@ private:
     uint8_t m_bytes[OpcodeCaller::BUFFER_SIZE] = {};
     size_t m_length = 0;
 };
-

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool Finite(const CVector& point) {
-    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
-}
+bool Finite(const CVector& point) { return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z); }
 
 }  // namespace
 

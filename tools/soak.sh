@@ -39,8 +39,8 @@ legs=$(( (minutes * 60 + 79) / 80 ))
     for leg in $(seq 1 "$legs"); do
         if [ $((leg % 2)) = 1 ]; then x=1538.6; y=-1675.6; else x=2500; y=-1680; fi
         sed -e "s/@N@/$leg/g; s/@X@/$x/g; s/@Y@/$y/g" \
-            -e "s/@YSTEP@/$(plus "$y" 5)/g; s/@YAHEAD@/$(plus "$y" 14)/g" \
-            -e "s/@XSIDE@/$(plus "$x" 2)/g; s/@YSIDE@/$(plus "$y" 12)/g" tests/soak/patrol_stop.scn
+            -e "s/@YSTEP@/$(plus "$y" 5)/g; s/@YAHEAD@/$(plus "$y" 11)/g" \
+            -e "s/@XSIDE@/$(plus "$x" 2)/g; s/@YSIDE@/$(plus "$y" 9)/g" tests/soak/patrol_stop.scn
     done
 } >"$scenario"
 

@@ -309,6 +309,7 @@ void Menu::OnClipStarted(const AudioClip& clip) {
     start.sourceVehicle = view.sourceVehicle;
     start.volume = view.volume;
     start.heardVolume = view.heardVolume;
+    const PlatformRecordScope record;
     m_clipsStarted.push_back(start);
 }
 
@@ -345,6 +346,7 @@ std::vector<ClipView> Menu::Clips() const {
 // ---- notifications, debug output, diagnostics ----
 
 void Menu::Notify(const char* text, int kind, int durationMs) {
+    const PlatformRecordScope record;
     m_notifications.push_back(Notification{TextOrEmpty(text), kind, durationMs, CurrentFrame()});
 }
 

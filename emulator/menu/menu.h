@@ -417,6 +417,20 @@ bool ChooseOption(const std::string& selectorLabelOrKey, const std::string& opti
 void SetLanguage(const std::string& code);
 void LoadLanguageFiles(const std::string& directory);
 
+// The library's own record of what happened (clip starts, notifications), kept for the
+// simulator's checks rather than for the mod: not counted as the mod's even during its call.
+class PlatformRecordScope {
+public:
+    PlatformRecordScope() {
+        if (CurrentListenerCallHooks().leave) CurrentListenerCallHooks().leave();
+    }
+    ~PlatformRecordScope() {
+        if (CurrentListenerCallHooks().enter) CurrentListenerCallHooks().enter();
+    }
+    PlatformRecordScope(const PlatformRecordScope&) = delete;
+    PlatformRecordScope& operator=(const PlatformRecordScope&) = delete;
+};
+
 // A WAV file's format as read from its header; false when the file is not a usable PCM WAV.
 struct WavInfo {
     uint16_t channels = 0;

@@ -27,7 +27,7 @@ void OpcodeCaller::Refuse(const char* reason) {
 }
 
 bool OpcodeCaller::ReportRefusal() {
-    Refuse("the game's command processor is not bound");   // kept only when nothing came first
+    Refuse("the game's command processor is not bound");  // kept only when nothing came first
     logger->Error("OpcodeCaller: command 0x%04X refused: %s", s_opcode, s_refusalReason);
     return false;
 }

@@ -41,7 +41,8 @@ std::string AssetCheck::PictureProblem(const std::string& path) {
     unsigned char end[sizeof PNG_END] = {};
     file.seekg(-static_cast<std::streamoff>(sizeof end), std::ios::end);
     file.read(reinterpret_cast<char*>(end), sizeof end);
-    if (!file || std::memcmp(end, PNG_END, sizeof end) != 0) return "cut short (no end of picture), it may show in part";
+    if (!file || std::memcmp(end, PNG_END, sizeof end) != 0)
+        return "cut short (no end of picture), it may show in part";
     return "";
 }
 

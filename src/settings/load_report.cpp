@@ -89,8 +89,8 @@ double LoadReport::ReadDouble(const IniReaderWriter& ini, const std::string& sec
     }
     if (value < minimum || value > maximum) {
         const double clamped = value < minimum ? minimum : maximum;
-        Add(key + " = " + NumberText(value) + " is outside " + NumberText(minimum) + ".." + NumberText(maximum) +
-            ", " + NumberText(clamped) + " used");
+        Add(key + " = " + NumberText(value) + " is outside " + NumberText(minimum) + ".." + NumberText(maximum) + ", " +
+            NumberText(clamped) + " used");
         return clamped;
     }
     return value;

@@ -28,10 +28,10 @@ public:
 
     const std::string& FileName() const { return m_fileName; }
 
-    int32_t ReadInt(const IniReaderWriter& ini, const std::string& section, const std::string& key,
-                    int32_t fallback, int32_t minimum, int32_t maximum);
-    double ReadDouble(const IniReaderWriter& ini, const std::string& section, const std::string& key,
-                      double fallback, double minimum, double maximum);
+    int32_t ReadInt(const IniReaderWriter& ini, const std::string& section, const std::string& key, int32_t fallback,
+                    int32_t minimum, int32_t maximum);
+    double ReadDouble(const IniReaderWriter& ini, const std::string& section, const std::string& key, double fallback,
+                      double minimum, double maximum);
     bool ReadBool(const IniReaderWriter& ini, const std::string& section, const std::string& key, bool fallback);
 
 private:

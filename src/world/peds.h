@@ -24,6 +24,8 @@ public:
     static std::map<int, Ped*> GetPedsMap();
     // Visits the records tracked when the walk began that are still tracked, in handle order.
     template <typename Visit>
-    static void ForEachPed(Visit&& visit) { peds.ForEach(visit); }
+    static void ForEachPed(Visit&& visit) {
+        peds.ForEach(visit);
+    }
     static void Update();
 };

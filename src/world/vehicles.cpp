@@ -29,7 +29,9 @@ void Vehicles::RemoveVehicle(int handle) { vehicles.Remove(handle); }
 
 Vehicle* Vehicles::GetVehicle(int handle) { return vehicles.Find(handle); }
 
-bool Vehicles::IsValid(Vehicle* vehicle) { return vehicles.Holds(vehicle) && CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref); }
+bool Vehicles::IsValid(Vehicle* vehicle) {
+    return vehicles.Holds(vehicle) && CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref);
+}
 
 std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles.Records(); }
 

@@ -26,7 +26,9 @@ public:
     static std::map<int, Vehicle*> GetVehiclesMap();
     // Visits the records tracked when the walk began that are still tracked, in handle order.
     template <typename Visit>
-    static void ForEachVehicle(Visit&& visit) { vehicles.ForEach(visit); }
+    static void ForEachVehicle(Visit&& visit) {
+        vehicles.ForEach(visit);
+    }
     static void Update();
 
     // Tracked vehicles within the radius of the centre (the edge included), in handle order.

@@ -118,7 +118,8 @@ std::string Spoilt(const std::string& text, const BadDataCase& c) {
         case Spoil::Empty: return "";
         case Spoil::Garbage: return Garbage();
         case Spoil::Truncated: {
-            if (text.size() < 16 || text.find("RIFF") == 0 || text.find("\x89PNG") == 0) return text.substr(0, text.size() / 2);
+            if (text.size() < 16 || text.find("RIFF") == 0 || text.find("\x89PNG") == 0)
+                return text.substr(0, text.size() / 2);
             // Five characters into the last line: the key is cut before its "=".
             size_t lastLine = text.rfind('\n', text.size() - 2);
             lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
@@ -160,7 +161,8 @@ protected:
         m_root = fs::temp_directory_path() / ("corvane-bad-data-" + std::to_string(::getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "mods/data");
-        fs::copy(CORVANE_DATA_SOURCE_DIR, ModFolder(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+        fs::copy(CORVANE_DATA_SOURCE_DIR, ModFolder(),
+                 fs::copy_options::recursive | fs::copy_options::create_hard_links);
         ReplaceFile(ModFolder() / "settings.ini", kSettings);
     }
     void TearDown() override {
@@ -190,9 +192,9 @@ protected:
                                    "wait 3s\n"
                                    "expect widget widget_pullover.png visible\n";
         const fs::path printed = m_root / "output.txt";
-        const std::string command = std::string("'") + CORVANE_SIM_PATH + "' '" +
-                                    scenario.string() + "' --data '" + m_root.string() + "' --mod '" +
-                                    CORVANE_MOD_PATH + "' --quiet --echo-log > '" + printed.string() + "' 2>&1";
+        const std::string command = std::string("'") + CORVANE_SIM_PATH + "' '" + scenario.string() + "' --data '" +
+                                    m_root.string() + "' --mod '" + CORVANE_MOD_PATH + "' --quiet --echo-log > '" +
+                                    printed.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         output = ReadFile(printed);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -245,11 +247,11 @@ const char* const kRadio = "assets/audios/callouts/atm.wav";
 // Every way of spoiling a file of the mod's INI kind, with what each loader says about it.
 std::vector<BadDataCase> IniCases(const char* prefix, const char* file, const char* missingName,
                                   const std::vector<const char*>& problems, const char* numberKey) {
-    const Spoil spoils[] = {Spoil::Missing,    Spoil::Empty,    Spoil::Garbage, Spoil::Truncated,
-                            Spoil::WrongFields, Spoil::NotANumber, Spoil::Huge, Spoil::Negative,
-                            Spoil::Bom,        Spoil::CrLf,     Spoil::KeyTwice};
-    const char* const names[] = {"Missing", "Empty", "Garbage", "Truncated", "WrongFields", "NotANumber",
-                                 "Huge",    "Negative", "ByteOrderMark", "CrLf", "KeyTwice"};
+    const Spoil spoils[] = {Spoil::Missing,     Spoil::Empty,      Spoil::Garbage, Spoil::Truncated,
+                            Spoil::WrongFields, Spoil::NotANumber, Spoil::Huge,    Spoil::Negative,
+                            Spoil::Bom,         Spoil::CrLf,       Spoil::KeyTwice};
+    const char* const names[] = {"Missing", "Empty",    "Garbage",       "Truncated", "WrongFields", "NotANumber",
+                                 "Huge",    "Negative", "ByteOrderMark", "CrLf",      "KeyTwice"};
     std::vector<BadDataCase> cases;
     for (size_t i = 0; i < problems.size(); ++i) {
         const bool missing = spoils[i] == Spoil::Missing;
@@ -262,7 +264,9 @@ std::vector<BadDataCase> IniCases(const char* prefix, const char* file, const ch
 std::vector<BadDataCase> AllCases() {
     std::vector<BadDataCase> cases;
     auto add = [&cases](std::vector<BadDataCase> more) { cases.insert(cases.end(), more.begin(), more.end()); };
-    //                                    missing           empty                  garbage         truncated   wrong fields  not a number          huge                  negative        BOM      CRLF     twice
+    //                                    missing           empty                  garbage         truncated   wrong
+    //                                    fields  not a number          huge                  negative        BOM CRLF
+    //                                    twice
     add(IniCases("Settings", "settings.ini", "settings.ini",
                  {"not found", "no settings in it", "not text", "not read", "not read", "not a whole number",
                   "not a whole number", "outside 0..500", nullptr, nullptr, "given twice"},
@@ -272,8 +276,8 @@ std::vector<BadDataCase> AllCases() {
                   "not a whole number", "below 1", nullptr, nullptr, "given twice"},
                  "max_amount"));
     add(IniCases("Base", kBase, "data/bases/los_santos.ini",
-                 {nullptr, "missing in [base]", "not text", "not read", "not read", "not a number", "outside",
-                  nullptr, nullptr, nullptr, "given twice"},
+                 {nullptr, "missing in [base]", "not text", "not read", "not read", "not a number", "outside", nullptr,
+                  nullptr, nullptr, "given twice"},
                  nullptr));
     add(IniCases("Unit", kUnit, kUnit,
                  {"not found, the unit is left out", "are needed", "not text", "not read", "not read",
@@ -303,9 +307,9 @@ std::vector<BadDataCase> AllCases() {
         const char* prefix;
         const char* file;
     };
-    for (const Picture& picture : {Picture{"VestWidget", "assets/widgets/widget_vest.png"},
-                                   Picture{"IdentityCard", "assets/rg.png"},
-                                   Picture{"StationIcon", "assets/map/police_dep.png"}}) {
+    for (const Picture& picture :
+         {Picture{"VestWidget", "assets/widgets/widget_vest.png"}, Picture{"IdentityCard", "assets/rg.png"},
+          Picture{"StationIcon", "assets/map/police_dep.png"}}) {
         for (const auto& [suffix, spoil, problem] :
              {std::tuple{"Missing", Spoil::Missing, "not found"}, std::tuple{"Empty", Spoil::Empty, "empty"},
               std::tuple{"Garbage", Spoil::Garbage, "not a PNG picture"},
@@ -317,6 +321,8 @@ std::vector<BadDataCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModFolder, BadDataTest, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<BadDataCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<BadDataCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -21,7 +21,8 @@ protected:
         auto around = [&](int index, float nearest, float spread) {
             const float angle = float(index) * 2.39996f;
             const float distance = nearest + spread * float(index % 17) / 16.0f;
-            return emu::game::Vec3{player.x + distance * std::cos(angle), player.y + distance * std::sin(angle), player.z};
+            return emu::game::Vec3{player.x + distance * std::cos(angle), player.y + distance * std::sin(angle),
+                                   player.z};
         };
         std::vector<int> cars;
         for (size_t i = 0; i < emu::game::kVehiclePoolSize; ++i)
@@ -67,9 +68,9 @@ TEST_F(FrameAllocationTest, TheCounterSeesAnAllocation) {
 
 TEST_F(FrameAllocationTest, SteadyFramesWithFullPoolsAllocateNothing) {
     BootReady();
-    ASSERT_TRUE(menu().TapWidgetByTexture("widget_vest.png"));   // on duty: every widget there
+    ASSERT_TRUE(menu().TapWidgetByTexture("widget_vest.png"));  // on duty: every widget there
     FillThePools();
-    RunFor(5000);   // every record has had its first update and its widget
+    RunFor(5000);  // every record has had its first update and its widget
     ASSERT_EQ(game().Peds().size(), emu::game::kPedPoolSize);
     ASSERT_EQ(Peds::GetPedsMap().size(), emu::game::kPedPoolSize) << "every ped of the game is tracked";
     ASSERT_EQ(Vehicles::GetVehiclesMap().size(), emu::game::kVehiclePoolSize);
@@ -78,7 +79,7 @@ TEST_F(FrameAllocationTest, SteadyFramesWithFullPoolsAllocateNothing) {
     const uint64_t commandsBefore = game().CommandsExecuted();
 
     AllocationCounter counter;
-    for (int frame = 0; frame < 90; ++frame) CountedFrame(counter);   // three seconds, ten refreshes of the target
+    for (int frame = 0; frame < 90; ++frame) CountedFrame(counter);  // three seconds, ten refreshes of the target
     counter.Pause();
     EXPECT_EQ(counter.Count(), 0u) << "allocations in 90 steady frames";
     EXPECT_GT(game().CommandsExecuted() - commandsBefore, 90u * (emu::game::kPedPoolSize + emu::game::kVehiclePoolSize))

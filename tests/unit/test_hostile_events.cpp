@@ -120,7 +120,8 @@ const HostileCase kCases[] = {
     {"VehicleRemovedWithTheTrunkEditorOpen",
      [](HostileEventTest& t) {
          Vehicle* car = t.CarWithRecords(t.Ahead(8.0f), 0, true, false, 596);
-         t.m_unit.folder = (std::filesystem::temp_directory_path() / ("corvane-hostile-unit-" + std::to_string(::getpid()))).string();
+         t.m_unit.folder =
+             (std::filesystem::temp_directory_path() / ("corvane-hostile-unit-" + std::to_string(::getpid()))).string();
          std::filesystem::create_directories(t.m_unit.folder);
          car->policeData = &t.m_unit;
          Trunk::OpenCustomizeMenu(car->ref);
@@ -182,8 +183,10 @@ TEST_P(HostileEventCaseTest, NoRecordOfWhatIsGoneAndNoWindowActsOnIt) {
 
     if (removal.raw) {
         void* object = removal.vehicle ? game().VehicleObject(removal.handle) : game().PedObject(removal.handle);
-        if (removal.vehicle) menu().OnVehicleRemoved(object, removal.handle);
-        else menu().OnPedRemoved(object, removal.handle);
+        if (removal.vehicle)
+            menu().OnVehicleRemoved(object, removal.handle);
+        else
+            menu().OnPedRemoved(object, removal.handle);
     } else if (removal.vehicle) {
         game().DeleteVehicle(removal.handle);
     } else {
@@ -191,8 +194,7 @@ TEST_P(HostileEventCaseTest, NoRecordOfWhatIsGoneAndNoWindowActsOnIt) {
     }
     Step(500);
 
-    const bool gameHasIt =
-        removal.vehicle ? game().VehicleExists(removal.handle) : game().PedExists(removal.handle);
+    const bool gameHasIt = removal.vehicle ? game().VehicleExists(removal.handle) : game().PedExists(removal.handle);
     if (!gameHasIt) {
         EXPECT_EQ(removal.vehicle ? static_cast<void*>(Vehicles::GetVehicle(removal.handle))
                                   : static_cast<void*>(Peds::GetPed(removal.handle)),

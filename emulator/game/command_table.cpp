@@ -6,6 +6,7 @@
 
 #include "emulator/game/command_handlers.h"
 #include "emulator/game/command_support.h"
+#include "emulator/game/group_commands.h"
 #include "emulator/game/model_catalogue.h"
 #include "emulator/game/path_network.h"
 #include "emulator/game/world.h"
@@ -301,8 +302,8 @@ const CommandDefinition kCommands[] = {
     {0x05DD, "TASK_SMART_FLEE_CHAR", "i i f i", false, "ped threat radius time", TaskSmartFleeChar},
     {0x05E2, "TASK_KILL_CHAR_ON_FOOT", "i i", false, "ped target", TaskKillCharOnFoot},
     {0x0611, "IS_CHAR_PLAYING_ANIM", "i s", true, "ped anim", IsCharPlayingAnim},
-    {0x0630, "SET_GROUP_LEADER", "i i", false, "group ped", nullptr},
-    {0x0631, "SET_GROUP_MEMBER", "i i", false, "group ped", nullptr},
+    {0x0630, "SET_GROUP_LEADER", "i i", false, "group ped", SetGroupLeader},
+    {0x0631, "SET_GROUP_MEMBER", "i i", false, "group ped", SetGroupMember},
     {0x0633, "TASK_LEAVE_ANY_CAR", "i", false, "ped", TaskLeaveAnyCar},
     {0x0635, "TASK_AIM_GUN_AT_CHAR", "i i i", false, "ped target time", TaskAimGunAtChar},
     {0x0665, "GET_CHAR_MODEL", "i -> r", false, "ped -> model", GetCharModel},
@@ -312,7 +313,7 @@ const CommandDefinition kCommands[] = {
      TaskPickUpObject},
     {0x0726, "HELI_FOLLOW_ENTITY", "i i i f", false, "heli ped car radius", HeliFollowEntity},
     {0x0743, "HELI_LAND_AT_COORDS", "i f f f f f", false, "heli x y z lowest highest", HeliLandAtCoords},
-    {0x07AF, "GET_PLAYER_GROUP", "i -> r", false, "player -> group", nullptr},
+    {0x07AF, "GET_PLAYER_GROUP", "i -> r", false, "player -> group", GetPlayerGroup},
     {0x07F8, "SET_CAR_FOLLOW_CAR", "i i f", false, "car target distance", SetCarFollowCar},
     {0x0811, "GET_CAR_CHAR_IS_USING", "i -> r", false, "ped -> car", GetCarCharIsUsing},
     {0x0812, "TASK_PLAY_ANIM_NON_INTERRUPTABLE", "i s s f i i i i i", false,

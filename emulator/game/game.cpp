@@ -152,6 +152,7 @@ bool Game::GetPedState(int handle, PedState& state) const {
     state.task = PedTasks::TaskName(ped->task.kind);
     if (ped->animation.active) state.animation.assign(ped->animation.name, ped->animation.nameLength);
     state.heldObject = ped->heldObject;
+    state.group = ped->group;
     return true;
 }
 

@@ -123,6 +123,7 @@ struct PedState {
                              // "follow footsteps", "aim"
     std::string animation;   // the animation playing, empty when none
     int heldObject = 0;      // object in the ped's hand, 0 when none
+    int group = 0;           // the group it follows as a member, 0 when none
 };
 
 // A read-only picture of one object.

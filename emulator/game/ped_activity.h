@@ -27,6 +27,7 @@ struct PedTask {
     int otherPed = 0;       // Flee: the threat; Kill: the victim; FollowFootsteps: the leader; Aim: the target
     float radius = 0.0f;    // Flee: how far it runs from the threat
     int attackMs = 0;       // Kill: time since the last blow or shot
+    bool byGroup = false;   // given by the ped's group rather than by a script, which it yields to
 };
 
 constexpr std::size_t kAnimationNameCapacity = 32;

@@ -58,7 +58,7 @@ float RandomCardinalHeading(std::mt19937& random) {
 
 bool IsKept(const World& world, int ped) {
     const PedRecord* record = world.Ped(ped);
-    return record && (record->scriptOwned || ped == world.PlayerPed());
+    return record && (record->scriptOwned || record->group != 0 || ped == world.PlayerPed());
 }
 
 // A car the game may take away: its own, and nobody a script or the player owns inside.
@@ -117,7 +117,7 @@ void Population::RemoveFar(World& world, Vec3 player) {
     std::array<int, kPedPoolSize> peds{};
     std::size_t pedCount = 0;
     world.PedPool().ForEach([&](int handle, const PedRecord& ped) {
-        if (ped.scriptOwned || ped.vehicle != 0 || handle == world.PlayerPed()) return;
+        if (ped.scriptOwned || ped.group != 0 || ped.vehicle != 0 || handle == world.PlayerPed()) return;
         if (HorizontalDistance(world.PedPosition(ped), player) > m_settings.removalRadius) peds[pedCount++] = handle;
     });
     for (std::size_t i = 0; i < pedCount; ++i) world.DeletePed(peds[i]);

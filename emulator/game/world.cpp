@@ -5,6 +5,7 @@
 
 #include "emulator/game/model_catalogue.h"
 #include "emulator/game/path_network.h"
+#include "emulator/game/ped_groups.h"
 #include "emulator/game/ped_tasks.h"
 #include "emulator/game/vehicle_driving.h"
 
@@ -66,6 +67,7 @@ void World::AdvanceFrame(uint32_t dtMs) {
     m_timeMs += dtMs;
     m_streaming.AdvanceFrame();
     SyncTransforms();
+    PedGroups::Advance(*this);
     AdvancePeds(dtMs);
     MoveVehicles(static_cast<float>(dtMs) / 1000.0f);
     CarryAttached();

@@ -59,6 +59,7 @@ struct PedRecord {
     PedTask task;
     PedAnimation animation;
     int heldObject = 0;  // object in the ped's hand; 0 when none
+    int group = 0;       // the group the ped follows as a member; 0 when none
 };
 
 enum class DrivingTask : uint8_t { None, Wander, GoTo, FollowCar, HeliFollow, HeliFlyTo };

@@ -423,6 +423,7 @@ bool PressButton(const std::string& labelOrKey);
 bool CloseWindow(const std::string& windowName);
 bool ClickElement(const std::string& elementName);
 bool SetNumberField(const std::string& labelOrKey, double value);
+bool ChooseOption(const std::string& selectorLabelOrKey, const std::string& optionLabelOrKey);
 void SetLanguage(const std::string& code);
 void LoadLanguageFiles(const std::string& directory);
 

@@ -62,6 +62,9 @@ bool PressButton(const std::string& labelOrKey) { return Instance().PressButton(
 bool CloseWindow(const std::string& windowName) { return Instance().CloseWindow(windowName); }
 bool ClickElement(const std::string& elementName) { return Instance().ClickElement(elementName); }
 bool SetNumberField(const std::string& labelOrKey, double value) { return Instance().SetNumberField(labelOrKey, value); }
+bool ChooseOption(const std::string& selectorLabelOrKey, const std::string& optionLabelOrKey) {
+    return Instance().ChooseOption(selectorLabelOrKey, optionLabelOrKey);
+}
 void SetLanguage(const std::string& code) { Instance().SetLanguage(code); }
 void LoadLanguageFiles(const std::string& directory) { Instance().LoadLanguageFiles(directory); }
 

@@ -19,6 +19,9 @@ struct SceneNames {
     std::map<std::string, int> vehicles;
     std::set<int> spawnedPeds;       // what the scenario itself spawned
     std::set<int> spawnedVehicles;
+    // What the mod created, also once it handed it over to the game (a partner).
+    std::set<int> modCreatedPeds;
+    std::set<int> modCreatedVehicles;
     std::map<std::string, std::string> kept;   // keep ... as NAME
 
     bool Named(int handle, bool isVehicle) const;

@@ -4,14 +4,15 @@ namespace emu::sim {
 
 namespace {
 
-// Four acts, each a fresh game: a whole traffic stop ending at the police station, a driver who
+// Four acts, each a fresh game: a whole traffic stop ending at the police station, a car that always
 // flees, backup called over the radio joining such a chase, and a dispatch call played to its end.
-// Nobody is wanted in the first act and everyone in the second and third, which one run's settings
-// cannot hold at once. What the story needs of the mod's own draws (the stopped car is stolen and
-// carries another car's plate; the driver of the second act runs) comes from a "random seed" line
-// just before the car is spawned: from there on the C library's rand(), which the mod draws from,
-// gives the same numbers whatever --seed gave the world and the patrol before it. A change to the
-// mod's draws can undo that; the demo's tests then fail, and the line needs another seed.
+// Nobody is wanted in the first act and everyone in the later ones, which one run's settings cannot
+// hold at once. What the story needs of the mod's own draws (the stopped car is stolen and carries
+// another car's plate; the driver of the third act runs) comes from a "random seed" line just before
+// the car is spawned: from there on the C library's rand(), which the mod draws from, gives the same
+// numbers whatever --seed gave the world and the patrol before it. A change to the mod's draws can
+// undo that; the demo's tests then fail, and the line needs another seed. The second act needs no
+// draw: the test window's chase car is always stolen and its people never give up.
 const char* const kPatrolDemo = R"(# The bundled demo.
 act "on duty, on patrol and a traffic stop to the station"
 seed 38
@@ -138,19 +139,27 @@ expect no commands without effect
 # Nothing went wrong on the mod's side: its log holds no warning or error.
 expect no log warning ""
 
-act "a wanted driver flees"
+act "a car that always flees"
 seed 3
 setting chances chance_of_beeing_wanted_by_justice 1
 setting chances chance_of_suspect_running_away_when_vehicle_is_irregular 0
 setting chances chance_of_criminal_try_to_kill_cops_when_pulled_over 1
 population off
-player at 2500 -1690 13 heading 0
+player at 2500 -1660 13 heading 0
 tap widget widget_vest.png
 wait 3s
-spawn vehicle 596 at 2500 -1680 13 heading 0 as police
+# The radio's test screen: the test window's chase car is stolen and the two inside never give up.
+tap widget widget_radio.png
+wait 1 frame
+click element up
+expect radio screen test_menu
+click element select
+expect window "Corvane - tests" open
+press "Create chase car"
+wait until vehicle 404 created by mod within 3s as car
+expect ped 15 created by mod occupant 1 of car as passenger
+spawn vehicle 596 at 2500 -1670 13 heading 0 as police
 player enters police
-random seed 1
-spawn vehicle 405 at 2500 -1672 13 heading 0 driver 7 passengers 7 as car
 wait 1s
 # Told to pull over, the driver runs: the chase takes the wheel and arms everyone in the car.
 tap widget widget_pullover.png
@@ -158,15 +167,15 @@ wait 1 frame
 expect bottom line key suspect_ran_away
 expect log "Chase: StartChaseWithVehicle"
 expect log "AICriminal: Start"
-expect car.passenger1 has weapon 22
+expect passenger has weapon 22
 expect command CAR_WANDER_RANDOMLY
 expect command SET_CAR_CRUISE_SPEED with "speed=50.00"
 wait until car speed > 5 within 5s
 # The pursuit: the fleeing car is marked red, over it and on the radar.
 player follows car at 15
 wait 10s
-expect no car at 2500 -1672 13 within 50
-expect car.passenger1 in seat 1 of car
+expect no car at 2500 -1660 13 within 50
+expect passenger in seat 1 of car
 expect radar sprite circle colour 255 0 0
 expect car speed > 5
 expect no commands without effect

@@ -341,6 +341,11 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         step.text = reader.QuotedText("the number field's label");
         reader.RequireWord("to");
         step.x = reader.Float("the value");
+    } else if (keyword == "choose") {
+        step.kind = StepKind::ChooseOption;
+        step.option = reader.QuotedText("the option's label");
+        reader.RequireWord("in");
+        step.text = reader.QuotedText("the selector's label");
     } else if (keyword == "click") {
         reader.RequireWord("element");
         step.kind = StepKind::ClickElement;

@@ -127,6 +127,7 @@ enum class StepKind {
     AimAt,          // text: the ped, empty to stop aiming
     TapButtonOver,  // text: the ped or vehicle whose visible tap button is tapped
     SetField,       // text: the number field's label; x: the value entered
+    ChooseOption,   // text: the selector's label; option: the option's label
     Remove,         // text: the ped or vehicle deleted
     Release,        // text: the ped or vehicle handed back to the game
     Damage,         // text: the ped or vehicle; amount: the health it loses
@@ -155,6 +156,7 @@ struct Step {
     bool run = false;                  // runs to rather than walks to
     std::string behind;                // WalkTo: the ped the walker goes to stand behind (2 m)
     std::string bindAs;                // Expect, WaitUntil: "as NAME" names what the finder found
+    std::string option;                // ChooseOption: the option's label
 };
 
 struct SettingOverride {

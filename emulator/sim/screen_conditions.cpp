@@ -171,6 +171,30 @@ CheckOutcome CheckWindowText(const ConditionChecker&, const Condition& condition
     return CheckWindowRow(emu::menu::RowKind::Text, condition);
 }
 
+// window "TITLE" selector "LABEL" shows "OPTION": the selector's chosen option.
+void ParseWindowSelector(LineReader& reader, Condition& condition, const Declared&) {
+    ParseWindowTitle(reader, condition);
+    reader.RequireWord("selector");
+    condition.list.push_back(reader.QuotedText("the selector's label or text key"));
+    reader.RequireWord("shows");
+    condition.pattern = ParseTextPattern(reader, "the option's label");
+}
+
+CheckOutcome CheckWindowSelector(const ConditionChecker&, const Condition& condition) {
+    emu::menu::WindowView window;
+    if (!FindNamedWindow(condition.text, window)) return {false, OpenWindows()};
+    for (const auto& row : window.rows) {
+        if (row.kind != emu::menu::RowKind::Selector || !TextMatches(row.text, TextPattern{condition.list.front()})) continue;
+        std::string chosen = "nothing";
+        for (const auto& option : row.options) {
+            if (option.index == row.selectedIndex) chosen = Quoted(option.label);
+        }
+        const bool matches = chosen != "nothing" && TextMatches(chosen.substr(1, chosen.size() - 2), condition.pattern);
+        return {matches, Quoted(row.text) + " shows " + chosen};
+    }
+    return {false, Quoted(window.title) + " has no selector " + Quoted(condition.list.front())};
+}
+
 // window "TITLE" buttons "A" "B" ...: exactly these buttons, in this order.
 void ParseWindowButtons(LineReader& reader, Condition& condition, const Declared&) {
     ParseWindowTitle(reader, condition);
@@ -341,6 +365,8 @@ const std::vector<ConditionRow>& ScreenConditionRows() {
         {"window * open", ConditionSubject::None, "window \"TITLE OR NAME\" open", ParseWindowOpen, CheckWindowOpen},
         {"window * has button", ConditionSubject::None, "window \"TITLE OR NAME\" has button TEXT", ParseWindowButton, CheckWindowButton},
         {"window * text", ConditionSubject::None, "window \"TITLE OR NAME\" text TEXT", ParseWindowText, CheckWindowText},
+        {"window * selector", ConditionSubject::None, "window \"TITLE OR NAME\" selector \"LABEL\" shows TEXT", ParseWindowSelector,
+         CheckWindowSelector},
         {"window * buttons", ConditionSubject::None, "window \"TITLE OR NAME\" buttons \"A\" \"B\" ...", ParseWindowButtons, CheckWindowButtons},
         {"notification", ConditionSubject::None, "notification TEXT", ParseNotification, CheckNotification},
         {"card shows", ConditionSubject::None, "card shows TEXT", ParseCardShows, CheckCardShows},

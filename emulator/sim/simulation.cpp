@@ -261,6 +261,10 @@ bool Simulation::Boot(std::string& error) {
     emu::game::Game::Instance().SetWorldEventListener([this](const emu::game::WorldEvent& event) {
         const SimulatorScope simulator;
         m_worldWatcher.OnEvent(event);
+        if (event.scriptOwned && !m_worldWatcher.ScenarioSpawning()) {
+            if (event.kind == emu::game::WorldEventKind::PedCreated) m_names.modCreatedPeds.insert(event.handle);
+            if (event.kind == emu::game::WorldEventKind::VehicleCreated) m_names.modCreatedVehicles.insert(event.handle);
+        }
     });
     if (m_withMenu) {
         emu::menu::Install();
@@ -440,6 +444,10 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::SetField:
             Act(step, emu::menu::SetNumberField(step.text, step.x),
                 "the top-most window has no number field \"" + step.text + "\"");
+            return true;
+        case StepKind::ChooseOption:
+            Act(step, emu::menu::ChooseOption(step.text, step.option),
+                "the top-most window has no selector \"" + step.text + "\" with an option \"" + step.option + "\"");
             return true;
         case StepKind::ClickElement:
             Act(step, emu::menu::ClickElement(step.text), "no element is named " + step.text);

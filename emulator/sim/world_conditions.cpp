@@ -396,7 +396,13 @@ struct Candidate {
     bool dead = false;
 };
 
+bool CreatedByMod(const ConditionChecker& checker, const Candidate& candidate, bool vehicles) {
+    const auto& created = vehicles ? checker.Names().modCreatedVehicles : checker.Names().modCreatedPeds;
+    return created.count(candidate.handle) > 0;
+}
+
 std::string OriginText(const ConditionChecker& checker, const Candidate& candidate, bool vehicles) {
+    if (CreatedByMod(checker, candidate, vehicles)) return "created by the mod";
     if (!candidate.scriptOwned) return "ambient";
     const auto& spawned = vehicles ? checker.Names().spawnedVehicles : checker.Names().spawnedPeds;
     return spawned.count(candidate.handle) ? "spawned" : "created by the mod";
@@ -406,9 +412,10 @@ bool OriginMatches(const ConditionChecker& checker, const Candidate& candidate, 
     const auto& spawned = filter.vehicles ? checker.Names().spawnedVehicles : checker.Names().spawnedPeds;
     switch (filter.origin) {
         case Origin::Any: return true;
-        case Origin::Ambient: return !candidate.scriptOwned;
+        case Origin::Ambient: return !candidate.scriptOwned && !CreatedByMod(checker, candidate, filter.vehicles);
         case Origin::Scenario: return spawned.count(candidate.handle) > 0;
-        case Origin::Mod: return candidate.scriptOwned && !spawned.count(candidate.handle);
+        case Origin::Mod:
+            return (candidate.scriptOwned || CreatedByMod(checker, candidate, filter.vehicles)) && !spawned.count(candidate.handle);
     }
     return false;
 }

@@ -17,6 +17,7 @@ public:
     void OnEvent(const emu::game::WorldEvent& event);
     // While set, what scripts create is the scenario's own; otherwise the mod's.
     void SetScenarioSpawning(bool spawning) { m_scenarioSpawning = spawning; }
+    bool ScenarioSpawning() const { return m_scenarioSpawning; }
     // Prints the population summary when a second has passed since the last one.
     void Poll();
     // Prints what is still waiting for its summary.

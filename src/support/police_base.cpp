@@ -12,6 +12,7 @@
 #include "hud/bottom_message.h"
 #include "stops/trunk.h"
 #include "support/checkpoints.h"
+#include "support/partners.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
 
@@ -154,5 +155,5 @@ void PoliceBase::OnEnterGetPartnerCheckpoint() {
         BottomMessage::SetMessage(TranslateText("error_cant_be_inside_vehicle"), 3000);
         return;
     }
-    // On foot the partner menu opens here; partners are not part of the mod yet.
+    Partners::CreateSpawnPartnerMenu();
 }

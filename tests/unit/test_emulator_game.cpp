@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emulator/game/game.h"
+#include "emulator/game/ped_groups.h"
 
 namespace {
 
@@ -273,23 +274,20 @@ TEST_F(GameTest, ConditionByteFollowsTheTestAndItsNegation) {
 }
 
 TEST_F(GameTest, CommandsWithoutEffectValidateAnswerNothingAndAreCounted) {
-    const int player = game().PlayerPed();
-    const int ped = CreatePed(80, {0, 0, 13});
-    SetLocal(0, 7);
-    EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
-    EXPECT_EQ(Local(0), 0);
+    const int heli = 5;
     record[kConditionOffset] = 1;
-    EXPECT_FALSE(RunForCondition(Bytes(0x0630).Int(1).Int(ped)));
-    EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0825).Int(heli)));
+    EXPECT_EQ(Run(Bytes(0x0743).Int(heli).Float(0).Float(0).Float(20).Float(10).Float(30)), 0);
+    EXPECT_EQ(Run(Bytes(0x0825).Int(heli)), 0);
 
     const auto& withoutEffect = game().CommandsWithoutEffect();
-    ASSERT_EQ(withoutEffect.count("GET_PLAYER_GROUP"), 1u);
-    EXPECT_EQ(withoutEffect.at("GET_PLAYER_GROUP"), 2u);
-    EXPECT_EQ(withoutEffect.at("SET_GROUP_LEADER"), 1u);
-    EXPECT_EQ(withoutEffect.count("CREATE_CHAR"), 0u);
+    ASSERT_EQ(withoutEffect.count("SET_HELI_BLADES_FULL_SPEED"), 1u);
+    EXPECT_EQ(withoutEffect.at("SET_HELI_BLADES_FULL_SPEED"), 2u);
+    EXPECT_EQ(withoutEffect.at("HELI_LAND_AT_COORDS"), 1u);
+    EXPECT_EQ(withoutEffect.count("GET_PLAYER_GROUP"), 0u) << "the group commands act";
     EXPECT_FALSE(commands.back().hadEffect);
     // They are still checked like every other command.
-    EXPECT_EQ(Run(Bytes(0x07AF).Int(player).Int(0)), -1);
+    EXPECT_EQ(Run(Bytes(0x0825).Float(1.0f)), -1);
     EXPECT_EQ(game().ProtocolErrors().size(), 1u);
 }
 
@@ -1673,4 +1671,129 @@ TEST_F(WorldTest, HelicopterCommandsRefuseCarsAndNonsense) {
     EXPECT_EQ(Run(Bytes(0x0726).Int(helicopter).Int(ped).Int(-1).Float(-1.0f)), -1);
     EXPECT_EQ(Run(Bytes(0x0726).Int(helicopter).Int(35000).Int(-1).Float(16.0f)), -1);
     EXPECT_EQ(Run(Bytes(0x0726).Int(helicopter).Int(-1).Int(car).Float(16.0f)), 0) << "a car may be followed";
+}
+
+// ---- the player's group ----
+
+class GroupTest : public WorldTest {
+protected:
+    int PlayerGroup() { return RunForResult(Bytes(0x07AF).Int(0).Result(0)); }
+    int TaskOf(int ped, std::string& task) {
+        emu::game::PedState state;
+        EXPECT_TRUE(game().GetPedState(ped, state));
+        task = state.task;
+        return state.group;
+    }
+    std::string Task(int ped) {
+        std::string task;
+        TaskOf(ped, task);
+        return task;
+    }
+    int GroupOf(int ped) {
+        std::string task;
+        return TaskOf(ped, task);
+    }
+};
+
+// Either command puts a ped into the player's group, with the group and the ped given either way
+// round; anything else is refused.
+TEST_F(GroupTest, TheGroupCommandsJoinAPedToThePlayersGroupAndRefuseWhatIsNoGroupOrPed) {
+    const int group = PlayerGroup();
+    EXPECT_EQ(group, emu::game::kPlayerGroup);
+    const int player = game().PlayerPed();
+    const Vec3 at = game().PedPosition(player);
+    struct Case {
+        uint16_t opcode;
+        bool pedFirst;
+    };
+    for (const Case c : {Case{0x0630, true}, Case{0x0630, false}, Case{0x0631, false}, Case{0x0631, true}}) {
+        SCOPED_TRACE(std::to_string(c.opcode) + (c.pedFirst ? " ped first" : " group first"));
+        const int ped = CreatePed(280, {at.x + 3, at.y, at.z});
+        EXPECT_EQ(GroupOf(ped), 0);
+        const Bytes command = c.pedFirst ? Bytes(c.opcode).Int(ped).Int(group) : Bytes(c.opcode).Int(group).Int(ped);
+        EXPECT_EQ(Run(command), 0);
+        EXPECT_EQ(GroupOf(ped), group);
+        EXPECT_TRUE(commands.back().hadEffect);
+    }
+    // The player leads his group: naming him leader changes nothing, making him a member is refused.
+    const int stranger = CreatePed(280, {at.x + 3, at.y, at.z});
+    EXPECT_EQ(Run(Bytes(0x0630).Int(group).Int(player)), 0);
+    EXPECT_EQ(GroupOf(player), 0);
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(player)), -1);
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group + 1).Int(stranger)), -1) << "no such group";
+    EXPECT_EQ(Run(Bytes(0x0631).Int(stranger).Int(stranger)), -1) << "two peds";
+    EXPECT_EQ(Run(Bytes(0x0630).Int(group).Int(stranger + 1)), -1) << "no such ped";
+    EXPECT_EQ(Run(Bytes(0x07AF).Int(1).Result(0)), -1) << "no such player";
+    EXPECT_EQ(GroupOf(stranger), 0);
+}
+
+// Members walk after the player, get into the free passenger seats of the car he sits in and out
+// again once he is out; a taken seat is left to its passenger.
+TEST_F(GroupTest, MembersFollowThePlayerOnFootAndIntoAndOutOfHisCar) {
+    const int group = PlayerGroup();
+    const int player = game().PlayerPed();
+    const Vec3 at = game().PedPosition(player);
+    const int car = CreateCar(596, {at.x + 15, at.y, at.z});
+    const int sitting = CreatePed(80, {at.x + 15, at.y, at.z});
+    game().PutPedInVehicle(sitting, car, 1);
+    int members[2];
+    for (int i = 0; i < 2; ++i) {
+        members[i] = CreatePed(285, {at.x - 3.0f - static_cast<float>(i), at.y, at.z});
+        ASSERT_EQ(Run(Bytes(0x0631).Int(group).Int(members[i])), 0);
+    }
+    game().PedGoTo(player, {at.x, at.y + 20, at.z}, false);
+    RunFor(20000);
+    for (int member : members) {
+        EXPECT_EQ(Task(member), "follow footsteps");
+        EXPECT_LT(std::hypot(game().PedPosition(member).x - at.x, game().PedPosition(member).y - (at.y + 20)), 4.0f);
+    }
+
+    game().PutPedInVehicle(player, car, 0);
+    RunFor(15000);
+    std::vector<int> seats;
+    for (int member : members) {
+        EXPECT_EQ(game().VehicleOfPed(member), car);
+        seats.push_back(game().SeatOfPed(member));
+    }
+    std::sort(seats.begin(), seats.end());
+    EXPECT_EQ(seats, (std::vector<int>{2, 3})) << "seat 1 was taken";
+    EXPECT_EQ(game().SeatOfPed(sitting), 1);
+
+    game().RemovePedFromVehicle(player);
+    RunFor(2000);
+    for (int member : members) EXPECT_EQ(game().VehicleOfPed(member), 0);
+    EXPECT_EQ(game().VehicleOfPed(sitting), car) << "not a member";
+
+    // A script's task comes first; the group takes over again when it is done.
+    const Vec3 away{at.x + 40, at.y + 20, at.z};
+    ASSERT_EQ(Run(Bytes(0x05D3).Int(members[0]).Float(away.x).Float(away.y).Float(away.z).Int(4).Int(-1)), 0);
+    RunFor(5000);
+    EXPECT_EQ(Task(members[0]), "go to");
+    RunFor(30000);
+    EXPECT_EQ(Task(members[0]), "follow footsteps");
+}
+
+TEST_F(GroupTest, MembersFightWhoeverAttacksThePlayerOrAnotherMemberNearby) {
+    const int group = PlayerGroup();
+    const int player = game().PlayerPed();
+    const Vec3 at = game().PedPosition(player);
+    const int member = CreatePed(285, {at.x + 2, at.y, at.z});
+    game().GivePedWeapon(member, 31, 10000);
+    ASSERT_EQ(Run(Bytes(0x0631).Int(group).Int(member)), 0);
+    const int bystander = CreatePed(80, {at.x - 5, at.y, at.z});
+    const int farAttacker = CreatePed(80, {at.x + 200, at.y, at.z});
+    const int farVictim = CreatePed(80, {at.x + 205, at.y, at.z});
+    ASSERT_EQ(Run(Bytes(0x05E2).Int(farAttacker).Int(farVictim)), 0);
+    RunFor(1000);
+    EXPECT_EQ(Task(member), "follow footsteps") << "a fight between strangers is none of its business";
+
+    const int attacker = CreatePed(80, {at.x + 10, at.y, at.z});
+    ASSERT_EQ(Run(Bytes(0x05E2).Int(attacker).Int(player)), 0);
+    RunFor(200);
+    EXPECT_EQ(Task(member), "kill");
+    RunFor(15000);
+    EXPECT_TRUE(game().IsPedDead(attacker));
+    EXPECT_FALSE(game().IsPedDead(bystander));
+    RunFor(200);
+    EXPECT_EQ(Task(member), "follow footsteps") << "back to the player once the attacker is down";
 }

@@ -311,7 +311,7 @@ TEST_F(PoliceBaseTest, StayingInTheDeliveryPointDeliversOnceAndComingBackTriesAg
     EXPECT_FALSE(game().PedExists(inTrunk));
 }
 
-TEST_F(PoliceBaseTest, OnFootTheDeliveryPointAsksForAVehicleAndThePartnerPointDoesNothing) {
+TEST_F(PoliceBaseTest, OnFootTheDeliveryPointAsksForAVehicleAndThePartnerPointOpensThePartnerMenu) {
     WriteBaseNearPlayer();
     BootReady();
     RunFor(100);
@@ -325,7 +325,11 @@ TEST_F(PoliceBaseTest, OnFootTheDeliveryPointAsksForAVehicleAndThePartnerPointDo
     Frame();
     Frame();
     EXPECT_EQ(BottomLine(), "");
-    EXPECT_TRUE(menu().Windows().empty());
+    emu::menu::WindowView window;
+    ASSERT_TRUE(TopWindow(window));
+    EXPECT_EQ(window.name, "Partners");
+    EXPECT_EQ(window.title, Text("window_partners"));
+    EXPECT_EQ(menu().Windows().size(), 1u) << "standing in the point does not open it again";
 }
 
 TEST_F(PoliceBaseTest, InAVehicleThePartnerPointSaysToGetOutFirst) {

@@ -189,7 +189,12 @@ TEST_F(RadioWindowTest, EveryScreenRunsItsAction) {
         {"call_medic", false, true, "Chamando o resgate...", 3000, nullptr},
         {"toggle_car_options", false, false, "~g~Ativado ~w~botao de opcoes dos veiculos", 3000,
          [] { EXPECT_TRUE(g_canShowCarWidgetAnyTime); }},
-        {"test_menu", false, false, "", 0, [] { EXPECT_TRUE(Logged("TestWindow: the test window is not available yet")); }},
+        {"test_menu", false, false, "", 0,
+         [] {
+             ASSERT_FALSE(menu().Windows().empty());
+             EXPECT_EQ(menu().Windows().back().name, "Tests");
+             menu().CloseWindow("Tests");
+         }},
         {"callout_accept", true, false, "~r~There are no active callouts", 3000, nullptr},
         {"no_such_screen", true, false, "~r~No action defined", 1000,
          [] { EXPECT_TRUE(Logged("RadioWindow: no action for screen no_such_screen")); }},

@@ -1,0 +1,34 @@
+// The player's group: peds that follow the player as the game's recruits do. A member walks after
+// him, gets into the car he sits in (a free passenger seat) and out again when he gets out, and
+// fights whoever attacks him or another member nearby. A task a script gives a member comes first;
+// the group takes over again once it is done.
+#pragma once
+
+namespace emu::game {
+
+class World;
+struct PedRecord;
+
+// Handles of groups lie above every ped handle (slot << 8 | generation), so a command can tell a
+// group from a ped whichever way round it is given them.
+constexpr int kPlayerGroup = 0x10000;
+// Attackers farther than this from a member are left to the others.
+constexpr float kGroupDefendRange = 30.0f;
+
+class PedGroups {
+public:
+    static bool IsGroup(int handle) { return handle == kPlayerGroup; }
+    // The player leads his group and is never one of its members.
+    static bool Join(World& world, int group, int ped);
+    // One frame of every member's group behaviour, before the peds' tasks advance.
+    static void Advance(World& world);
+
+private:
+    static void Direct(World& world, int handle, PedRecord& member);
+    // A living ped attacking the player or a member of his group, near the member; 0 when none.
+    static int AttackerNear(World& world, const PedRecord& member);
+    // A passenger seat of the vehicle nobody sits in and no other member is on the way to; -1 when none.
+    static int FreeSeatFor(World& world, int vehicle, int member);
+};
+
+}  // namespace emu::game

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/game/command_table.h"
 #include "emulator/game/game.h"
 #include "emulator/game/ped_groups.h"
 
@@ -273,20 +274,15 @@ TEST_F(GameTest, ConditionByteFollowsTheTestAndItsNegation) {
     EXPECT_FALSE(RunForCondition(Bytes(0x01F0).Int(0)));
 }
 
-TEST_F(GameTest, CommandsWithoutEffectValidateAnswerNothingAndAreCounted) {
-    const int heli = 5;
-    record[kConditionOffset] = 1;
-    EXPECT_FALSE(RunForCondition(Bytes(0x0825).Int(heli)));
-    EXPECT_EQ(Run(Bytes(0x0743).Int(heli).Float(0).Float(0).Float(20).Float(10).Float(30)), 0);
-    EXPECT_EQ(Run(Bytes(0x0825).Int(heli)), 0);
-
-    const auto& withoutEffect = game().CommandsWithoutEffect();
-    ASSERT_EQ(withoutEffect.count("SET_HELI_BLADES_FULL_SPEED"), 1u);
-    EXPECT_EQ(withoutEffect.at("SET_HELI_BLADES_FULL_SPEED"), 2u);
-    EXPECT_EQ(withoutEffect.at("HELI_LAND_AT_COORDS"), 1u);
-    EXPECT_EQ(withoutEffect.count("GET_PLAYER_GROUP"), 0u) << "the group commands act";
-    EXPECT_FALSE(commands.back().hadEffect);
-    // They are still checked like every other command.
+// Every command the mod sends now acts on the stand-in world: none is left decoded and checked
+// without effect, so nothing is counted as such, and such a command is still checked like the rest.
+TEST_F(GameTest, EveryCommandOfTheTableActs) {
+    for (const auto* row = emu::game::CommandTable::Begin(); row != emu::game::CommandTable::End(); ++row) {
+        EXPECT_NE(row->handler, nullptr) << row->name << " has no effect";
+    }
+    EXPECT_EQ(Run(Bytes(0x07AF).Int(0).Result(0)), 0);
+    EXPECT_TRUE(commands.back().hadEffect);
+    EXPECT_TRUE(game().CommandsWithoutEffect().empty());
     EXPECT_EQ(Run(Bytes(0x0825).Float(1.0f)), -1);
     EXPECT_EQ(game().ProtocolErrors().size(), 1u);
 }

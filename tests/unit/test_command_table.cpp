@@ -111,7 +111,8 @@ TEST_P(CommandCallMisuseTest, StopsADebugBuild) {
 #ifdef NDEBUG
     GTEST_SKIP() << "the accessors check only in debug builds";
 #else
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // "fast" forks without re-running the program, which also works under user-mode emulation.
+    GTEST_FLAG_SET(death_test_style, "fast");
     // One integer and one real input, one result: the shape of a small command.
     static Argument integer;
     integer.kind = ArgumentKind::Int;

@@ -26,8 +26,7 @@ void Camera::Follow(Vec3 target, float headingDegrees, bool inVehicle) {
     m_forward = {flatForward.x * cp, flatForward.y * cp, -sp};
     m_right = {std::cos(heading), std::sin(heading), 0.0f};
     // up = right x forward
-    m_up = {m_right.y * m_forward.z - m_right.z * m_forward.y,
-            m_right.z * m_forward.x - m_right.x * m_forward.z,
+    m_up = {m_right.y * m_forward.z - m_right.z * m_forward.y, m_right.z * m_forward.x - m_right.x * m_forward.z,
             m_right.x * m_forward.y - m_right.y * m_forward.x};
 }
 

@@ -17,7 +17,7 @@ struct Argument {
     ArgumentKind kind = ArgumentKind::Int;
     int32_t intValue = 0;
     float floatValue = 0.0f;
-    const char* text = nullptr;   // points into the command bytes; not terminated
+    const char* text = nullptr;  // points into the command bytes; not terminated
     uint8_t textLength = 0;
     uint16_t local = 0;
 };
@@ -34,9 +34,7 @@ public:
     uint8_t TextLength(int input) const { return Input(input, ArgumentKind::Text).textLength; }
 
     void SetInt(int result, int32_t value) { m_results[CheckedResult(result)] = value; }
-    void SetFloat(int result, float value) {
-        std::memcpy(&m_results[CheckedResult(result)], &value, sizeof value);
-    }
+    void SetFloat(int result, float value) { std::memcpy(&m_results[CheckedResult(result)], &value, sizeof value); }
     void SetCondition(bool value) { m_condition = value; }
     // Refuses the command: nothing it would have done may have happened yet.
     void Fail(const char* reason) { m_failure = reason; }

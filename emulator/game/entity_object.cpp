@@ -68,9 +68,7 @@ Vec3 OffsetInWorld(Vec3 origin, float headingDegrees, Vec3 offset) {
     const float radians = NormalizeHeading(headingDegrees) * kDegreesToRadians;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
-    return {origin.x + offset.x * c - offset.y * s,
-            origin.y + offset.x * s + offset.y * c,
-            origin.z + offset.z};
+    return {origin.x + offset.x * c - offset.y * s, origin.y + offset.x * s + offset.y * c, origin.z + offset.z};
 }
 
 }  // namespace emu::game

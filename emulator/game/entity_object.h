@@ -11,7 +11,7 @@
 namespace emu::game {
 
 struct EntityMatrix {
-    float m[16];   // rows right, up (forward), at (up), position; 4 floats each
+    float m[16];  // rows right, up (forward), at (up), position; 4 floats each
 };
 
 struct EntityObject {
@@ -19,8 +19,8 @@ struct EntityObject {
     float x;
     float y;
     float z;
-    float heading;          // radians
-    EntityMatrix* matrix;   // always points at the owning record's matrix
+    float heading;         // radians
+    EntityMatrix* matrix;  // always points at the owning record's matrix
 };
 static_assert(offsetof(EntityObject, matrix) == 24, "the mod reads the matrix pointer at offset 24");
 

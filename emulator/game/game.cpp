@@ -13,8 +13,8 @@ namespace emu::game {
 
 namespace {
 constexpr float kRadarRange = 200.0f;
-constexpr int kDrivesThroughTraffic = 2;   // the driving style that goes around what is ahead
-}
+constexpr int kDrivesThroughTraffic = 2;  // the driving style that goes around what is ahead
+}  // namespace
 
 class Game::State {
 public:
@@ -79,8 +79,8 @@ const std::vector<CommandInfo>& Game::Commands() {
     static const std::vector<CommandInfo> commands = [] {
         std::vector<CommandInfo> list;
         for (const CommandDefinition* entry = CommandTable::Begin(); entry != CommandTable::End(); ++entry) {
-            list.push_back(CommandInfo{entry->opcode, entry->name, entry->signature, entry->condition,
-                                       entry->handler != nullptr});
+            list.push_back(
+                CommandInfo{entry->opcode, entry->name, entry->signature, entry->condition, entry->handler != nullptr});
         }
         return list;
     }();
@@ -98,12 +98,8 @@ void Game::SetCommandListener(std::function<void(const CommandRecord&)> listener
 
 // ---- pool conversions ----
 
-void* Game::PedObject(int handle) const {
-    return const_cast<PedRecord*>(m_state->world.Ped(handle));
-}
-void* Game::VehicleObject(int handle) const {
-    return const_cast<VehicleRecord*>(m_state->world.Vehicle(handle));
-}
+void* Game::PedObject(int handle) const { return const_cast<PedRecord*>(m_state->world.Ped(handle)); }
+void* Game::VehicleObject(int handle) const { return const_cast<VehicleRecord*>(m_state->world.Vehicle(handle)); }
 int Game::PedHandle(const void* gamePed) const { return m_state->world.PedHandleOf(gamePed); }
 int Game::VehicleHandle(const void* gameVehicle) const { return m_state->world.VehicleHandleOf(gameVehicle); }
 
@@ -313,7 +309,8 @@ float Game::VehicleHeading(int vehicle) const {
 }
 
 void Game::SetVehicleHeading(int vehicle, float headingDegrees) {
-    if (VehicleRecord* record = m_state->world.Vehicle(vehicle)) m_state->world.SetVehicleHeading(*record, headingDegrees);
+    if (VehicleRecord* record = m_state->world.Vehicle(vehicle))
+        m_state->world.SetVehicleHeading(*record, headingDegrees);
 }
 
 void Game::SetVehicleSpeed(int vehicle, float metresPerSecond) {

@@ -26,7 +26,7 @@ struct ProtocolError {
     uint32_t frame = 0;
     uint16_t opcode = 0;
     std::string reason;
-    std::string bytesHex;   // the bytes the machine looked at, upper-case hex without spaces
+    std::string bytesHex;  // the bytes the machine looked at, upper-case hex without spaces
 };
 
 // A command as the script machine read and ran it.
@@ -34,9 +34,9 @@ struct CommandRecord {
     uint32_t frame = 0;
     uint16_t opcode = 0;
     std::string name;
-    std::string arguments;  // decoded, e.g. "ped=1024 dx=0.00 dy=2.00 dz=0.00 -> x=2495.00 ..."
-    std::string bytesHex;   // upper-case, space-free
-    bool hadEffect = false; // false for a command whose world is not emulated yet
+    std::string arguments;   // decoded, e.g. "ped=1024 dx=0.00 dy=2.00 dz=0.00 -> x=2495.00 ..."
+    std::string bytesHex;    // upper-case, space-free
+    bool hadEffect = false;  // false for a command whose world is not emulated yet
     // The first argument when it is an integer (the ped or vehicle of most commands); kept also
     // when the texts above are not made.
     bool hasFirstInteger = false;
@@ -83,13 +83,21 @@ struct Explosion {
 
 // Something notable that happened in the world, for the simulator's timeline. Raised at once, from
 // inside whatever caused it; a listener only reads.
-enum class WorldEventKind { PedCreated, PedRemoved, PedDied, VehicleCreated, VehicleRemoved, ObjectCreated, ObjectRemoved };
+enum class WorldEventKind {
+    PedCreated,
+    PedRemoved,
+    PedDied,
+    VehicleCreated,
+    VehicleRemoved,
+    ObjectCreated,
+    ObjectRemoved
+};
 
 struct WorldEvent {
     WorldEventKind kind = WorldEventKind::PedCreated;
     int handle = 0;
     int model = 0;
-    bool scriptOwned = false;   // false: the game's own population
+    bool scriptOwned = false;  // false: the game's own population
     Vec3 position;
 };
 
@@ -100,7 +108,7 @@ struct PopulationSettings {
     int vehicles = 6;
     float radius = 100.0f;
     float removalRadius = 150.0f;
-    float nearest = 20.0f;   // nothing appears closer to the player than this
+    float nearest = 20.0f;  // nothing appears closer to the player than this
 };
 
 // A read-only picture of one ped, for the simulator's reports and the tests.
@@ -109,21 +117,21 @@ struct PedState {
     int model = 0;
     int pedType = 0;
     Vec3 position;
-    float heading = 0.0f;   // degrees, 0 = north (+y), counter-clockwise
+    float heading = 0.0f;  // degrees, 0 = north (+y), counter-clockwise
     int health = 0;
     bool dead = false;
     bool male = true;
-    int vehicle = 0;        // 0 on foot
-    int seat = -1;          // 0 driver, 1.. passengers, -1 on foot
+    int vehicle = 0;  // 0 on foot
+    int seat = -1;    // 0 driver, 1.. passengers, -1 on foot
     bool scriptOwned = false;
     bool frozen = false;
     bool stayInVehicleWhenJacked = false;
-    int attachedTo = 0;      // vehicle the ped is fixed to, 0 when free
-    std::string task;        // "none", "go to", "enter vehicle", "leave vehicle", "wander", "flee", "kill",
-                             // "follow footsteps", "aim"
-    std::string animation;   // the animation playing, empty when none
-    int heldObject = 0;      // object in the ped's hand, 0 when none
-    int group = 0;           // the group it follows as a member, 0 when none
+    int attachedTo = 0;     // vehicle the ped is fixed to, 0 when free
+    std::string task;       // "none", "go to", "enter vehicle", "leave vehicle", "wander", "flee", "kill",
+                            // "follow footsteps", "aim"
+    std::string animation;  // the animation playing, empty when none
+    int heldObject = 0;     // object in the ped's hand, 0 when none
+    int group = 0;          // the group it follows as a member, 0 when none
 };
 
 // A read-only picture of one object.
@@ -132,15 +140,15 @@ struct ObjectState {
     int model = 0;
     Vec3 position;
     bool scriptOwned = false;
-    int heldBy = 0;          // ped holding it, 0 when it lies in the world
+    int heldBy = 0;  // ped holding it, 0 when it lies in the world
 };
 
 struct VehicleState {
     int handle = 0;
     int model = 0;
     Vec3 position;
-    float heading = 0.0f;   // degrees
-    float speed = 0.0f;     // metres per second
+    float heading = 0.0f;  // degrees
+    float speed = 0.0f;    // metres per second
     int health = 1000;
     bool engineOn = false;
     bool sirenOn = false;
@@ -148,15 +156,15 @@ struct VehicleState {
     bool rotorTurning = false;    // helicopters: the blades turn at full speed
     bool flyingToPoint = false;   // helicopters: sent to a point, where they land
     int followedPed = 0;          // helicopters: the ped followed, 0 when none
-    int driver = 0;         // ped handle, 0 when empty
+    int driver = 0;               // ped handle, 0 when empty
     std::vector<int> passengers;  // index 0 = seat 1; 0 where free
     bool scriptOwned = false;
-    bool wandering = false;       // driving around the roads at random
-    float cruiseSpeed = 0.0f;     // metres per second
+    bool wandering = false;    // driving around the roads at random
+    float cruiseSpeed = 0.0f;  // metres per second
     int drivingStyle = 0;
     bool drivingToPoint = false;  // sent to a point, where it stops
     Vec3 destination;
-    int attachedTo = 0;           // the vehicle towing it, 0 when free
+    int attachedTo = 0;  // the vehicle towing it, 0 when free
 };
 
 class World;
@@ -196,7 +204,7 @@ public:
     static const std::vector<CommandInfo>& Commands();
     const std::vector<ProtocolError>& ProtocolErrors() const;
     uint64_t CommandsExecuted() const;
-    const std::map<std::string, uint64_t>& CommandsWithoutEffect() const;   // name -> count
+    const std::map<std::string, uint64_t>& CommandsWithoutEffect() const;  // name -> count
     // The listener hears every command the machine ran; with a filter, only the opcodes it
     // accepts (building a record costs far more than running the command). The records of the
     // opcodes that `withTexts` refuses carry the frame, opcode, effect and first integer argument
@@ -206,9 +214,9 @@ public:
                             std::function<bool(uint16_t opcode)> withTexts = nullptr);
 
     // Pool conversions as the game exports them.
-    void* PedObject(int handle) const;          // null when no such ped
+    void* PedObject(int handle) const;  // null when no such ped
     void* VehicleObject(int handle) const;
-    int PedHandle(const void* gamePed) const;   // -1 when not a live ped
+    int PedHandle(const void* gamePed) const;  // -1 when not a live ped
     int VehicleHandle(const void* gameVehicle) const;
 
     // Player.
@@ -227,13 +235,13 @@ public:
     int CreatePed(int pedType, int model, Vec3 position, float heading = 0.0f, bool scriptOwned = false);
     void DeletePed(int ped);
     bool GetPedState(int ped, PedState& state) const;
-    std::vector<int> Peds() const;              // live handles in slot order
+    std::vector<int> Peds() const;  // live handles in slot order
     Vec3 PedPosition(int ped) const;
     void SetPedPosition(int ped, Vec3 position);
     float PedHeading(int ped) const;
     void SetPedHeading(int ped, float headingDegrees);
     int PedHealth(int ped) const;
-    void SetPedHealth(int ped, int health);     // 0 kills
+    void SetPedHealth(int ped, int health);  // 0 kills
     bool IsPedDead(int ped) const;
     // Walks (or runs) straight to the point, as the go-to task does.
     void PedGoTo(int ped, Vec3 target, bool run);
@@ -242,14 +250,14 @@ public:
     bool PedWeaponInSlot(int ped, int slot, int& weaponType, int& ammo) const;
     bool PedHasWeapon(int ped, int weaponType, int* ammo = nullptr) const;
     void GivePedWeapon(int ped, int weaponType, int ammo);
-    void PutPedInVehicle(int ped, int vehicle, int seat);   // seat 0 driver, 1.. passengers
-    void RemovePedFromVehicle(int ped);                     // stands beside the vehicle
-    int VehicleOfPed(int ped) const;                        // 0 when on foot
-    int SeatOfPed(int ped) const;                           // -1 when on foot
+    void PutPedInVehicle(int ped, int vehicle, int seat);  // seat 0 driver, 1.. passengers
+    void RemovePedFromVehicle(int ped);                    // stands beside the vehicle
+    int VehicleOfPed(int ped) const;                       // 0 when on foot
+    int SeatOfPed(int ped) const;                          // -1 when on foot
 
     // Vehicles.
     bool VehicleExists(int vehicle) const;
-    int CreateVehicle(int model, Vec3 position, float heading);   // script-owned, raises vehicle added
+    int CreateVehicle(int model, Vec3 position, float heading);  // script-owned, raises vehicle added
     void DeleteVehicle(int vehicle);
     bool GetVehicleState(int vehicle, VehicleState& state) const;
     std::vector<int> Vehicles() const;
@@ -269,7 +277,7 @@ public:
 
     // Objects.
     bool GetObjectState(int object, ObjectState& state) const;
-    std::vector<int> Objects() const;           // live handles in slot order
+    std::vector<int> Objects() const;  // live handles in slot order
 
     // Markers and effects the scripts created.
     const std::vector<Blip>& Blips() const;
@@ -277,7 +285,7 @@ public:
     const std::vector<Explosion>& Explosions() const;
 
     // Models and streaming.
-    void SetModelLoadFrames(int frames);       // latency of a requested model (default 3)
+    void SetModelLoadFrames(int frames);  // latency of a requested model (default 3)
     bool IsKnownModel(int model) const;
     bool IsModelLoaded(int model) const;
     bool IsModelRequested(int model) const;

@@ -30,9 +30,7 @@ public:
     static CVehicle* GetVehicle(int handle);
 };
 
-int8_t CRunningScript::ProcessOneCommand() {
-    return emu::game::Game::Instance().ProcessCommand(this);
-}
+int8_t CRunningScript::ProcessOneCommand() { return emu::game::Game::Instance().ProcessCommand(this); }
 
 void CRadar::TransformRealWorldPointToRadarSpace(CVector2D& out, const CVector2D& in) {
     emu::game::Game::Instance().WorldToRadar(in.x, in.y, out.x, out.y);
@@ -42,9 +40,7 @@ int CPools::GetPedRef(CPed* ped) { return emu::game::Game::Instance().PedHandle(
 
 int CPools::GetVehicleRef(CVehicle* vehicle) { return emu::game::Game::Instance().VehicleHandle(vehicle); }
 
-CPed* CPools::GetPed(int handle) {
-    return static_cast<CPed*>(emu::game::Game::Instance().PedObject(handle));
-}
+CPed* CPools::GetPed(int handle) { return static_cast<CPed*>(emu::game::Game::Instance().PedObject(handle)); }
 
 CVehicle* CPools::GetVehicle(int handle) {
     return static_cast<CVehicle*>(emu::game::Game::Instance().VehicleObject(handle));

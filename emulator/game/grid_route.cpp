@@ -15,13 +15,9 @@ constexpr int kTurnWeight = 1;
 // A frame never crosses more lines than this; it guards against a degenerate grid.
 constexpr int kMaxCrossingsPerAdvance = 64;
 
-bool RunsNorthSouth(Direction direction) {
-    return direction == Direction::North || direction == Direction::South;
-}
+bool RunsNorthSouth(Direction direction) { return direction == Direction::North || direction == Direction::South; }
 
-int SignOf(Direction direction) {
-    return direction == Direction::North || direction == Direction::East ? 1 : -1;
-}
+int SignOf(Direction direction) { return direction == Direction::North || direction == Direction::East ? 1 : -1; }
 
 Direction Turned(Direction direction, int quarterTurnsLeft) {
     return static_cast<Direction>((static_cast<int>(direction) + quarterTurnsLeft + 4) % 4);

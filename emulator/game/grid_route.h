@@ -21,12 +21,12 @@ struct GridLines {
 // Cardinal directions, in the order the game's headings turn (counter-clockwise).
 enum class Direction : int { North = 0, West = 1, South = 2, East = 3 };
 
-float HeadingOf(Direction direction);   // degrees, 0 = north
+float HeadingOf(Direction direction);  // degrees, 0 = north
 
 struct RouteState {
     Direction direction = Direction::North;
-    float line = 0.0f;    // the grid line followed: x for north/south, y for east/west
-    float along = 0.0f;   // the coordinate along that line
+    float line = 0.0f;   // the grid line followed: x for north/south, y for east/west
+    float along = 0.0f;  // the coordinate along that line
 };
 
 class GridRoute {

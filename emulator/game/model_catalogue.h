@@ -6,7 +6,7 @@ namespace emu::game {
 
 enum class ModelKind { Unknown, Ped, Vehicle, Weapon, Object };
 
-constexpr int kModelIdLimit = 20000;   // every catalogued id lies below
+constexpr int kModelIdLimit = 20000;  // every catalogued id lies below
 
 class ModelCatalogue {
 public:

@@ -15,7 +15,7 @@ public:
     static constexpr float kNodeSpacing = 20.0f;
     static constexpr float kPavementOffset = 6.0f;
     static constexpr float kGroundHeight = 13.0f;
-    static constexpr float kLaneOffset = 2.5f;   // cars keep to the right of the centre line
+    static constexpr float kLaneOffset = 2.5f;  // cars keep to the right of the centre line
 
     static Vec3 NearestCarNode(Vec3 point);
     static Vec3 NearestPedNode(Vec3 point);

@@ -252,7 +252,6 @@ void PedTasks::AdvanceWander(World& world, PedRecord& ped, uint32_t dtMs, std::m
     world.SetPedHeading(ped, HeadingOf(ped.task.route.direction));
 }
 
-
 void PedTasks::AdvanceFlee(World& world, PedRecord& ped, uint32_t dtMs) {
     const PedRecord* threat = world.Ped(ped.task.otherPed);
     ped.task.elapsedMs += static_cast<int>(dtMs);
@@ -333,8 +332,10 @@ void PedTasks::AdvanceFollowFootsteps(World& world, PedRecord& ped, uint32_t dtM
     const float dy = target.y - at.y;
     const float distance = std::sqrt(dx * dx + dy * dy);
     if (distance <= kFollowDistance) return;
-    if (distance > kCatchUpDistance) ped.task.speed = kRunSpeed;
-    else if (distance < kCatchUpDistance / 2.0f) ped.task.speed = kWalkSpeed;
+    if (distance > kCatchUpDistance)
+        ped.task.speed = kRunSpeed;
+    else if (distance < kCatchUpDistance / 2.0f)
+        ped.task.speed = kWalkSpeed;
     const float step = std::fmin(ped.task.speed * static_cast<float>(dtMs) / 1000.0f, distance - kFollowDistance);
     StepTowards(world, ped, {at.x + dx / distance * step, at.y + dy / distance * step, target.z}, step);
 }

@@ -88,9 +88,7 @@ private:
         bool used = false;
     };
 
-    static int MakeHandle(std::size_t slot, uint8_t generation) {
-        return static_cast<int>(slot << 8) | generation;
-    }
+    static int MakeHandle(std::size_t slot, uint8_t generation) { return static_cast<int>(slot << 8) | generation; }
     // Generation 0 is never handed out, so no handle is 0 and "below 1" keeps meaning none.
     static uint8_t NextGeneration(uint8_t generation) {
         return generation == 255 ? 1 : static_cast<uint8_t>(generation + 1);

@@ -127,7 +127,8 @@ Vec3 Population::RandomPointAround(Vec3 player) {
     const float nearest = std::fmin(m_settings.nearest, m_settings.radius);
     const float angle = std::uniform_real_distribution<float>(0.0f, 2.0f * kPi)(m_random);
     // Even over the ring's area, not crowded at its inner edge.
-    const float squared = std::uniform_real_distribution<float>(nearest * nearest, m_settings.radius * m_settings.radius)(m_random);
+    const float squared =
+        std::uniform_real_distribution<float>(nearest * nearest, m_settings.radius * m_settings.radius)(m_random);
     const float distance = std::sqrt(squared);
     return {player.x + distance * std::cos(angle), player.y + distance * std::sin(angle), player.z};
 }
@@ -150,7 +151,8 @@ void Population::AddPeds(World& world, Vec3 player) {
         const RouteState route = pavements.Join(spot, RandomCardinalHeading(m_random));
         world.ModelStreaming().MarkLoaded(model);
         const int pedType = ModelCatalogue::IsMalePed(model) ? kPedTypeCivilianMale : kPedTypeCivilianFemale;
-        const int handle = world.CreatePed(pedType, model, pavements.Position(route, spot.z), HeadingOf(route.direction), false);
+        const int handle =
+            world.CreatePed(pedType, model, pavements.Position(route, spot.z), HeadingOf(route.direction), false);
         if (handle < 0) return;
         PedTasks::Wander(*world.Ped(handle), route);
         ++made;
@@ -161,7 +163,8 @@ void Population::AddPeds(World& world, Vec3 player) {
 void Population::AddVehicles(World& world, Vec3 player) {
     int around = 0;
     world.VehiclePool().ForEach([&](int, const VehicleRecord& vehicle) {
-        if (!vehicle.scriptOwned && HorizontalDistance(world.VehiclePosition(vehicle), player) <= m_settings.radius) ++around;
+        if (!vehicle.scriptOwned && HorizontalDistance(world.VehiclePosition(vehicle), player) <= m_settings.radius)
+            ++around;
     });
     for (int made = 0; around + made < m_settings.vehicles && made < kVehiclesPerFrame; ++made) {
         if (world.VehiclePool().Count() + kVehiclePoolReserve >= kVehiclePoolSize) return;

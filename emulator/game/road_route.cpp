@@ -43,8 +43,8 @@ std::vector<Vec3> CentreLine(Vec3 from, float headingDegrees, Vec3 to) {
     const bool startNorthSouth = StartsNorthSouth(roads, from, headingDegrees);
     // A point beside a road of the way the car already goes is reached without turning, even when
     // a crossing road is nearer.
-    const float besideStartWay = startNorthSouth ? std::fabs(to.x - roads.NearestLine(to.x))
-                                                 : std::fabs(to.y - roads.NearestLine(to.y));
+    const float besideStartWay =
+        startNorthSouth ? std::fabs(to.x - roads.NearestLine(to.x)) : std::fabs(to.y - roads.NearestLine(to.y));
     const bool endNorthSouth = besideStartWay <= kBesideRoad ? startNorthSouth : NearerNorthSouthRoad(roads, to);
     const Vec3 start = OnRoad(roads, from, startNorthSouth);
     const Vec3 end = OnRoad(roads, to, endNorthSouth);
@@ -135,7 +135,8 @@ Vec3 DriveAlong(std::vector<Vec3>& points, size_t& next, Vec3 position, float di
 }
 
 Vec3 DriveAlong(std::deque<Vec3>& points, Vec3 position, float distance, float& heading) {
-    while (!points.empty() && distance > 0.0f && StepTowards(position, points.front(), distance, heading)) points.pop_front();
+    while (!points.empty() && distance > 0.0f && StepTowards(position, points.front(), distance, heading))
+        points.pop_front();
     return position;
 }
 

@@ -15,7 +15,7 @@ namespace emu::game {
 // Points to pass through, in order; the last is the destination.
 struct RoadRoute {
     std::vector<Vec3> points;
-    size_t next = 0;   // the point being driven to
+    size_t next = 0;  // the point being driven to
 };
 
 // The car sets off from `from`; at a crossing it takes the road it faces (heading in degrees).

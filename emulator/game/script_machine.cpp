@@ -104,7 +104,7 @@ ScriptMachine::ScriptMachine() {
                 case 'f': kind = ArgumentKind::Float; break;
                 case 's': kind = ArgumentKind::Text; break;
                 case 'r': kind = ArgumentKind::Result; break;
-                default: continue;   // spaces and the arrow
+                default: continue;  // spaces and the arrow
             }
             signature.kinds[signature.count] = kind;
             signature.typeCodes[signature.count] = TypeCode(kind);
@@ -172,8 +172,7 @@ bool ScriptMachine::DecodeMatching(const uint8_t* ip, const Signature& signature
     return true;
 }
 
-bool ScriptMachine::Decode(const uint8_t* ip, const Signature& signature, Decoded& decoded,
-                                  std::string& reason) const {
+bool ScriptMachine::Decode(const uint8_t* ip, const Signature& signature, Decoded& decoded, std::string& reason) const {
     decoded.count = 0;
     std::size_t position = kOpcodeSize;
     int resultCount = 0;
@@ -304,8 +303,7 @@ int8_t ScriptMachine::Process(World& world, void* scriptRecord) {
     return 0;
 }
 
-void ScriptMachine::Refuse(uint32_t frame, uint16_t opcode, std::string reason, const uint8_t* ip,
-                           std::size_t length) {
+void ScriptMachine::Refuse(uint32_t frame, uint16_t opcode, std::string reason, const uint8_t* ip, std::size_t length) {
     ProtocolError error;
     error.frame = frame;
     error.opcode = opcode;

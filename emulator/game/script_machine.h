@@ -29,8 +29,7 @@ public:
     const std::vector<ProtocolError>& Errors() const { return m_errors; }
     uint64_t Executed() const { return m_executed; }
     const std::map<std::string, uint64_t>& WithoutEffect() const;
-    void SetListener(std::function<void(const CommandRecord&)> listener,
-                     std::function<bool(uint16_t opcode)> filter,
+    void SetListener(std::function<void(const CommandRecord&)> listener, std::function<bool(uint16_t opcode)> filter,
                      std::function<bool(uint16_t opcode)> withTexts = nullptr) {
         m_listener = std::move(listener);
         m_filter = std::move(filter);
@@ -46,7 +45,7 @@ private:
     struct Decoded {
         Argument arguments[kMaxArguments];
         int count = 0;
-        std::size_t length = 0;   // bytes of the whole command
+        std::size_t length = 0;  // bytes of the whole command
     };
 
     // The common case: the bytes match the signature. Writes every field of each argument it
@@ -56,10 +55,10 @@ private:
     // many bytes were looked at.
     bool Decode(const uint8_t* ip, const Signature& signature, Decoded& decoded, std::string& reason) const;
     void Refuse(uint32_t frame, uint16_t opcode, std::string reason, const uint8_t* ip, std::size_t length);
-    void Report(uint32_t frame, const CommandDefinition& definition, const Decoded& decoded,
-                const CommandCall& call, bool condition, const uint8_t* ip) const;
+    void Report(uint32_t frame, const CommandDefinition& definition, const Decoded& decoded, const CommandCall& call,
+                bool condition, const uint8_t* ip) const;
 
-    std::vector<Signature> m_signatures;          // by table index
+    std::vector<Signature> m_signatures;  // by table index
     // Reused from command to command: decoding overwrites what it uses. Commands do not nest.
     Decoded m_decoded;
     std::vector<uint64_t> m_withoutEffectCounts;  // by table index

@@ -25,9 +25,7 @@ public:
         std::memcpy(&ip, m_bytes + kInstructionPointerOffset, sizeof ip);
         return ip;
     }
-    void SetInstructionPointer(const uint8_t* ip) {
-        std::memcpy(m_bytes + kInstructionPointerOffset, &ip, sizeof ip);
-    }
+    void SetInstructionPointer(const uint8_t* ip) { std::memcpy(m_bytes + kInstructionPointerOffset, &ip, sizeof ip); }
     void SetLocal(int index, int32_t value) {
         std::memcpy(m_bytes + kLocalsOffset + 4 * static_cast<std::size_t>(index), &value, sizeof value);
     }

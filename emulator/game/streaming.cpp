@@ -56,8 +56,6 @@ void Streaming::AdvanceFrame() {
 
 bool Streaming::IsLoaded(int model) const { return InRange(model) && m_states[model] == State::Loaded; }
 
-bool Streaming::IsRequested(int model) const {
-    return InRange(model) && m_states[model] == State::Requested;
-}
+bool Streaming::IsRequested(int model) const { return InRange(model) && m_states[model] == State::Requested; }
 
 }  // namespace emu::game

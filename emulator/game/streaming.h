@@ -13,10 +13,10 @@ public:
 
     Streaming();
 
-    void Reset();                       // nothing requested, nothing loaded, default latency
-    void SetLoadFrames(int frames);     // frames a request takes; 0 loads on request
+    void Reset();                    // nothing requested, nothing loaded, default latency
+    void SetLoadFrames(int frames);  // frames a request takes; 0 loads on request
     void Request(int model);
-    void MarkLoaded(int model);         // models the world holds from the start
+    void MarkLoaded(int model);  // models the world holds from the start
     void LoadRequestedNow();
     void AdvanceFrame();
 
@@ -27,9 +27,9 @@ private:
     enum class State : uint8_t { Absent, Requested, Loaded };
     static bool InRange(int model);
 
-    std::vector<State> m_states;            // by model id
-    std::vector<int> m_framesLeft;          // by model id, for requested models
-    std::vector<int> m_pending;             // requested models still loading
+    std::vector<State> m_states;    // by model id
+    std::vector<int> m_framesLeft;  // by model id, for requested models
+    std::vector<int> m_pending;     // requested models still loading
     int m_loadFrames = kDefaultLoadFrames;
 };
 

@@ -22,7 +22,9 @@ int FirstFreePassengerSeat(const VehicleRecord& vehicle) {
     return -1;
 }
 
-int PassengerIn(const VehicleRecord& vehicle, int seat) { return vehicle.passengers[static_cast<std::size_t>(seat - 1)]; }
+int PassengerIn(const VehicleRecord& vehicle, int seat) {
+    return vehicle.passengers[static_cast<std::size_t>(seat - 1)];
+}
 
 // Creates a script's ped straight into a free seat.
 void CreateSeated(World& world, CommandCall& call, int vehicleHandle, int pedType, int model, int seat) {
@@ -128,7 +130,7 @@ void GetCharInCarPassengerSeat(World& world, CommandCall& call) {
 void CarGotoCoordinates(World& world, CommandCall& call) {
     VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
     if (!vehicle) return;
-    vehicle->engineOn = true;   // as for wandering: a driver sent off starts the engine
+    vehicle->engineOn = true;  // as for wandering: a driver sent off starts the engine
     VehicleDriving::DriveTo(*vehicle, PositionArgument(call, 1));
 }
 
@@ -141,7 +143,7 @@ void SetCarFollowCar(World& world, CommandCall& call) {
         call.Fail("bad follow distance");
         return;
     }
-    vehicle->engineOn = true;   // as for wandering: a driver sent off starts the engine
+    vehicle->engineOn = true;  // as for wandering: a driver sent off starts the engine
     VehicleDriving::FollowCar(*vehicle, call.Int(1), distance);
 }
 

@@ -64,7 +64,8 @@ void VehicleDriving::AdvanceToDestination(World& world, int handle, VehicleRecor
     // Slow enough to stop on the point, and to take the next corner, at the braking rate.
     target = std::fmin(target, std::sqrt(2.0f * kBraking * std::fmax(0.0f, remaining - kArrivalDistance)));
     if (route.next + 1 < route.points.size()) {
-        const float toCorner = std::hypot(route.points[route.next].x - position.x, route.points[route.next].y - position.y);
+        const float toCorner =
+            std::hypot(route.points[route.next].x - position.x, route.points[route.next].y - position.y);
         target = std::fmin(target, std::sqrt(kCornerSpeed * kCornerSpeed + 2.0f * kBraking * toCorner));
     }
     if (target > 0.0f && StopsForTraffic(vehicle.drivingStyle) && SomethingAhead(world, handle, vehicle)) target = 0.0f;
@@ -115,7 +116,8 @@ void VehicleDriving::AdvanceFollowing(World& world, VehicleRecord& vehicle, floa
 
 void VehicleDriving::RecordLeaderPosition(VehicleRecord& vehicle, Vec3 leaderPosition) {
     std::deque<Vec3>& trail = vehicle.leaderTrail;
-    if (!trail.empty() && std::hypot(leaderPosition.x - trail.back().x, leaderPosition.y - trail.back().y) < kTrailSpacing)
+    if (!trail.empty() &&
+        std::hypot(leaderPosition.x - trail.back().x, leaderPosition.y - trail.back().y) < kTrailSpacing)
         return;
     trail.push_back(leaderPosition);
     // A follower left far behind (stopped, or without a driver) heads for the newer part of the trail.
@@ -132,7 +134,8 @@ bool VehicleDriving::SomethingAhead(World& world, int handle, const VehicleRecor
     bool blocked = false;
     world.VehiclePool().ForEach([&](int other, const VehicleRecord& record) {
         if (blocked || other == handle || record.attachedTo == handle) return;
-        blocked = InLaneWithin(Relative(position, vehicle.headingDegrees, world.VehiclePosition(record)), kKeepDistance);
+        blocked =
+            InLaneWithin(Relative(position, vehicle.headingDegrees, world.VehiclePosition(record)), kKeepDistance);
     });
     world.PedPool().ForEach([&](int, const PedRecord& ped) {
         if (blocked || ped.vehicle != 0 || ped.dead || ped.attachedTo != 0) return;
@@ -209,7 +212,7 @@ void VehicleDriving::AdvanceHelicopter(World& world, VehicleRecord& vehicle, flo
 }
 
 void VehicleDriving::Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random) {
-    if (vehicle.attachedTo != 0) return;   // towed: it goes where the tower takes it
+    if (vehicle.attachedTo != 0) return;  // towed: it goes where the tower takes it
     if (vehicle.driving == DrivingTask::HeliFollow || vehicle.driving == DrivingTask::HeliFlyTo) {
         AdvanceHelicopter(world, vehicle, seconds);
         return;

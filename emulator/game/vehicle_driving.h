@@ -17,20 +17,20 @@ namespace emu::game {
 class World;
 struct VehicleRecord;
 
-constexpr float kAcceleration = 4.0f;    // metres per second, each second
+constexpr float kAcceleration = 4.0f;  // metres per second, each second
 constexpr float kBraking = 8.0f;
-constexpr float kKeepDistance = 9.0f;    // from the car ahead, centre to centre
+constexpr float kKeepDistance = 9.0f;  // from the car ahead, centre to centre
 constexpr float kPedestrianDistance = 6.0f;
 // A follower closing a gap goes this much faster than its leader for each metre of the gap left.
 constexpr float kFollowCatchUpPerMetre = 0.5f;
-constexpr float kCornerSpeed = 8.0f;     // a car sent to a point takes the corners at most this fast
-constexpr float kTrailSpacing = 2.0f;    // a follower keeps a point of its leader's way every 2 m
+constexpr float kCornerSpeed = 8.0f;   // a car sent to a point takes the corners at most this fast
+constexpr float kTrailSpacing = 2.0f;  // a follower keeps a point of its leader's way every 2 m
 constexpr size_t kMaxTrailPoints = 2000;
 // Helicopters fly in straight lines once their blades turn at full speed and a pilot sits at the
 // controls; a helicopter following something circles above it at the radius it was given.
-constexpr float kHelicopterSpeed = 60.0f;   // faster than any car it may have to follow
+constexpr float kHelicopterSpeed = 60.0f;  // faster than any car it may have to follow
 constexpr float kHelicopterClimbRate = 8.0f;
-constexpr float kHelicopterFollowHeight = 30.0f;   // above what it follows
+constexpr float kHelicopterFollowHeight = 30.0f;  // above what it follows
 
 class VehicleDriving {
 public:

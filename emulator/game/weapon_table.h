@@ -4,12 +4,12 @@
 
 namespace emu::game {
 
-constexpr int kWeaponSlots = 13;   // group slots 0..12; script commands number them 1..13
+constexpr int kWeaponSlots = 13;  // group slots 0..12; script commands number them 1..13
 
 struct WeaponInfo {
     int type;
-    int slot;    // group slot 0..12
-    int model;   // 0 for bare hands
+    int slot;   // group slot 0..12
+    int model;  // 0 for bare hands
 };
 
 class WeaponTable {

@@ -89,9 +89,9 @@ struct VehicleRecord {
     std::deque<Vec3> leaderTrail;  // FollowCar: where the leader drove, still ahead of this car
     int attachedTo = 0;            // vehicle towing this one; 0 when free
     Vec3 attachOffset;
-    bool rotorFullSpeed = false;   // helicopters: the blades turn fast enough to fly
-    int followedPed = 0;           // HeliFollow: the ped followed, 0 when it follows a car (leader)
-    float lowestAltitude = 0.0f;   // HeliFlyTo: the flight keeps between these two heights
+    bool rotorFullSpeed = false;  // helicopters: the blades turn fast enough to fly
+    int followedPed = 0;          // HeliFollow: the ped followed, 0 when it follows a car (leader)
+    float lowestAltitude = 0.0f;  // HeliFlyTo: the flight keeps between these two heights
     float highestAltitude = 0.0f;
 };
 

@@ -39,9 +39,7 @@ const std::vector<LogLine>& Lines() { return State().lines; }
 
 void ClearLines() { State().lines.clear(); }
 
-void SetListener(std::function<void(const LogLine&)> listener) {
-    State().listener = std::move(listener);
-}
+void SetListener(std::function<void(const LogLine&)> listener) { State().listener = std::move(listener); }
 
 void SetEcho(bool toStderr) { State().echo = toStderr; }
 
@@ -57,8 +55,7 @@ int Write(int priority, const char* tag, const char* text) {
     LogLine line{priority, tag ? tag : "", text ? text : ""};
     if (state.keep) state.lines.push_back(line);
     if (state.echo) {
-        std::fprintf(stderr, "%s/%s: %s\n", PriorityLetter(priority), line.tag.c_str(),
-                     line.text.c_str());
+        std::fprintf(stderr, "%s/%s: %s\n", PriorityLetter(priority), line.tag.c_str(), line.text.c_str());
     }
     // A listener that logs itself would otherwise recurse without end; its lines are kept only.
     if (state.listener && !state.inListener) {
@@ -77,12 +74,11 @@ int Write(int priority, const char* tag, const char* text) {
 }  // namespace
 }  // namespace emu::log
 
-extern "C" __attribute__((visibility("default"))) int __android_log_write(int priority,
-                                                                          const char* tag,
+extern "C" __attribute__((visibility("default"))) int __android_log_write(int priority, const char* tag,
                                                                           const char* text) {
     try {
         return emu::log::Write(priority, tag, text);
     } catch (...) {
-        return -1;   // out of memory: the line is lost, the caller goes on
+        return -1;  // out of memory: the line is lost, the caller goes on
     }
 }

@@ -5,8 +5,7 @@
 
 namespace emu::menu {
 
-Element::Element(Menu& menu, std::string elementName, Element* parentElement)
-    : m_menu(menu), m_parent(parentElement) {
+Element::Element(Menu& menu, std::string elementName, Element* parentElement) : m_menu(menu), m_parent(parentElement) {
     name = std::move(elementName);
 }
 

@@ -12,7 +12,7 @@ template <typename Signature>
 class ListenerList {
 public:
     void Add(std::function<Signature> listener) {
-        if (!listener) return;   // an empty callable would only throw when raised
+        if (!listener) return;  // an empty callable would only throw when raised
         m_listeners.push_back(std::make_shared<std::function<Signature>>(std::move(listener)));
     }
 

@@ -76,9 +76,7 @@ const char* ErrorKindName(ErrorKind kind) {
     return "?";
 }
 
-Menu::Menu() : m_root(std::make_unique<Element>(*this, "root", nullptr)) {
-    LoadLanguageFiles(CORVANE_MENU_LANG_DIR);
-}
+Menu::Menu() : m_root(std::make_unique<Element>(*this, "root", nullptr)) { LoadLanguageFiles(CORVANE_MENU_LANG_DIR); }
 
 Menu::~Menu() = default;
 
@@ -131,23 +129,21 @@ void Menu::ReportError(ErrorKind kind, const std::string& message) {
     }
 }
 
-void Menu::SetErrorListener(std::function<void(const MenuError&)> listener) {
-    m_errorListener = std::move(listener);
-}
+void Menu::SetErrorListener(std::function<void(const MenuError&)> listener) { m_errorListener = std::move(listener); }
 
 // ---- windows and widgets ----
 
 IWindow* Menu::CreateWindow(const char* title, const char* windowName, float x, float y, float width) {
-    m_windows.push_back(std::make_unique<Window>(*this, m_nextWindowId++, TextOrEmpty(title),
-                                                 TextOrEmpty(windowName), x, y, width));
+    m_windows.push_back(
+        std::make_unique<Window>(*this, m_nextWindowId++, TextOrEmpty(title), TextOrEmpty(windowName), x, y, width));
     return m_windows.back().get();
 }
 
 void Menu::OnWindowClosing(Window& window) {
     // The window leaves the screen at once but stays allocated until the next frame begins, so
     // that the button action or closed listener that is running on it can finish.
-    const auto found = std::find_if(m_windows.begin(), m_windows.end(),
-                                    [&window](const auto& open) { return open.get() == &window; });
+    const auto found =
+        std::find_if(m_windows.begin(), m_windows.end(), [&window](const auto& open) { return open.get() == &window; });
     if (found == m_windows.end()) return;
     m_closedWindows.push_back(std::move(*found));
     m_windows.erase(found);
@@ -250,15 +246,13 @@ bool Menu::IsKnownTexture(MenuTexture texture, const char* operation) {
     return true;
 }
 
-std::string Menu::TexturePath(MenuTexture texture) const {
-    return static_cast<const Texture*>(texture)->path;
-}
+std::string Menu::TexturePath(MenuTexture texture) const { return static_cast<const Texture*>(texture)->path; }
 
 void Menu::Record(std::vector<SpriteDraw>& sprites, std::size_t& drawn, const std::string& texturePath, CRGBA color,
                   float x, float y, float w, float h) {
     if (drawn < sprites.size()) {
         SpriteDraw& sprite = sprites[drawn];
-        sprite.texturePath.assign(texturePath);   // the room of last frame's text is reused
+        sprite.texturePath.assign(texturePath);  // the room of last frame's text is reused
         sprite.color = color;
         sprite.x = x;
         sprite.y = y;
@@ -282,7 +276,8 @@ void Menu::AddRadarIcon(MenuTexture texture, float x, float y, float z, float si
 
 void Menu::DrawRadarSprite(MenuTexture texture, CRGBA color, float radarX, float radarY, float w, float h) {
     if (!IsKnownTexture(texture, "DrawRadarSprite")) return;
-    Record(m_radarSprites, m_radarSpritesDrawn, static_cast<const Texture*>(texture)->path, color, radarX, radarY, w, h);
+    Record(m_radarSprites, m_radarSpritesDrawn, static_cast<const Texture*>(texture)->path, color, radarX, radarY, w,
+           h);
 }
 
 MenuPoint Menu::WorldToScreen(int /*flag*/, float x, float y, float z) {
@@ -398,8 +393,9 @@ void Menu::EndOperation(int id, const char* /*detail*/) {
     const auto match = std::find_if(m_openOperations.rbegin(), m_openOperations.rend(),
                                     [id](const OpenOperation& open) { return open.id == id; });
     if (match == m_openOperations.rend()) {
-        ReportError(ErrorKind::Operation, "end of operation " + std::to_string(id) + " without a begin (innermost open: " +
-                                              std::to_string(innermost.id) + " " + innermost.name + ")");
+        ReportError(ErrorKind::Operation, "end of operation " + std::to_string(id) +
+                                              " without a begin (innermost open: " + std::to_string(innermost.id) +
+                                              " " + innermost.name + ")");
         return;
     }
     // Ends an outer operation while inner ones are open: report the inner ones as never ended and
@@ -413,8 +409,8 @@ void Menu::EndOperation(int id, const char* /*detail*/) {
 
 void Menu::EndFrame() {
     for (const OpenOperation& open : m_openOperations) {
-        ReportError(ErrorKind::Operation, "operation " + std::to_string(open.id) + " " + open.name +
-                                              " still open at the end of the frame");
+        ReportError(ErrorKind::Operation,
+                    "operation " + std::to_string(open.id) + " " + open.name + " still open at the end of the frame");
     }
     m_openOperations.clear();
 }
@@ -435,7 +431,8 @@ void Menu::AddOnPostDrawRadar(std::function<void()> listener) { m_onPostDrawRada
 void Menu::OnPedAdded(void* gamePed, int handle) { m_onPedAdded.Raise(*this, "ped added", gamePed, handle); }
 void Menu::OnPedRemoved(void* gamePed, int handle) {
     for (const auto& clip : m_clips) clip->OnEntityRemoved(gamePed);
-    m_onPedRemoved.Raise(*this, "ped removed", gamePed, handle); }
+    m_onPedRemoved.Raise(*this, "ped removed", gamePed, handle);
+}
 void Menu::OnVehicleAdded(void* gameVehicle, int handle) {
     m_onVehicleAdded.Raise(*this, "vehicle added", gameVehicle, handle);
 }
@@ -454,7 +451,9 @@ void Menu::BeginFrame() {
     m_radarSpritesDrawn = 0;
 }
 
-void Menu::RaiseGameUpdate(uint32_t dtMs) { m_onGameUpdate.Raise(*this, "game update", static_cast<unsigned int>(dtMs)); }
+void Menu::RaiseGameUpdate(uint32_t dtMs) {
+    m_onGameUpdate.Raise(*this, "game update", static_cast<unsigned int>(dtMs));
+}
 void Menu::RaiseDraw() { m_onDraw.Raise(*this, "draw"); }
 void Menu::RaisePostDrawRadar() { m_onPostDrawRadar.Raise(*this, "post-draw-radar"); }
 void Menu::RaiseWidgetsUpdate() { m_root->RaiseUpdate(); }

@@ -75,9 +75,9 @@ struct WidgetView {
 };
 
 struct SpriteDraw {
-    std::string texturePath;   // empty for a null texture
+    std::string texturePath;  // empty for a null texture
     CRGBA color;
-    float x = 0.0f;            // screen units for sprites, radar space for radar sprites
+    float x = 0.0f;  // screen units for sprites, radar space for radar sprites
     float y = 0.0f;
     float w = 0.0f;
     float h = 0.0f;
@@ -100,9 +100,9 @@ struct Notification {
 
 // Something the mod did wrong at the menu boundary.
 enum class ErrorKind {
-    Operation,   // begin/end operations that do not nest or match
-    Listener,    // a listener let an exception out
-    Usage,       // a call the library refuses (unknown texture handle, removed widget, ...)
+    Operation,  // begin/end operations that do not nest or match
+    Listener,   // a listener let an exception out
+    Usage,      // a call the library refuses (unknown texture handle, removed widget, ...)
 };
 const char* ErrorKindName(ErrorKind kind);
 
@@ -130,14 +130,14 @@ struct ClipView {
     bool playing = false;
     bool finished = false;
     float volume = 1.0f;
-    const void* entity = nullptr;   // game entity the clip is attached to, if any
+    const void* entity = nullptr;  // game entity the clip is attached to, if any
     // The clip's source: the ped or vehicle it is attached to (its handle), 0 when it is not
     // attached; a source that left the world is silent.
     int sourcePed = 0;
     int sourceVehicle = 0;
     bool sourceGone = false;
-    float distance = 0.0f;          // from the player to the source; 0 when not attached
-    float heardVolume = 1.0f;       // what reaches the player: volume after the distance falloff
+    float distance = 0.0f;     // from the player to the source; 0 when not attached
+    float heardVolume = 1.0f;  // what reaches the player: volume after the distance falloff
 };
 
 // Attached clips are heard at their full volume up to this distance from the player, then
@@ -205,7 +205,7 @@ public:
     Element* Find(const std::string& elementName);
 
     void RaiseClick();
-    void RaiseUpdate();   // this element's listeners, then the children's
+    void RaiseUpdate();  // this element's listeners, then the children's
 
 private:
     Menu& m_menu;
@@ -231,16 +231,13 @@ public:
     void Reset();
 
     // ---- IMenuTrell ----
-    IWindow* CreateWindow(const char* title, const char* windowName, float x, float y,
-                          float width) override;
-    IWidget* CreateWidget(const char* label, const char* texturePath, float x, float y,
-                          float size) override;
+    IWindow* CreateWindow(const char* title, const char* windowName, float x, float y, float width) override;
+    IWidget* CreateWidget(const char* label, const char* texturePath, float x, float y, float size) override;
     MenuTexture LoadTexture(const char* path) override;
     IContainer* GetRootContainer() override;
     void DrawSprite(MenuTexture texture, CRGBA color, float x, float y, float w, float h) override;
     void AddRadarIcon(MenuTexture texture, float x, float y, float z, float size) override;
-    void DrawRadarSprite(MenuTexture texture, CRGBA color, float radarX, float radarY, float w,
-                         float h) override;
+    void DrawRadarSprite(MenuTexture texture, CRGBA color, float radarX, float radarY, float w, float h) override;
     MenuPoint WorldToScreen(int flag, float x, float y, float z) override;
     IAudio* LoadAudio(const char* path) override;
     IAudio* LoadRadioAudio(const char* path) override;
@@ -266,7 +263,7 @@ public:
 
     // ---- frame driving ----
     void RaisePlayerReady();
-    void BeginFrame();   // clears this frame's sprites; checks that no operation stayed open
+    void BeginFrame();  // clears this frame's sprites; checks that no operation stayed open
     void RaiseGameUpdate(uint32_t dtMs);
     void RaiseDraw();
     void RaisePostDrawRadar();
@@ -276,9 +273,9 @@ public:
     void EndFrame();
 
     // ---- screen model ----
-    std::vector<WindowView> Windows() const;               // open windows, oldest first
+    std::vector<WindowView> Windows() const;  // open windows, oldest first
     bool FindWindow(const std::string& windowName, WindowView& view) const;
-    std::vector<WidgetView> Widgets() const;               // removed ones included, marked
+    std::vector<WidgetView> Widgets() const;  // removed ones included, marked
     // The same widgets in place, for a watcher that looks at every one every frame.
     size_t WidgetCount() const { return m_widgets.size(); }
     const Widget& WidgetAt(size_t index) const { return *m_widgets[index]; }
@@ -295,7 +292,7 @@ public:
     const std::vector<std::string>& MissingTextKeys() const { return m_missingTextKeys; }
     const std::vector<std::string>& MissingAssets() const { return m_missingAssets; }
     const std::vector<AssetProblem>& InvalidAudio() const { return m_invalidAudio; }
-    std::vector<ClipView> Clips() const;                   // every clip loaded, in load order
+    std::vector<ClipView> Clips() const;  // every clip loaded, in load order
     const std::vector<ClipStart>& ClipsStarted() const { return m_clipsStarted; }
     void SetErrorListener(std::function<void(const MenuError&)> listener);
 
@@ -306,7 +303,7 @@ public:
     // In the top-most open window: a button whose shown text, or the text of the key, matches.
     // Colour tokens such as "~r~" are ignored.
     bool PressButton(const std::string& labelOrKey);
-    bool CloseWindow(const std::string& windowName);       // top-most when empty
+    bool CloseWindow(const std::string& windowName);  // top-most when empty
     bool ClickElement(const std::string& elementName);
     // Number fields and selectors of the top-most window, by label or key; the value is clamped.
     bool SetNumberField(const std::string& labelOrKey, double value);
@@ -314,7 +311,7 @@ public:
     bool ChooseOption(const std::string& selectorLabelOrKey, const std::string& optionLabelOrKey);
 
     // ---- texts ----
-    void SetLanguage(const std::string& code);             // "pt-BR" (default) or "en"
+    void SetLanguage(const std::string& code);  // "pt-BR" (default) or "en"
     const std::string& Language() const { return m_language; }
     // Reads every "<code>.lang" file of the directory; false when none could be read.
     bool LoadLanguageFiles(const std::string& directory);
@@ -365,8 +362,8 @@ private:
     mutable std::vector<SpriteDraw> m_radarSprites;
     std::size_t m_spritesDrawn = 0;
     std::size_t m_radarSpritesDrawn = 0;
-    static void Record(std::vector<SpriteDraw>& sprites, std::size_t& drawn, const std::string& texturePath, CRGBA color,
-                       float x, float y, float w, float h);
+    static void Record(std::vector<SpriteDraw>& sprites, std::size_t& drawn, const std::string& texturePath,
+                       CRGBA color, float x, float y, float w, float h);
     static const std::vector<SpriteDraw>& Drawn(std::vector<SpriteDraw>& sprites, std::size_t drawn) {
         if (sprites.size() > drawn) sprites.resize(drawn);
         return sprites;
@@ -381,13 +378,13 @@ private:
     std::vector<std::string> m_missingTextKeys;
     std::vector<std::string> m_missingAssets;
     std::vector<AssetProblem> m_invalidAudio;
-    std::map<std::string, std::set<std::string>> m_producedTexts;   // key -> texts Translate gave
+    std::map<std::string, std::set<std::string>> m_producedTexts;  // key -> texts Translate gave
     std::vector<std::unique_ptr<AudioClip>> m_clips;
     std::vector<ClipStart> m_clipsStarted;
 
     std::string m_language = "pt-BR";
     std::string m_languageDirectory;
-    std::map<std::string, std::map<std::string, std::string>> m_texts;   // language -> key -> text
+    std::map<std::string, std::map<std::string, std::string>> m_texts;  // language -> key -> text
 
     ListenerList<void(void*, int)> m_onPedAdded;
     ListenerList<void(void*, int)> m_onPedRemoved;

@@ -61,7 +61,9 @@ bool TapWidgetByTexture(const std::string& fileName) { return Instance().TapWidg
 bool PressButton(const std::string& labelOrKey) { return Instance().PressButton(labelOrKey); }
 bool CloseWindow(const std::string& windowName) { return Instance().CloseWindow(windowName); }
 bool ClickElement(const std::string& elementName) { return Instance().ClickElement(elementName); }
-bool SetNumberField(const std::string& labelOrKey, double value) { return Instance().SetNumberField(labelOrKey, value); }
+bool SetNumberField(const std::string& labelOrKey, double value) {
+    return Instance().SetNumberField(labelOrKey, value);
+}
 bool ChooseOption(const std::string& selectorLabelOrKey, const std::string& optionLabelOrKey) {
     return Instance().ChooseOption(selectorLabelOrKey, optionLabelOrKey);
 }

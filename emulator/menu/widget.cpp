@@ -6,8 +6,7 @@
 
 namespace emu::menu {
 
-Widget::Widget(Menu& menu, int id, std::string label, std::string texturePath, float x, float y,
-               float size)
+Widget::Widget(Menu& menu, int id, std::string label, std::string texturePath, float x, float y, float size)
     : m_menu(menu),
       m_id(id),
       m_label(std::move(label)),
@@ -18,8 +17,8 @@ Widget::Widget(Menu& menu, int id, std::string label, std::string texturePath, f
 
 bool Widget::UsableFor(const char* operation) {
     if (!m_removed) return true;
-    m_menu.ReportError(ErrorKind::Usage, std::string(operation) + " on removed widget " +
-                                             std::to_string(m_id) + " (" + m_texturePath + ")");
+    m_menu.ReportError(ErrorKind::Usage, std::string(operation) + " on removed widget " + std::to_string(m_id) + " (" +
+                                             m_texturePath + ")");
     return false;
 }
 

@@ -9,8 +9,7 @@ namespace emu::menu {
 
 class Widget final : public IWidget {
 public:
-    Widget(Menu& menu, int id, std::string label, std::string texturePath, float x, float y,
-           float size);
+    Widget(Menu& menu, int id, std::string label, std::string texturePath, float x, float y, float size);
 
     void SetVisible(bool visible) override;
     void SetTouchFlag(bool enabled) override;

@@ -20,9 +20,7 @@ NumberField::NumberField(Menu& menu, float* value, double min, double max, doubl
 NumberField::NumberField(Menu& menu, int* value, double min, double max, double step)
     : m_menu(menu), m_intValue(value), m_min(min), m_max(max), m_step(step) {}
 
-void NumberField::AddOnChange(std::function<void()> onChange) {
-    m_onChange.Add(std::move(onChange));
-}
+void NumberField::AddOnChange(std::function<void()> onChange) { m_onChange.Add(std::move(onChange)); }
 
 double NumberField::Value() const {
     if (m_floatValue != nullptr) return *m_floatValue;
@@ -79,18 +77,11 @@ Item::Item(Menu& menu, std::string itemName, float size)
 // ---- Window ----
 
 Window::Window(Menu& menu, int id, std::string title, std::string name, float x, float y, float width)
-    : m_menu(menu),
-      m_id(id),
-      m_title(std::move(title)),
-      m_name(std::move(name)),
-      m_x(x),
-      m_y(y),
-      m_width(width) {}
+    : m_menu(menu), m_id(id), m_title(std::move(title)), m_name(std::move(name)), m_x(x), m_y(y), m_width(width) {}
 
 bool Window::UsableFor(const char* operation) {
     if (!m_closed) return true;
-    m_menu.ReportError(ErrorKind::Usage,
-                       std::string(operation) + " on the closed window '" + m_name + "'");
+    m_menu.ReportError(ErrorKind::Usage, std::string(operation) + " on the closed window '" + m_name + "'");
     return false;
 }
 
@@ -111,8 +102,7 @@ void Window::AddText(const char* text) {
     m_rows.push_back(std::move(row));
 }
 
-INumberField* Window::AddFloatField(const char* label, float* value, float min, float max,
-                                    float step) {
+INumberField* Window::AddFloatField(const char* label, float* value, float min, float max, float step) {
     if (value == nullptr) {
         m_menu.ReportError(ErrorKind::Usage, "AddFloatField without a variable in '" + m_name + "'");
     }
@@ -122,8 +112,10 @@ INumberField* Window::AddFloatField(const char* label, float* value, float min, 
     row.field = std::make_unique<NumberField>(m_menu, value, min, max, step);
     INumberField* field = row.field.get();
     // Even on a closed window the caller gets a field to talk to; it is just never shown.
-    if (UsableFor("AddFloatField")) m_rows.push_back(std::move(row));
-    else m_orphanRows.push_back(std::move(row));
+    if (UsableFor("AddFloatField"))
+        m_rows.push_back(std::move(row));
+    else
+        m_orphanRows.push_back(std::move(row));
     return field;
 }
 
@@ -136,8 +128,10 @@ INumberField* Window::AddIntField(const char* label, int* value, int min, int ma
     row.text = TextOrEmpty(label);
     row.field = std::make_unique<NumberField>(m_menu, value, min, max, step);
     INumberField* field = row.field.get();
-    if (UsableFor("AddIntField")) m_rows.push_back(std::move(row));
-    else m_orphanRows.push_back(std::move(row));
+    if (UsableFor("AddIntField"))
+        m_rows.push_back(std::move(row));
+    else
+        m_orphanRows.push_back(std::move(row));
     return field;
 }
 
@@ -147,8 +141,10 @@ ISelector* Window::AddSelector(const char* label, float width) {
     row.text = TextOrEmpty(label);
     row.selector = std::make_unique<Selector>(m_menu, row.text, width);
     ISelector* selector = row.selector.get();
-    if (UsableFor("AddSelector")) m_rows.push_back(std::move(row));
-    else m_orphanRows.push_back(std::move(row));
+    if (UsableFor("AddSelector"))
+        m_rows.push_back(std::move(row));
+    else
+        m_orphanRows.push_back(std::move(row));
     return selector;
 }
 
@@ -158,8 +154,10 @@ IItem* Window::AddItem(const char* itemName, float size) {
     row.text = TextOrEmpty(itemName);
     row.item = std::make_unique<Item>(m_menu, row.text, size);
     IItem* item = row.item.get();
-    if (UsableFor("AddItem")) m_rows.push_back(std::move(row));
-    else m_orphanRows.push_back(std::move(row));
+    if (UsableFor("AddItem"))
+        m_rows.push_back(std::move(row));
+    else
+        m_orphanRows.push_back(std::move(row));
     return item;
 }
 
@@ -172,7 +170,7 @@ void Window::SetHeaderColor(CRGBA color) {
 }
 
 void Window::Close() {
-    if (m_closed) return;   // closing is idempotent: the closed event runs once
+    if (m_closed) return;  // closing is idempotent: the closed event runs once
     m_closed = true;
     m_menu.OnWindowClosing(*this);
     m_onClose.Raise(m_menu, "window closed");

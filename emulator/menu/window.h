@@ -77,8 +77,8 @@ private:
 struct Row {
     RowKind kind = RowKind::Text;
     std::string text;
-    std::shared_ptr<std::function<void()>> action;   // buttons
-    std::unique_ptr<NumberField> field;              // float and int fields
+    std::shared_ptr<std::function<void()>> action;  // buttons
+    std::unique_ptr<NumberField> field;             // float and int fields
     std::unique_ptr<Selector> selector;
     std::unique_ptr<Item> item;
 };
@@ -89,8 +89,7 @@ public:
 
     void AddButton(const char* label, std::function<void()> onClick) override;
     void AddText(const char* text) override;
-    INumberField* AddFloatField(const char* label, float* value, float min, float max,
-                                float step) override;
+    INumberField* AddFloatField(const char* label, float* value, float min, float max, float step) override;
     INumberField* AddIntField(const char* label, int* value, int min, int max, int step) override;
     ISelector* AddSelector(const char* label, float width) override;
     IItem* AddItem(const char* itemName, float size) override;
@@ -122,7 +121,7 @@ private:
     bool m_showCloseButton = true;
     bool m_closed = false;
     std::vector<Row> m_rows;
-    std::vector<Row> m_orphanRows;   // added after the close: kept alive for the caller, not shown
+    std::vector<Row> m_orphanRows;  // added after the close: kept alive for the caller, not shown
     ListenerList<void()> m_onClose;
 };
 

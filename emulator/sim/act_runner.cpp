@@ -87,7 +87,8 @@ int RunActs(const Options& options, const std::vector<Scenario>& acts) {
     std::printf("\nacts\n");
     for (size_t index = 0; index < acts.size(); ++index) {
         int status = index < statuses.size() ? statuses[index] : kExitCannotRun;
-        std::printf("  %zu. %-*s  %s\n", index + 1, titleWidth, acts[index].actTitle.c_str(), ResultWord(status).c_str());
+        std::printf("  %zu. %-*s  %s\n", index + 1, titleWidth, acts[index].actTitle.c_str(),
+                    ResultWord(status).c_str());
     }
     int worst = statuses.size() < acts.size() ? kExitCannotRun : kExitPassed;
     for (int status : statuses) worst = std::max(worst, status);

@@ -59,7 +59,9 @@ bool TextMatches(const std::string& shown, const TextPattern& pattern) {
 }
 
 std::string DescribePattern(const TextPattern& pattern) {
-    std::string text = pattern.match == TextMatch::Start ? "starting " : pattern.match == TextMatch::Part ? "containing " : "";
+    std::string text = pattern.match == TextMatch::Start  ? "starting "
+                       : pattern.match == TextMatch::Part ? "containing "
+                                                          : "";
     if (pattern.keyOnly) {
         std::string translated;
         const bool known = emu::menu::Instance().LookUpText(pattern.text, translated);

@@ -17,20 +17,20 @@ namespace emu::sim {
 struct SceneNames {
     std::map<std::string, int> peds;
     std::map<std::string, int> vehicles;
-    std::set<int> spawnedPeds;       // what the scenario itself spawned
+    std::set<int> spawnedPeds;  // what the scenario itself spawned
     std::set<int> spawnedVehicles;
     // What the mod created, also once it handed it over to the game (a partner).
     std::set<int> modCreatedPeds;
     std::set<int> modCreatedVehicles;
-    std::map<std::string, std::string> kept;   // keep ... as NAME
+    std::map<std::string, std::string> kept;  // keep ... as NAME
 
     bool Named(int handle, bool isVehicle) const;
 };
 
 struct CheckOutcome {
     bool holds = false;
-    std::string found;   // what the run shows, for the failure report
-    int handle = 0;      // a finder's ped or vehicle, for "as NAME"
+    std::string found;  // what the run shows, for the failure report
+    int handle = 0;     // a finder's ped or vehicle, for "as NAME"
     bool isVehicle = false;
 };
 

@@ -55,7 +55,8 @@ void OnCrash(int signalNumber) {
     g_crashing = 1;
     char message[256];
     size_t at = 0;
-    at = AppendText(message, at, sizeof message, g_ending ? "\nthe process crashed while ending, after the run (" : "\nthe mod crashed (");
+    at = AppendText(message, at, sizeof message,
+                    g_ending ? "\nthe process crashed while ending, after the run (" : "\nthe mod crashed (");
     at = AppendText(message, at, sizeof message, SignalName(signalNumber));
     at = AppendText(message, at, sizeof message, ") at ");
     unsigned long seconds = static_cast<unsigned long>(g_crashSeconds);
@@ -88,7 +89,7 @@ void InstallCrashGuard() {
     stack.ss_size = sizeof alternateStack;
     sigaltstack(&stack, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnCrash;
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -59,9 +59,7 @@ bool DataRoot::UseExisting(const std::string& path, std::string& error) {
     return true;
 }
 
-std::string DataRoot::ModFolder() const {
-    return m_path + "/mods/data/" + kModFolderName;
-}
+std::string DataRoot::ModFolder() const { return m_path + "/mods/data/" + kModFolderName; }
 
 bool DataRoot::ApplySettings(const std::vector<SettingOverride>& settings, std::string& error) {
     if (settings.empty()) return true;

@@ -41,8 +41,9 @@ std::vector<std::string> ProblemLines(std::FILE* output) {
         if (!line.empty() && line.back() == '\n') line.pop_back();
         const bool failure = line.rfind("    line ", 0) == 0;
         const bool header = line.find(", seed ") != std::string::npos;
-        const bool error = !header && (line.find(": cannot ") != std::string::npos || line.rfind("corvane-sim: ", 0) == 0 ||
-                           line.find(".scn:") != std::string::npos || line.find("the mod crashed") != std::string::npos);
+        const bool error =
+            !header && (line.find(": cannot ") != std::string::npos || line.rfind("corvane-sim: ", 0) == 0 ||
+                        line.find(".scn:") != std::string::npos || line.find("the mod crashed") != std::string::npos);
         if (failure || error) problems.push_back(line);
     }
     return problems;
@@ -76,8 +77,7 @@ int PlayFileInChild(const Options& options, const std::string& path, std::vector
         std::_Exit(status);
     }
     int waitStatus = 0;
-    while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {}
     const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kCrashExitStatus;
     problems = ProblemLines(output);
     std::fclose(output);

@@ -9,7 +9,7 @@
 #include "demo.h"
 #include "folder_runner.h"
 #include "options.h"
-#include "simulation.h"   // exit statuses
+#include "simulation.h"  // exit statuses
 #ifdef CORVANE_WITH_VIEW
 #include "emulator/view/serve.h"
 #endif

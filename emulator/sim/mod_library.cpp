@@ -48,9 +48,7 @@ bool ModLibrary::Load(const std::string& path, std::string& error) {
     return true;
 }
 
-bool ModLibrary::HasEntry(const char* name) const {
-    return m_handle && dlsym(m_handle, name) != nullptr;
-}
+bool ModLibrary::HasEntry(const char* name) const { return m_handle && dlsym(m_handle, name) != nullptr; }
 
 void ModLibrary::PreLoad() {
     if (auto entry = reinterpret_cast<ModEntryFunction>(dlsym(m_handle, "OnModPreLoad"))) entry();

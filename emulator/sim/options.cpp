@@ -8,9 +8,9 @@ namespace {
 
 // Options that take a value; the value is the next argument or follows '='.
 bool TakesValue(const std::string& name) {
-    return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" ||
-           name == "--trace" || name == "--heap-log" || name == "--frame-ms" || name == "--language" ||
-           name == "--log" || name == "--listen";
+    return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" || name == "--trace" ||
+           name == "--heap-log" || name == "--frame-ms" || name == "--language" || name == "--log" ||
+           name == "--listen";
 }
 
 std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
@@ -38,10 +38,14 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
     } else if (name == "--heap-log") {
         options.heapLogPath = value;
     } else if (name == "--log") {
-        if (value == "all") options.logLines = LogLines::All;
-        else if (value == "warnings") options.logLines = LogLines::Warnings;
-        else if (value == "none") options.logLines = LogLines::None;
-        else return "--log is all, warnings or none, got \"" + value + "\"";
+        if (value == "all")
+            options.logLines = LogLines::All;
+        else if (value == "warnings")
+            options.logLines = LogLines::Warnings;
+        else if (value == "none")
+            options.logLines = LogLines::None;
+        else
+            return "--log is all, warnings or none, got \"" + value + "\"";
     } else if (name == "--language") {
         if (value != "pt-BR" && value != "en") return "--language is pt-BR or en, got \"" + value + "\"";
         options.language = value;
@@ -50,15 +54,24 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
 }
 
 std::string ApplyFlag(Options& options, const std::string& name) {
-    if (name == "--no-menu") options.noMenu = true;
-    else if (name == "--quiet") options.quiet = true;
-    else if (name == "--echo-log") options.echoLog = true;
-    else if (name == "--keep-data") options.keepData = true;
-    else if (name == "--demo") options.demo = true;
-    else if (name == "--help" || name == "-h") options.help = true;
-    else if (name == "--print-demo") options.printDemo = true;
-    else if (name == "--list-conditions") options.listConditions = true;
-    else return "unknown option " + name;
+    if (name == "--no-menu")
+        options.noMenu = true;
+    else if (name == "--quiet")
+        options.quiet = true;
+    else if (name == "--echo-log")
+        options.echoLog = true;
+    else if (name == "--keep-data")
+        options.keepData = true;
+    else if (name == "--demo")
+        options.demo = true;
+    else if (name == "--help" || name == "-h")
+        options.help = true;
+    else if (name == "--print-demo")
+        options.printDemo = true;
+    else if (name == "--list-conditions")
+        options.listConditions = true;
+    else
+        return "unknown option " + name;
     return "";
 }
 
@@ -71,8 +84,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         std::string argument = arguments[i];
         if (argument.size() < 2 || argument[0] != '-') {
             if (!options.scenarioPath.empty()) {
-                parsed.error = "only one scenario file can be run at a time (got \"" +
-                               options.scenarioPath + "\" and \"" + argument + "\")";
+                parsed.error = "only one scenario file can be run at a time (got \"" + options.scenarioPath +
+                               "\" and \"" + argument + "\")";
                 return parsed;
             }
             options.scenarioPath = argument;

@@ -15,7 +15,7 @@ namespace emu::sim {
 namespace {
 
 constexpr float kSilent = 0.001f;
-constexpr uint32_t kPauseToleranceMs = 100;   // a few frames either way
+constexpr uint32_t kPauseToleranceMs = 100;  // a few frames either way
 constexpr const char* kRadioElement = "radio";
 constexpr const char* kRadioDisplay = "radio_image";
 
@@ -41,7 +41,8 @@ CheckOutcome CheckElement(const ConditionChecker&, const Condition& condition) {
     const emu::menu::Element* element = emu::menu::Instance().FindElement(condition.text);
     if (!element) return {false, "there is no element " + condition.text};
     const bool shown = element->IsShown();
-    const std::string found = "element " + condition.text + (shown ? " is shown with " : " is hidden, with ") + PictureName(element);
+    const std::string found =
+        "element " + condition.text + (shown ? " is shown with " : " is hidden, with ") + PictureName(element);
     if (condition.visible) return {shown == *condition.visible, found};
     return {shown && TextureMatches(element->imagePath, condition.animation), found};
 }
@@ -75,10 +76,14 @@ CheckOutcome CheckRadioOpen(const ConditionChecker&, const Condition& condition)
 
 std::string DescribeSource(const emu::menu::ClipView& clip) {
     std::string text = FileName(clip.path);
-    if (clip.sourceVehicle != 0) text += " from vehicle " + std::to_string(clip.sourceVehicle);
-    else if (clip.sourcePed != 0) text += " from ped " + std::to_string(clip.sourcePed);
-    else if (clip.sourceGone) text += " from an entity that is gone";
-    else text += " not placed";
+    if (clip.sourceVehicle != 0)
+        text += " from vehicle " + std::to_string(clip.sourceVehicle);
+    else if (clip.sourcePed != 0)
+        text += " from ped " + std::to_string(clip.sourcePed);
+    else if (clip.sourceGone)
+        text += " from an entity that is gone";
+    else
+        text += " not placed";
     text += " at volume " + FormatNumber(clip.volume) + " (heard " + FormatNumber(clip.heardVolume);
     if (clip.entity != nullptr && !clip.sourceGone) text += ", " + FormatNumber(clip.distance) + " m away";
     return text + ")";
@@ -86,7 +91,7 @@ std::string DescribeSource(const emu::menu::ClipView& clip) {
 
 void ParseClipName(LineReader& reader, Condition& condition, const Declared&) {
     condition.text = reader.Word("a clip: a file name's start or a folder such as \"audios/radio/\"");
-    reader.Word("a word");   // heard | in rounds | pause, already matched
+    reader.Word("a word");  // heard | in rounds | pause, already matched
     if (reader.Previous() == "in") reader.RequireWord("rounds");
 }
 
@@ -116,13 +121,15 @@ CheckOutcome CheckClipRounds(const ConditionChecker&, const Condition& condition
     if (loaded.empty()) return {false, "no clip of " + condition.text + " was loaded"};
     const auto started = StartedClips(condition.text);
     const size_t roundSize = loaded.size();
-    const std::string found = std::to_string(roundSize) + " clips loaded, " + std::to_string(started.size()) + " started";
+    const std::string found =
+        std::to_string(roundSize) + " clips loaded, " + std::to_string(started.size()) + " started";
     for (size_t roundStart = 0; roundStart < started.size(); roundStart += roundSize) {
         std::set<std::string> inRound;
         for (size_t i = roundStart; i < std::min(started.size(), roundStart + roundSize); ++i) {
             if (inRound.insert(started[i].path).second) continue;
-            return {false, found + "; round " + std::to_string(roundStart / roundSize + 1) + " plays " + FileName(started[i].path) +
-                               " twice (at frame " + std::to_string(started[i].frame) + ")"};
+            return {false, found + "; round " + std::to_string(roundStart / roundSize + 1) + " plays " +
+                               FileName(started[i].path) + " twice (at frame " + std::to_string(started[i].frame) +
+                               ")"};
         }
     }
     if (started.size() < roundSize) return {false, found + ", not yet a whole round"};
@@ -140,16 +147,19 @@ void ParseClipPauses(LineReader& reader, Condition& condition, const Declared& d
 
 CheckOutcome CheckClipPauses(const ConditionChecker&, const Condition& condition) {
     const auto started = StartedClips(condition.text);
-    if (started.size() < 2) return {false, std::to_string(started.size()) + " clip(s) of " + condition.text + " started, no pause yet"};
+    if (started.size() < 2)
+        return {false, std::to_string(started.size()) + " clip(s) of " + condition.text + " started, no pause yet"};
     int64_t shortest = INT64_MAX, longest = INT64_MIN;
     for (size_t i = 1; i < started.size(); ++i) {
-        const int64_t pause = static_cast<int64_t>(started[i].timeMs) - static_cast<int64_t>(started[i - 1].timeMs + started[i - 1].lengthMs);
+        const int64_t pause = static_cast<int64_t>(started[i].timeMs) -
+                              static_cast<int64_t>(started[i - 1].timeMs + started[i - 1].lengthMs);
         shortest = std::min(shortest, pause);
         longest = std::max(longest, pause);
     }
-    const std::string found = std::to_string(started.size() - 1) + " pause(s) from " + std::to_string(shortest) + " ms to " +
-                              std::to_string(longest) + " ms";
-    return {shortest + int64_t(kPauseToleranceMs) >= int64_t(condition.minMs) && longest <= int64_t(condition.maxMs + kPauseToleranceMs),
+    const std::string found = std::to_string(started.size() - 1) + " pause(s) from " + std::to_string(shortest) +
+                              " ms to " + std::to_string(longest) + " ms";
+    return {shortest + int64_t(kPauseToleranceMs) >= int64_t(condition.minMs) &&
+                longest <= int64_t(condition.maxMs + kPauseToleranceMs),
             found};
 }
 
@@ -167,22 +177,25 @@ CheckOutcome CheckHoldsObject(const ConditionChecker& checker, const Condition& 
     emu::game::PedState ped;
     if (!game.GetPedState(handle, ped)) return {false, condition.name + " is gone"};
     emu::game::ObjectState object;
-    if (ped.heldObject == 0 || !game.GetObjectState(ped.heldObject, object)) return {false, condition.name + " holds nothing"};
-    return {object.model == condition.number,
-            condition.name + " holds object " + std::to_string(object.handle) + " (model " + std::to_string(object.model) + ")"};
+    if (ped.heldObject == 0 || !game.GetObjectState(ped.heldObject, object))
+        return {false, condition.name + " holds nothing"};
+    return {object.model == condition.number, condition.name + " holds object " + std::to_string(object.handle) +
+                                                  " (model " + std::to_string(object.model) + ")"};
 }
 
 }  // namespace
 
 bool ClipMatches(const std::string& path, const std::string& clipName) {
-    if (clipName.find('/') != std::string::npos) return path.rfind(clipName, 0) == 0 || path.find("/" + clipName) != std::string::npos;
+    if (clipName.find('/') != std::string::npos)
+        return path.rfind(clipName, 0) == 0 || path.find("/" + clipName) != std::string::npos;
     return FileStem(path).rfind(clipName, 0) == 0;
 }
 
 const std::vector<ConditionRow>& RadioAndClipConditionRows() {
     using S = ConditionSubject;
     static const std::vector<ConditionRow> rows = {
-        {"element * shows|visible|hidden", S::None, "element NAME shows \"PICTURE\"|visible|hidden", ParseElement, CheckElement},
+        {"element * shows|visible|hidden", S::None, "element NAME shows \"PICTURE\"|visible|hidden", ParseElement,
+         CheckElement},
         {"radio screen", S::None, "radio screen NAME", ParseRadioScreen, CheckRadioScreen},
         {"radio open|closed", S::None, "radio open|closed", ParseRadioOpen, CheckRadioOpen},
         {"clip * heard", S::None, "clip CLIP heard", ParseClipName, CheckClipHeard},

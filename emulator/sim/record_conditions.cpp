@@ -19,7 +19,8 @@ constexpr int kLogPriorityError = 6;
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -33,8 +34,10 @@ std::string OpcodeText(unsigned opcode) {
 
 void ParseLog(LineReader& reader, Condition& condition, const Declared&) {
     condition.number = 0;
-    if (reader.TakeWord("error")) condition.number = kLogPriorityError;
-    else if (reader.TakeWord("warning")) condition.number = kLogPriorityWarning;
+    if (reader.TakeWord("error"))
+        condition.number = kLogPriorityError;
+    else if (reader.TakeWord("warning"))
+        condition.number = kLogPriorityWarning;
     condition.pattern = ParseTextPattern(reader, "the log text");
     // A log line is matched by a part of it unless told otherwise.
     if (condition.pattern.match == TextMatch::Whole) condition.pattern.match = TextMatch::Part;
@@ -47,18 +50,24 @@ CheckOutcome CheckLog(const ConditionChecker&, const Condition& condition) {
         ++considered;
         if (TextMatches(line.text, condition.pattern)) return {true, "logged " + Quoted(line.text)};
     }
-    const std::string kind = condition.number >= kLogPriorityError ? " error" : condition.number >= kLogPriorityWarning ? " warning" : "";
+    const std::string kind = condition.number >= kLogPriorityError     ? " error"
+                             : condition.number >= kLogPriorityWarning ? " warning"
+                                                                       : "";
     return {false, "none of the " + std::to_string(considered) + kind + " log lines matches"};
 }
 
 // ---- commands ----
 
 int ParseOpcode(const std::string& text) {
-    if (text.size() < 3 || text.size() > 6 || (text.compare(0, 2, "0x") != 0 && text.compare(0, 2, "0X") != 0)) return -1;
+    if (text.size() < 3 || text.size() > 6 || (text.compare(0, 2, "0x") != 0 && text.compare(0, 2, "0X") != 0))
+        return -1;
     int value = 0;
     for (size_t i = 2; i < text.size(); ++i) {
         const char c = text[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
         if (digit < 0) return -1;
         value = value * 16 + digit;
     }
@@ -131,8 +140,8 @@ CheckOutcome CheckAnyCommand(const ConditionChecker& checker, const Condition&) 
     const auto& commands = checker.Commands().Commands();
     if (commands.empty()) return {false, "no command was executed"};
     const auto& first = commands.front();
-    return {true, std::to_string(checker.Commands().Count()) + " commands were executed, the first " + OpcodeText(first.opcode) +
-                      " " + first.name + " at frame " + std::to_string(first.frame)};
+    return {true, std::to_string(checker.Commands().Count()) + " commands were executed, the first " +
+                      OpcodeText(first.opcode) + " " + first.name + " at frame " + std::to_string(first.frame)};
 }
 
 // Commands the stand-in game accepts but does not act on yet: a scenario that relies on what the
@@ -180,9 +189,11 @@ CheckOutcome CheckFileHas(const ConditionChecker& checker, const Condition& cond
 const std::vector<ConditionRow>& RecordConditionRows() {
     static const std::vector<ConditionRow> rows = {
         {"log", ConditionSubject::None, "log [error|warning] TEXT", ParseLog, CheckLog},
-        {"command", ConditionSubject::None, "command NAME [with \"ARGS\"]", ParseCommand, CheckCommand, CommandsRead::Matching},
+        {"command", ConditionSubject::None, "command NAME [with \"ARGS\"]", ParseCommand, CheckCommand,
+         CommandsRead::Matching},
         {"commands", ConditionSubject::None, "commands", ParseNothing, CheckAnyCommand, CommandsRead::All},
-        {"commands without effect", ConditionSubject::None, "commands without effect", ParseNothing, CheckCommandsWithoutEffect},
+        {"commands without effect", ConditionSubject::None, "commands without effect", ParseNothing,
+         CheckCommandsWithoutEffect},
         {"file", ConditionSubject::None, "file \"PATH\" has TEXT", ParseFileHas, CheckFileHas},
     };
     return rows;

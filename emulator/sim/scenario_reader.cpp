@@ -37,10 +37,11 @@ std::vector<Token> Tokenize(const std::string& line) {
 
 namespace {
 
-const char* const kReservedNames[] = {"player", "no",     "bottom",       "top",    "widget", "log",     "commands", "command",
-                                      "voice",  "window", "notification", "button", "marker", "tracked", "ambient",  "ped",
-                                      "act",    "file",   "vehicle",      "radar",  "blip",   "clip",    "sound",    "text",
-                                      "value",  "card",   "language",     "clock",  "same",   "sprite",  "keep",     "note"};
+const char* const kReservedNames[] = {"player",  "no",     "bottom", "top",          "widget",  "log",      "commands",
+                                      "command", "voice",  "window", "notification", "button",  "marker",   "tracked",
+                                      "ambient", "ped",    "act",    "file",         "vehicle", "radar",    "blip",
+                                      "clip",    "sound",  "text",   "value",        "card",    "language", "clock",
+                                      "same",    "sprite", "keep",   "note"};
 
 }  // namespace
 
@@ -65,7 +66,9 @@ void RequireEntity(const Declared& declared, const std::string& name) {
 std::string NewName(LineReader& reader, const char* what) {
     std::string name = reader.Word(what);
     for (const char* reserved : kReservedNames)
-        if (name == reserved) throw std::runtime_error("\"" + name + "\" is a word of the scenario language and cannot name a ped or vehicle");
+        if (name == reserved)
+            throw std::runtime_error("\"" + name +
+                                     "\" is a word of the scenario language and cannot name a ped or vehicle");
     if (name.find('"') != std::string::npos) throw std::runtime_error("a name cannot hold quotes");
     return name;
 }

@@ -78,14 +78,16 @@ public:
     float Float(const char* what) {
         std::string text = Word(what);
         float value = 0.0f;
-        if (!ParseFloat(text, value)) throw std::runtime_error(std::string(what) + " must be a number, got \"" + text + "\"");
+        if (!ParseFloat(text, value))
+            throw std::runtime_error(std::string(what) + " must be a number, got \"" + text + "\"");
         return value;
     }
 
     int Int(const char* what) {
         std::string text = Word(what);
         int value = 0;
-        if (!ParseInt(text, value)) throw std::runtime_error(std::string(what) + " must be a whole number, got \"" + text + "\"");
+        if (!ParseInt(text, value))
+            throw std::runtime_error(std::string(what) + " must be a whole number, got \"" + text + "\"");
         return value;
     }
 
@@ -132,7 +134,7 @@ private:
 struct Declared {
     std::set<std::string> peds;
     std::set<std::string> vehicles;
-    std::set<std::string> kept;      // keep ... as NAME
+    std::set<std::string> kept;  // keep ... as NAME
 
     bool IsPed(const std::string& name) const { return name == "player" || peds.count(name) > 0; }
     bool IsVehicle(const std::string& name) const { return vehicles.count(name) > 0; }

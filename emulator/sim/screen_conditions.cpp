@@ -29,7 +29,8 @@ void ParseLineText(LineReader& reader, Condition& condition, const Declared&) {
 CheckOutcome CheckLine(const char* elementName, const char* lineName, const TextPattern& wanted) {
     const emu::menu::Element* element = emu::menu::Instance().FindElement(elementName);
     if (!element)
-        return {wanted.text.empty() && !wanted.keyOnly, std::string("there is no ") + lineName + " (no element \"" + elementName + "\")"};
+        return {wanted.text.empty() && !wanted.keyOnly,
+                std::string("there is no ") + lineName + " (no element \"" + elementName + "\")"};
     return {TextMatches(element->text, wanted), std::string("the ") + lineName + " is " + Quoted(element->text)};
 }
 
@@ -60,8 +61,8 @@ std::string DescribeWidgets(const std::vector<emu::menu::WidgetView>& widgets, c
     std::string text;
     for (const auto& widget : widgets) {
         if (!text.empty()) text += "; ";
-        text += FileName(widget.texturePath) + " at " + Point(widget.x, widget.y) + " size " + FormatNumber(widget.size) +
-                (widget.visible ? ", visible" : ", hidden");
+        text += FileName(widget.texturePath) + " at " + Point(widget.x, widget.y) + " size " +
+                FormatNumber(widget.size) + (widget.visible ? ", visible" : ", hidden");
     }
     return text;
 }
@@ -78,7 +79,8 @@ CheckOutcome CheckWidgetAt(const ConditionChecker&, const Condition& condition) 
     std::vector<emu::menu::WidgetView> widgets = LiveWidgets(condition.text);
     for (const auto& widget : widgets) {
         bool placed = SameNumber(widget.x, condition.x) && SameNumber(widget.y, condition.y);
-        if (placed && (!condition.size || SameNumber(widget.size, *condition.size))) return {true, DescribeWidgets({widget}, condition.text)};
+        if (placed && (!condition.size || SameNumber(widget.size, *condition.size)))
+            return {true, DescribeWidgets({widget}, condition.text)};
     }
     return {false, DescribeWidgets(widgets, condition.text)};
 }
@@ -86,7 +88,9 @@ CheckOutcome CheckWidgetAt(const ConditionChecker&, const Condition& condition) 
 void ParseWidgetState(LineReader& reader, Condition& condition, const Declared&) {
     condition.text = reader.Word("a widget texture file name");
     const std::string state = reader.Word("visible, hidden or absent");
-    condition.widgetState = state == "visible" ? WidgetState::Visible : state == "hidden" ? WidgetState::Hidden : WidgetState::Absent;
+    condition.widgetState = state == "visible"  ? WidgetState::Visible
+                            : state == "hidden" ? WidgetState::Hidden
+                                                : WidgetState::Absent;
 }
 
 CheckOutcome CheckWidgetState(const ConditionChecker&, const Condition& condition) {
@@ -134,7 +138,8 @@ void ParseWindowOpen(LineReader& reader, Condition& condition, const Declared&) 
 
 CheckOutcome CheckWindowOpen(const ConditionChecker&, const Condition& condition) {
     emu::menu::WindowView window;
-    if (FindNamedWindow(condition.text, window)) return {true, "window " + Quoted(window.title) + " (" + window.name + ") is open"};
+    if (FindNamedWindow(condition.text, window))
+        return {true, "window " + Quoted(window.title) + " (" + window.name + ") is open"};
     return {false, OpenWindows()};
 }
 
@@ -184,7 +189,8 @@ CheckOutcome CheckWindowSelector(const ConditionChecker&, const Condition& condi
     emu::menu::WindowView window;
     if (!FindNamedWindow(condition.text, window)) return {false, OpenWindows()};
     for (const auto& row : window.rows) {
-        if (row.kind != emu::menu::RowKind::Selector || !TextMatches(row.text, TextPattern{condition.list.front()})) continue;
+        if (row.kind != emu::menu::RowKind::Selector || !TextMatches(row.text, TextPattern{condition.list.front()}))
+            continue;
         std::string chosen = "nothing";
         for (const auto& option : row.options) {
             if (option.index == row.selectedIndex) chosen = Quoted(option.label);
@@ -200,7 +206,8 @@ void ParseWindowButtons(LineReader& reader, Condition& condition, const Declared
     ParseWindowTitle(reader, condition);
     reader.RequireWord("buttons");
     condition.list.push_back(reader.QuotedText("the buttons' texts or text keys"));
-    while (!reader.AtEnd() && !reader.PeekWord("within") && !reader.PeekWord("as")) condition.list.push_back(reader.QuotedText("a button's text or text key"));
+    while (!reader.AtEnd() && !reader.PeekWord("within") && !reader.PeekWord("as"))
+        condition.list.push_back(reader.QuotedText("a button's text or text key"));
 }
 
 CheckOutcome CheckWindowButtons(const ConditionChecker&, const Condition& condition) {
@@ -245,7 +252,8 @@ CheckOutcome CheckCardShows(const ConditionChecker&, const Condition& condition)
         for (const auto& row : window.rows) {
             if (row.kind != emu::menu::RowKind::Item) continue;
             for (const std::string& text : CardTexts(row.content))
-                if (TextMatches(text, condition.pattern)) return {true, Quoted(window.title) + " shows " + Quoted(text)};
+                if (TextMatches(text, condition.pattern))
+                    return {true, Quoted(window.title) + " shows " + Quoted(text)};
             cards += (cards.empty() ? "" : "; ") + Quoted(window.title) + ": " + DescribeCard(row.content);
         }
     }
@@ -261,8 +269,10 @@ void ParseOver(LineReader& reader, Condition& condition, const Declared& declare
 
 void ParseButtonOver(LineReader& reader, Condition& condition, const Declared& declared) {
     ParseOver(reader, condition, declared);
-    if (reader.TakeWord("visible")) condition.visible = true;
-    else if (reader.TakeWord("hidden")) condition.visible = false;
+    if (reader.TakeWord("visible"))
+        condition.visible = true;
+    else if (reader.TakeWord("hidden"))
+        condition.visible = false;
 }
 
 CheckOutcome CheckButtonOver(const ConditionChecker& checker, const Condition& condition) {
@@ -308,9 +318,10 @@ void ParseSame(LineReader& reader, Condition& condition, const Declared& declare
 
 CheckOutcome CheckSame(const ConditionChecker& checker, const Condition& condition) {
     std::string first, second, why;
-    if (!ReadValue(checker, condition.value, first, why) || !ReadValue(checker, condition.otherValue, second, why)) return {false, why};
-    return {first == second, DescribeValue(condition.value) + " is " + Quoted(first) + ", " + DescribeValue(condition.otherValue) + " is " +
-                                 Quoted(second)};
+    if (!ReadValue(checker, condition.value, first, why) || !ReadValue(checker, condition.otherValue, second, why))
+        return {false, why};
+    return {first == second, DescribeValue(condition.value) + " is " + Quoted(first) + ", " +
+                                 DescribeValue(condition.otherValue) + " is " + Quoted(second)};
 }
 
 }  // namespace
@@ -319,10 +330,12 @@ ValueSource ParseValue(LineReader& reader, const Declared& declared) {
     ValueSource source;
     if (reader.TakeWord("kept")) {
         source.kept = reader.Word("the name of a kept value");
-        if (!declared.kept.count(source.kept)) throw std::runtime_error("no value was kept as " + source.kept + " before this line");
+        if (!declared.kept.count(source.kept))
+            throw std::runtime_error("no value was kept as " + source.kept + " before this line");
         return source;
     }
-    if (!reader.TakeWord("window")) throw std::runtime_error("expected window \"TITLE\" text after \"PREFIX\" or kept NAME" + reader.Found());
+    if (!reader.TakeWord("window"))
+        throw std::runtime_error("expected window \"TITLE\" text after \"PREFIX\" or kept NAME" + reader.Found());
     source.window = reader.QuotedText("the window's title or name");
     reader.RequireWord("text");
     reader.RequireWord("after");
@@ -361,13 +374,17 @@ const std::vector<ConditionRow>& ScreenConditionRows() {
         {"bottom line", ConditionSubject::None, "bottom line TEXT", ParseLineText, CheckBottomLine},
         {"top line", ConditionSubject::None, "top line TEXT", ParseLineText, CheckTopLine},
         {"widget * at", ConditionSubject::None, "widget TEXTURE at X Y", ParseWidgetAt, CheckWidgetAt},
-        {"widget * visible|hidden|absent", ConditionSubject::None, "widget TEXTURE visible|hidden|absent", ParseWidgetState, CheckWidgetState},
+        {"widget * visible|hidden|absent", ConditionSubject::None, "widget TEXTURE visible|hidden|absent",
+         ParseWidgetState, CheckWidgetState},
         {"window * open", ConditionSubject::None, "window \"TITLE OR NAME\" open", ParseWindowOpen, CheckWindowOpen},
-        {"window * has button", ConditionSubject::None, "window \"TITLE OR NAME\" has button TEXT", ParseWindowButton, CheckWindowButton},
-        {"window * text", ConditionSubject::None, "window \"TITLE OR NAME\" text TEXT", ParseWindowText, CheckWindowText},
-        {"window * selector", ConditionSubject::None, "window \"TITLE OR NAME\" selector \"LABEL\" shows TEXT", ParseWindowSelector,
-         CheckWindowSelector},
-        {"window * buttons", ConditionSubject::None, "window \"TITLE OR NAME\" buttons \"A\" \"B\" ...", ParseWindowButtons, CheckWindowButtons},
+        {"window * has button", ConditionSubject::None, "window \"TITLE OR NAME\" has button TEXT", ParseWindowButton,
+         CheckWindowButton},
+        {"window * text", ConditionSubject::None, "window \"TITLE OR NAME\" text TEXT", ParseWindowText,
+         CheckWindowText},
+        {"window * selector", ConditionSubject::None, "window \"TITLE OR NAME\" selector \"LABEL\" shows TEXT",
+         ParseWindowSelector, CheckWindowSelector},
+        {"window * buttons", ConditionSubject::None, "window \"TITLE OR NAME\" buttons \"A\" \"B\" ...",
+         ParseWindowButtons, CheckWindowButtons},
         {"notification", ConditionSubject::None, "notification TEXT", ParseNotification, CheckNotification},
         {"card shows", ConditionSubject::None, "card shows TEXT", ParseCardShows, CheckCardShows},
         {"same", ConditionSubject::None, "same VALUE as VALUE", ParseSame, CheckSame},

@@ -85,22 +85,28 @@ void ScreenWatcher::PollPictures() {
         const bool shownChanged = known ? before->second.shown != shown : shown;
         const bool pictureChanged = known && before->second.picture != picture;
         seen = PictureSeen{shown, picture};
-        std::vector<TraceField> fields = {TraceField::Text("element", element->name), TraceField::Text("picture", picture),
-                                          TraceField::Flag("shown", shown)};
+        std::vector<TraceField> fields = {TraceField::Text("element", element->name),
+                                          TraceField::Text("picture", picture), TraceField::Flag("shown", shown)};
         if (shownChanged) {
             const emu::menu::Element* parent = element->Parent();
             const auto parentBefore = parent ? previous.find(parent) : previous.end();
-            const bool parentChanged = parent && !parent->imagePath.empty() &&
-                                       (parentBefore == previous.end() ? parent->IsShown() : parentBefore->second.shown != parent->IsShown());
+            const bool parentChanged =
+                parent && !parent->imagePath.empty() &&
+                (parentBefore == previous.end() ? parent->IsShown() : parentBefore->second.shown != parent->IsShown());
             if (parentChanged) continue;
             std::string inside;
             for (const auto& child : element->Children())
-                if (!child->imagePath.empty() && child->visible) inside += (inside.empty() ? "" : ", ") + child->name + " " + FileName(child->imagePath);
-            m_timeline.Event("element", (shown ? "shown " : "hidden ") + element->name + " (" + picture + ")" +
-                                            (shown && !inside.empty() ? ": " + inside : ""), fields);
+                if (!child->imagePath.empty() && child->visible)
+                    inside += (inside.empty() ? "" : ", ") + child->name + " " + FileName(child->imagePath);
+            m_timeline.Event("element",
+                             (shown ? "shown " : "hidden ") + element->name + " (" + picture + ")" +
+                                 (shown && !inside.empty() ? ": " + inside : ""),
+                             fields);
         } else if (pictureChanged) {
-            if (shown) m_timeline.Event("element", element->name + " shows " + picture, fields);
-            else m_timeline.Detail("element", element->name + " shows " + picture + " (hidden)", fields);
+            if (shown)
+                m_timeline.Event("element", element->name + " shows " + picture, fields);
+            else
+                m_timeline.Detail("element", element->name + " shows " + picture + " (hidden)", fields);
         }
     }
 }
@@ -164,7 +170,8 @@ public:
         for (Line& line : m_lines) {
             if (line.change != change) continue;
             ++line.widgets;
-            if (std::find(line.places.begin(), line.places.end(), place) == line.places.end()) line.places.push_back(place);
+            if (std::find(line.places.begin(), line.places.end(), place) == line.places.end())
+                line.places.push_back(place);
             return;
         }
         m_lines.push_back({change, {place}, 1});
@@ -206,7 +213,7 @@ void ScreenWatcher::PollWidgets() {
         // be printed or traced.
         const emu::menu::Widget& widget = menu.WidgetAt(index);
         const auto seen = m_widgets.find(widget.Id());
-        if (seen == m_widgets.end() && widget.IsRemoved()) continue;   // created and removed between two polls
+        if (seen == m_widgets.end() && widget.IsRemoved()) continue;  // created and removed between two polls
         if (seen != m_widgets.end() && !widget.IsRemoved() && widget.X() == seen->second.x &&
             widget.Y() == seen->second.y && widget.Size() == seen->second.size &&
             widget.IsVisible() == seen->second.visible && widget.TexturePath() == seen->second.texturePath)
@@ -224,9 +231,10 @@ void ScreenWatcher::PollChangedWidget(const emu::menu::WidgetView& widget, Widge
     auto report = [&](const std::string& change, bool printed, bool placed) {
         if (!printed && !m_timeline.Tracing()) return;
         const std::string place = placed ? WidgetPlace(widget.x, widget.y, widget.size) : "";
-        const std::vector<TraceField> fields = {TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
-                                                  TraceField::Number("x", widget.x), TraceField::Number("y", widget.y),
-                                                  TraceField::Number("size", widget.size), TraceField::Flag("visible", widget.visible)};
+        const std::vector<TraceField> fields = {
+            TraceField::Number("widget_id", widget.id), TraceField::Text("texture", texture),
+            TraceField::Number("x", widget.x),          TraceField::Number("y", widget.y),
+            TraceField::Number("size", widget.size),    TraceField::Flag("visible", widget.visible)};
         m_timeline.Detail("widget", change + (place.empty() ? "" : " " + place) + (printed ? "" : " (hidden)"), fields);
         if (printed) lines.Add(change, place);
     };
@@ -267,29 +275,34 @@ void ScreenWatcher::PollLists() {
     const auto& notifications = menu.Notifications();
     for (; m_notifications < notifications.size(); ++m_notifications) {
         const auto& notification = notifications[m_notifications];
-        m_timeline.Event("notice", Quoted(notification.text),
-                         {TraceField::Text("notice_text", notification.text), TraceField::Number("kind", notification.kind),
-                          TraceField::Number("duration_ms", notification.durationMs)});
+        m_timeline.Event(
+            "notice", Quoted(notification.text),
+            {TraceField::Text("notice_text", notification.text), TraceField::Number("kind", notification.kind),
+             TraceField::Number("duration_ms", notification.durationMs)});
     }
     const auto& clips = menu.ClipsStarted();
     for (; m_clipsStarted < clips.size(); ++m_clipsStarted) {
         const auto& clip = clips[m_clipsStarted];
         std::string source;
-        if (clip.sourceVehicle != 0) source = " from vehicle " + std::to_string(clip.sourceVehicle);
-        else if (clip.sourcePed != 0) source = " from ped " + std::to_string(clip.sourcePed);
+        if (clip.sourceVehicle != 0)
+            source = " from vehicle " + std::to_string(clip.sourceVehicle);
+        else if (clip.sourcePed != 0)
+            source = " from ped " + std::to_string(clip.sourcePed);
         if (clip.volume != 1.0f || clip.heardVolume != clip.volume)
             source += " at volume " + FormatNumber(clip.volume) + " (heard " + FormatNumber(clip.heardVolume) + ")";
-        m_timeline.Event(clip.radio ? "radio" : "voice", FileName(clip.path) + source,
-                         {TraceField::Text("path", ShortPath(clip.path)), TraceField::Number("source_vehicle", clip.sourceVehicle),
-                          TraceField::Number("source_ped", clip.sourcePed), TraceField::Number("volume", clip.volume),
-                          TraceField::Number("heard_volume", clip.heardVolume)});
+        m_timeline.Event(
+            clip.radio ? "radio" : "voice", FileName(clip.path) + source,
+            {TraceField::Text("path", ShortPath(clip.path)), TraceField::Number("source_vehicle", clip.sourceVehicle),
+             TraceField::Number("source_ped", clip.sourcePed), TraceField::Number("volume", clip.volume),
+             TraceField::Number("heard_volume", clip.heardVolume)});
     }
     const auto& protocolErrors = emu::game::Game::Instance().ProtocolErrors();
     for (; m_protocolErrors < protocolErrors.size(); ++m_protocolErrors) {
         const auto& error = protocolErrors[m_protocolErrors];
         char opcode[8];
         std::snprintf(opcode, sizeof opcode, "%04X", unsigned(error.opcode));
-        m_timeline.Problem("PROTOCOL", std::string("command ") + opcode + ": " + error.reason + " [" + error.bytesHex + "]",
+        m_timeline.Problem("PROTOCOL",
+                           std::string("command ") + opcode + ": " + error.reason + " [" + error.bytesHex + "]",
                            {TraceField::Text("opcode", opcode), TraceField::Text("reason", error.reason),
                             TraceField::Text("bytes", error.bytesHex)});
     }
@@ -302,7 +315,8 @@ void ScreenWatcher::PollLists() {
     }
     const auto& missingKeys = menu.MissingTextKeys();
     for (; m_missingKeys < missingKeys.size(); ++m_missingKeys)
-        m_timeline.Event("text key", "missing: " + missingKeys[m_missingKeys], {TraceField::Text("key", missingKeys[m_missingKeys])});
+        m_timeline.Event("text key", "missing: " + missingKeys[m_missingKeys],
+                         {TraceField::Text("key", missingKeys[m_missingKeys])});
     const auto& missingAssets = menu.MissingAssets();
     for (; m_missingAssets < missingAssets.size(); ++m_missingAssets) {
         std::string path = ShortPath(missingAssets[m_missingAssets]);

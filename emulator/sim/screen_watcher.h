@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "emulator/menu/menu.h"
 #include "timeline.h"
@@ -35,11 +35,11 @@ private:
         std::string texturePath;
         float x = 0.0f, y = 0.0f, size = 0.0f;
         bool visible = true;
-        uint64_t movePrintedMs = 0;   // when its last move was printed
+        uint64_t movePrintedMs = 0;  // when its last move was printed
         bool movePrinted = false;
     };
     struct WindowSeen {
-        std::string heading;   // "title" (name)
+        std::string heading;  // "title" (name)
         std::string rows;
     };
 
@@ -64,7 +64,7 @@ private:
         bool shown = false;
         std::string picture;
     };
-    std::map<const void*, PictureSeen> m_pictures;   // elements with a picture, by address
+    std::map<const void*, PictureSeen> m_pictures;  // elements with a picture, by address
     std::function<std::string(float, float)> m_ownerAt;
     size_t m_notifications = 0;
     size_t m_clipsStarted = 0;

@@ -38,7 +38,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 void ApplyOne(std::vector<std::string>& lines, const SettingOverride& setting) {
     const std::string newLine = setting.key + " = " + setting.value;
-    std::string current;   // lines before the first header belong to the unnamed section
+    std::string current;  // lines before the first header belong to the unnamed section
     bool replaced = false;
     long firstHeader = -1;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -263,7 +263,8 @@ bool Simulation::Boot(std::string& error) {
         m_worldWatcher.OnEvent(event);
         if (event.scriptOwned && !m_worldWatcher.ScenarioSpawning()) {
             if (event.kind == emu::game::WorldEventKind::PedCreated) m_names.modCreatedPeds.insert(event.handle);
-            if (event.kind == emu::game::WorldEventKind::VehicleCreated) m_names.modCreatedVehicles.insert(event.handle);
+            if (event.kind == emu::game::WorldEventKind::VehicleCreated)
+                m_names.modCreatedVehicles.insert(event.handle);
         }
     });
     if (m_withMenu) {
@@ -775,8 +776,8 @@ ConditionChecker Simulation::Checker() const {
 
 bool Simulation::RunLiveStep(const Step& step, std::string& error) {
     // An expectation may come along, to name what an action is about; time passes only by frames.
-    const bool waits = step.kind == StepKind::WaitTime || step.kind == StepKind::WaitFrames ||
-                       step.kind == StepKind::WaitUntil;
+    const bool waits =
+        step.kind == StepKind::WaitTime || step.kind == StepKind::WaitFrames || step.kind == StepKind::WaitUntil;
     if (waits) {
         error = "the view plays actions only, not \"" + step.source + "\"";
         return false;

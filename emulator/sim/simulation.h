@@ -116,7 +116,7 @@ private:
     std::unique_ptr<std::ofstream> m_heapLog;
     uint64_t m_nextHeapLogMs = 0;
     LiveSession* m_live = nullptr;
-    std::string* m_liveError = nullptr;   // set while a view's step runs: where its failure goes
+    std::string* m_liveError = nullptr;  // set while a view's step runs: where its failure goes
 };
 
 }  // namespace emu::sim

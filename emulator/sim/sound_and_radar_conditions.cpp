@@ -24,7 +24,9 @@ constexpr float kVehicleMarkerHeight = 2.2f;
 // something), radio clips, or clips placed on a ped or vehicle.
 enum ClipKind { kAnyClip, kVoiceClip, kRadioClip };
 
-int ClipKindOf(const std::string& word) { return word == "voice" ? kVoiceClip : word == "radio" ? kRadioClip : kAnyClip; }
+int ClipKindOf(const std::string& word) {
+    return word == "voice" ? kVoiceClip : word == "radio" ? kRadioClip : kAnyClip;
+}
 
 bool ClipNamed(const std::string& path, const std::string& name) { return ClipMatches(path, name); }
 
@@ -49,7 +51,10 @@ CheckOutcome CheckClipPlayed(const ConditionChecker&, const Condition& condition
                                  (condition.number == kVoiceClip && !clip.radio && !placed(clip.path));
         if (kindMatches && ClipNamed(clip.path, condition.text))
             return {true, FileName(clip.path) + " started at frame " + std::to_string(clip.frame)};
-        started += (started.empty() ? "" : ", ") + FileName(clip.path) + (clip.radio ? " (radio)" : placed(clip.path) ? " (placed)" : "");
+        started += (started.empty() ? "" : ", ") + FileName(clip.path) +
+                   (clip.radio          ? " (radio)"
+                    : placed(clip.path) ? " (placed)"
+                                        : "");
     }
     return {false, started.empty() ? "no clip was played" : "clips played: " + started};
 }
@@ -75,18 +80,22 @@ CheckOutcome CheckClipPlaying(const ConditionChecker& checker, const Condition& 
     std::string playing;
     for (const auto& clip : emu::menu::Instance().Clips()) {
         if (!clip.playing) continue;
-        std::string where = clip.entity ? " on entity at " + Point(game.EntityPosition(clip.entity)) : clip.radio ? " (radio)" : "";
+        std::string where = clip.entity  ? " on entity at " + Point(game.EntityPosition(clip.entity))
+                            : clip.radio ? " (radio)"
+                                         : "";
         playing += (playing.empty() ? "" : ", ") + FileName(clip.path) + where;
         if (!ClipNamed(clip.path, condition.text)) continue;
         if (!condition.name.empty()) {
             int handle = 0;
             bool isVehicle = false;
-            if (!checker.Resolve(condition.name, handle, isVehicle)) return {false, "nothing was named " + condition.name};
+            if (!checker.Resolve(condition.name, handle, isVehicle))
+                return {false, "nothing was named " + condition.name};
             const void* object = isVehicle ? game.VehicleObject(handle) : game.PedObject(handle);
             if (!clip.entity || clip.entity != object) continue;
         } else if (condition.look.hasPoint) {
             if (!clip.entity) continue;
-            const float distance = Distance(game.EntityPosition(clip.entity), {condition.look.x, condition.look.y, condition.look.z});
+            const float distance =
+                Distance(game.EntityPosition(clip.entity), {condition.look.x, condition.look.y, condition.look.z});
             if (distance > condition.look.within.value_or(kDefaultClipWithin)) continue;
         }
         if (condition.volume && std::fabs(clip.volume - *condition.volume) > 0.01f) {
@@ -127,12 +136,13 @@ void ParseLook(LineReader& reader, LookFilter& look, bool point3d) {
 bool Near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
 
 bool ColourMatches(const LookFilter& look, const CRGBA& colour) {
-    return (!look.red || *look.red == colour.r) && (!look.green || *look.green == colour.g) && (!look.blue || *look.blue == colour.b) &&
-           (!look.alpha || std::abs(*look.alpha - int(colour.a)) <= 1);
+    return (!look.red || *look.red == colour.r) && (!look.green || *look.green == colour.g) &&
+           (!look.blue || *look.blue == colour.b) && (!look.alpha || std::abs(*look.alpha - int(colour.a)) <= 1);
 }
 
 bool SizeMatches(const LookFilter& look, float width) {
-    return (!look.size || Near(*look.size, width, kSizeTolerance)) && (!look.radius || Near(*look.radius, width / 2, kSizeTolerance));
+    return (!look.size || Near(*look.size, width, kSizeTolerance)) &&
+           (!look.radius || Near(*look.radius, width / 2, kSizeTolerance));
 }
 
 // A screen sprite is placed by its top-left corner and found by its centre; a radar sprite is
@@ -144,28 +154,35 @@ struct SpriteSpace {
 constexpr SpriteSpace kScreen{true, kScreenTolerance};
 constexpr SpriteSpace kRadar{false, 0.01f};
 
-float CentreX(const emu::menu::SpriteDraw& sprite, SpriteSpace space) { return sprite.x + (space.byCorner ? sprite.w / 2 : 0.0f); }
-float CentreY(const emu::menu::SpriteDraw& sprite, SpriteSpace space) { return sprite.y + (space.byCorner ? sprite.h / 2 : 0.0f); }
+float CentreX(const emu::menu::SpriteDraw& sprite, SpriteSpace space) {
+    return sprite.x + (space.byCorner ? sprite.w / 2 : 0.0f);
+}
+float CentreY(const emu::menu::SpriteDraw& sprite, SpriteSpace space) {
+    return sprite.y + (space.byCorner ? sprite.h / 2 : 0.0f);
+}
 
 std::string DescribeSprite(const emu::menu::SpriteDraw& sprite, SpriteSpace space) {
     return (sprite.texturePath.empty() ? std::string("(no texture)") : FileName(sprite.texturePath)) + " at " +
            Point(CentreX(sprite, space), CentreY(sprite, space)) + " size " + FormatNumber(sprite.w) + " colour " +
-           std::to_string(sprite.color.r) + " " + std::to_string(sprite.color.g) + " " + std::to_string(sprite.color.b) + " alpha " +
-           std::to_string(sprite.color.a);
+           std::to_string(sprite.color.r) + " " + std::to_string(sprite.color.g) + " " +
+           std::to_string(sprite.color.b) + " alpha " + std::to_string(sprite.color.a);
 }
 
-CheckOutcome FindSprite(const std::vector<emu::menu::SpriteDraw>& sprites, const std::string& texture, const LookFilter& look,
-                        SpriteSpace space, const char* what) {
+CheckOutcome FindSprite(const std::vector<emu::menu::SpriteDraw>& sprites, const std::string& texture,
+                        const LookFilter& look, SpriteSpace space, const char* what) {
     std::string drawn;
     int listed = 0;
     for (const auto& sprite : sprites) {
         if (!texture.empty() && !TextureMatches(sprite.texturePath, texture)) continue;
         const bool placed = !look.hasPoint || (Near(CentreX(sprite, space), look.x, space.pointTolerance) &&
                                                Near(CentreY(sprite, space), look.y, space.pointTolerance));
-        if (placed && ColourMatches(look, sprite.color) && SizeMatches(look, sprite.w)) return {true, DescribeSprite(sprite, space)};
+        if (placed && ColourMatches(look, sprite.color) && SizeMatches(look, sprite.w))
+            return {true, DescribeSprite(sprite, space)};
         if (++listed <= 4) drawn += (drawn.empty() ? "" : "; ") + DescribeSprite(sprite, space);
     }
-    if (drawn.empty()) return {false, std::string("no ") + what + (texture.empty() ? "" : " of " + texture) + " was drawn in the latest frame"};
+    if (drawn.empty())
+        return {false, std::string("no ") + what + (texture.empty() ? "" : " of " + texture) +
+                           " was drawn in the latest frame"};
     return {false, std::string(what) + "s drawn: " + drawn + (listed > 4 ? "; ..." : "")};
 }
 
@@ -174,7 +191,8 @@ void ParseMarkerOver(LineReader& reader, Condition& condition, const Declared& d
     condition.name = reader.Word("a ped or vehicle name");
     RequireEntity(declared, condition.name);
     ParseLook(reader, condition.look, false);
-    if (condition.look.hasPoint) throw std::runtime_error("a marker is where its ped or vehicle is; it takes no \"at\"");
+    if (condition.look.hasPoint)
+        throw std::runtime_error("a marker is where its ped or vehicle is; it takes no \"at\"");
 }
 
 CheckOutcome CheckMarkerOver(const ConditionChecker& checker, const Condition& condition) {
@@ -185,13 +203,15 @@ CheckOutcome CheckMarkerOver(const ConditionChecker& checker, const Condition& c
     emu::game::Vec3 anchor = EntityPosition(handle, isVehicle);
     anchor.z += isVehicle ? kVehicleMarkerHeight : kPedMarkerHeight;
     float px = 0, py = 0;
-    if (!emu::game::Game::Instance().WorldToScreen(anchor, px, py)) return {false, condition.name + " is behind the camera"};
+    if (!emu::game::Game::Instance().WorldToScreen(anchor, px, py))
+        return {false, condition.name + " is behind the camera"};
     LookFilter look = condition.look;
     look.hasPoint = true;
     look.x = px;
     look.y = py;
     CheckOutcome outcome = FindSprite(emu::menu::Instance().Sprites(), "", look, kScreen, "sprite");
-    outcome.found = "the marker point of " + condition.name + " is at " + Point(px, py) + " on the screen; " + outcome.found;
+    outcome.found =
+        "the marker point of " + condition.name + " is at " + Point(px, py) + " on the screen; " + outcome.found;
     return outcome;
 }
 
@@ -226,11 +246,13 @@ void ParseRadarIcon(LineReader& reader, Condition& condition, const Declared&) {
 CheckOutcome CheckRadarIcon(const ConditionChecker&, const Condition& condition) {
     std::string icons;
     for (const auto& icon : emu::menu::Instance().RadarIcons()) {
-        const std::string text = FileName(icon.texturePath) + " at " + FormatNumber(icon.x) + "," + FormatNumber(icon.y) + "," +
-                                 FormatNumber(icon.z) + " size " + FormatNumber(icon.size);
+        const std::string text = FileName(icon.texturePath) + " at " + FormatNumber(icon.x) + "," +
+                                 FormatNumber(icon.y) + "," + FormatNumber(icon.z) + " size " + FormatNumber(icon.size);
         const LookFilter& look = condition.look;
-        const bool placed = !look.hasPoint || Distance({icon.x, icon.y, icon.z}, {look.x, look.y, look.z}) <= kDefaultIconWithin;
-        if (TextureMatches(icon.texturePath, condition.text) && placed && SizeMatches(look, icon.size)) return {true, text};
+        const bool placed =
+            !look.hasPoint || Distance({icon.x, icon.y, icon.z}, {look.x, look.y, look.z}) <= kDefaultIconWithin;
+        if (TextureMatches(icon.texturePath, condition.text) && placed && SizeMatches(look, icon.size))
+            return {true, text};
         icons += (icons.empty() ? "" : "; ") + text;
     }
     return {false, icons.empty() ? "the radar holds no icon" : "radar icons: " + icons};
@@ -242,10 +264,14 @@ const std::vector<ConditionRow>& SoundAndRadarConditionRows() {
     using S = ConditionSubject;
     static const std::vector<ConditionRow> rows = {
         {"voice|radio|clip * played", S::None, "voice|radio|clip NAME played", ParseClipPlayed, CheckClipPlayed},
-        {"clip * playing", S::None, "clip NAME playing [on NAME2|at X Y Z [within D]] [volume V]", ParseClipPlaying, CheckClipPlaying},
-        {"marker over", S::None, "marker over NAME [colour R G B] [alpha A] [size S]", ParseMarkerOver, CheckMarkerOver},
-        {"sprite * drawn", S::None, "sprite TEXTURE drawn [colour R G B] [alpha A] [size S] [at X Y]", ParseSprite, CheckSprite},
-        {"radar sprite", S::None, "radar sprite TEXTURE [colour R G B] [alpha A] [size S|radius R] [at X Y]", ParseRadarSprite, CheckRadarSprite},
+        {"clip * playing", S::None, "clip NAME playing [on NAME2|at X Y Z [within D]] [volume V]", ParseClipPlaying,
+         CheckClipPlaying},
+        {"marker over", S::None, "marker over NAME [colour R G B] [alpha A] [size S]", ParseMarkerOver,
+         CheckMarkerOver},
+        {"sprite * drawn", S::None, "sprite TEXTURE drawn [colour R G B] [alpha A] [size S] [at X Y]", ParseSprite,
+         CheckSprite},
+        {"radar sprite", S::None, "radar sprite TEXTURE [colour R G B] [alpha A] [size S|radius R] [at X Y]",
+         ParseRadarSprite, CheckRadarSprite},
         {"radar icon", S::None, "radar icon TEXTURE [at X Y Z] [size S]", ParseRadarIcon, CheckRadarIcon},
     };
     return rows;

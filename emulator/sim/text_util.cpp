@@ -99,9 +99,7 @@ bool TextsMatch(const std::string& shown, const std::string& wanted) {
     return shown == wanted || StripColourTokens(shown) == StripColourTokens(wanted);
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string FormatTime(uint64_t ms) {
     char buffer[48];

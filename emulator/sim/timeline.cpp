@@ -7,9 +7,7 @@
 
 namespace emu::sim {
 
-TraceField TraceField::Number(std::string key, double value) {
-    return {std::move(key), FormatNumber(value), true};
-}
+TraceField TraceField::Number(std::string key, double value) { return {std::move(key), FormatNumber(value), true}; }
 
 std::string JsonEscape(const std::string& text) {
     std::string result;
@@ -27,7 +25,7 @@ std::string JsonEscape(const std::string& text) {
                     std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
                     result += buffer;
                 } else {
-                    result += char(c);   // UTF-8 passes through as it is
+                    result += char(c);  // UTF-8 passes through as it is
                 }
         }
     }
@@ -47,9 +45,7 @@ bool Timeline::OpenTrace(const std::string& path, bool append, std::string& erro
     return true;
 }
 
-std::string Timeline::Position() const {
-    return FormatTime(m_timeMs) + " frame " + std::to_string(m_frame);
-}
+std::string Timeline::Position() const { return FormatTime(m_timeMs) + " frame " + std::to_string(m_frame); }
 
 void Timeline::Event(const std::string& event, const std::string& text, const std::vector<TraceField>& fields) {
     Write(false, event, text, fields);

@@ -43,7 +43,7 @@ public:
     }
     uint32_t Frame() const { return m_frame; }
     uint64_t TimeMs() const { return m_timeMs; }
-    std::string Position() const;   // "00:03.300 frame 100"
+    std::string Position() const;  // "00:03.300 frame 100"
 
     // An event: printed unless quiet, and traced. `event` is a short kind such as "log" or "widget".
     void Event(const std::string& event, const std::string& text, const std::vector<TraceField>& fields = {});
@@ -58,7 +58,7 @@ public:
 
 private:
     void Trace(const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
-    std::string Line(const std::string& event, const std::string& text) const;   // as the terminal shows it
+    std::string Line(const std::string& event, const std::string& text) const;  // as the terminal shows it
     void Write(bool always, const std::string& event, const std::string& text, const std::vector<TraceField>& fields);
 
     bool m_quiet = false;

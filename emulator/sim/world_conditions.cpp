@@ -23,7 +23,8 @@ std::string WeaponsOf(int ped, bool withAmmo) {
     for (int slot = 1; slot <= kWeaponSlots; ++slot) {
         int type = 0, ammo = 0;
         if (!GameNow().PedWeaponInSlot(ped, slot, type, ammo) || type == 0) continue;
-        weapons += (weapons.empty() ? "" : ", ") + std::to_string(type) + (withAmmo ? " (" + std::to_string(ammo) + " rounds)" : "");
+        weapons += (weapons.empty() ? "" : ", ") + std::to_string(type) +
+                   (withAmmo ? " (" + std::to_string(ammo) + " rounds)" : "");
     }
     return weapons;
 }
@@ -44,7 +45,9 @@ CheckOutcome CheckPlayerWeapon(const ConditionChecker&, const Condition& conditi
     return {!condition.ammo || *condition.ammo == ammo, found};
 }
 
-void ParsePlayerModel(LineReader& reader, Condition& condition, const Declared&) { condition.number = reader.Int("the model id"); }
+void ParsePlayerModel(LineReader& reader, Condition& condition, const Declared&) {
+    condition.number = reader.Int("the model id");
+}
 
 CheckOutcome CheckPlayerModel(const ConditionChecker&, const Condition& condition) {
     const int model = GameNow().PlayerModel();
@@ -59,7 +62,8 @@ void ParsePlayerInVehicle(LineReader& reader, Condition& condition, const Declar
 
 CheckOutcome CheckPlayerInVehicle(const ConditionChecker& checker, const Condition& condition) {
     const int vehicle = GameNow().VehicleOfPed(GameNow().PlayerPed());
-    const std::string found = vehicle == 0 ? "the player is on foot" : "the player is in vehicle " + std::to_string(vehicle);
+    const std::string found =
+        vehicle == 0 ? "the player is on foot" : "the player is in vehicle " + std::to_string(vehicle);
     if (condition.text.empty()) return {vehicle != 0, found};
     int named = 0;
     bool isVehicle = false;
@@ -70,7 +74,8 @@ CheckOutcome CheckPlayerInVehicle(const ConditionChecker& checker, const Conditi
 // ---- one named ped or vehicle ----
 
 // The handle of the condition's name, or a report of why there is none.
-bool Named(const ConditionChecker& checker, const std::string& name, int& handle, bool& isVehicle, CheckOutcome& missing) {
+bool Named(const ConditionChecker& checker, const std::string& name, int& handle, bool& isVehicle,
+           CheckOutcome& missing) {
     if (!checker.Resolve(name, handle, isVehicle)) {
         missing = {false, "nothing was named " + name};
         return false;
@@ -95,7 +100,8 @@ CheckOutcome CheckInSeat(const ConditionChecker& checker, const Condition& condi
     bool isVehicle = false;
     CheckOutcome missing;
     if (!Named(checker, condition.name, ped, isVehicle, missing)) return missing;
-    if (!checker.Resolve(condition.otherName, vehicle, isVehicle)) return {false, "nothing was named " + condition.otherName};
+    if (!checker.Resolve(condition.otherName, vehicle, isVehicle))
+        return {false, "nothing was named " + condition.otherName};
     const int sitsIn = GameNow().VehicleOfPed(ped);
     if (sitsIn == 0) return {false, condition.name + " is on foot"};
     const std::string in = sitsIn == vehicle ? condition.otherName : "vehicle " + std::to_string(sitsIn);
@@ -105,7 +111,9 @@ CheckOutcome CheckInSeat(const ConditionChecker& checker, const Condition& condi
 
 void ParseEntityState(LineReader& reader, Condition& condition, const Declared& declared) {
     const std::string& word = reader.Previous();
-    condition.entityState = word == "dead" ? EntityStateKind::Dead : word == "alive" ? EntityStateKind::Alive : EntityStateKind::Gone;
+    condition.entityState = word == "dead"    ? EntityStateKind::Dead
+                            : word == "alive" ? EntityStateKind::Alive
+                                              : EntityStateKind::Gone;
     if (condition.entityState != EntityStateKind::Gone) RequirePed(declared, condition.name);
 }
 
@@ -113,11 +121,13 @@ CheckOutcome CheckEntityState(const ConditionChecker& checker, const Condition& 
     int handle = 0;
     bool isVehicle = false;
     if (!checker.Resolve(condition.name, handle, isVehicle)) return {false, "nothing was named " + condition.name};
-    if (!EntityExists(handle, isVehicle)) return {condition.entityState == EntityStateKind::Gone, condition.name + " is gone"};
+    if (!EntityExists(handle, isVehicle))
+        return {condition.entityState == EntityStateKind::Gone, condition.name + " is gone"};
     if (isVehicle) return {false, condition.name + " still exists"};
     const bool dead = GameNow().IsPedDead(handle);
     const bool holds = condition.entityState == (dead ? EntityStateKind::Dead : EntityStateKind::Alive);
-    return {holds, condition.name + (dead ? " is dead" : " is alive, health " + std::to_string(GameNow().PedHealth(handle)))};
+    return {holds,
+            condition.name + (dead ? " is dead" : " is alive, health " + std::to_string(GameNow().PedHealth(handle)))};
 }
 
 void ParseEntityAt(LineReader& reader, Condition& condition, const Declared&) {
@@ -132,7 +142,8 @@ CheckOutcome CheckEntityAt(const ConditionChecker& checker, const Condition& con
     if (!Named(checker, condition.name, handle, isVehicle, missing)) return missing;
     const emu::game::Vec3 at = EntityPosition(handle, isVehicle);
     const float distance = Distance(at, {condition.x, condition.y, condition.z});
-    return {distance <= condition.within.value_or(kDefaultWithin), condition.name + " is at " + Point(at) + ", " + FormatNumber(distance) + " m away"};
+    return {distance <= condition.within.value_or(kDefaultWithin),
+            condition.name + " is at " + Point(at) + ", " + FormatNumber(distance) + " m away"};
 }
 
 constexpr float kDefaultNearDistance = 10.0f;
@@ -147,7 +158,8 @@ CheckOutcome CheckEntityNear(const ConditionChecker& checker, const Condition& c
     int handle = 0, other = 0;
     bool isVehicle = false, otherIsVehicle = false;
     CheckOutcome missing;
-    if (!Named(checker, condition.name, handle, isVehicle, missing) || !Named(checker, condition.otherName, other, otherIsVehicle, missing))
+    if (!Named(checker, condition.name, handle, isVehicle, missing) ||
+        !Named(checker, condition.otherName, other, otherIsVehicle, missing))
         return missing;
     const float distance = Distance(EntityPosition(handle, isVehicle), EntityPosition(other, otherIsVehicle));
     return {distance <= condition.within.value_or(kDefaultNearDistance),
@@ -162,9 +174,11 @@ CheckOutcome CheckEntityPlaying(const ConditionChecker& checker, const Condition
     int handle = 0;
     bool isVehicle = false;
     emu::game::PedState state;
-    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetPedState(handle, state)) return {false, condition.name + " is gone"};
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetPedState(handle, state))
+        return {false, condition.name + " is gone"};
     const bool holds = GameNow().IsPedPlayingAnimation(handle, condition.animation);
-    return {holds, condition.name + (state.animation.empty() ? " plays no animation" : " plays " + Quoted(state.animation))};
+    return {holds,
+            condition.name + (state.animation.empty() ? " plays no animation" : " plays " + Quoted(state.animation))};
 }
 
 void ParseNothing(LineReader&, Condition&, const Declared&) {}
@@ -174,11 +188,12 @@ CheckOutcome CheckEntityTracked(const ConditionChecker& checker, const Condition
     bool isVehicle = false;
     if (!checker.Resolve(condition.name, handle, isVehicle)) return {false, "nothing was named " + condition.name};
     const uint32_t frame = GameNow().Frame();
-    const bool looked = isVehicle ? checker.LookedAt().VehicleLookedAt(handle, frame) : checker.LookedAt().PedLookedAt(handle, frame);
+    const bool looked =
+        isVehicle ? checker.LookedAt().VehicleLookedAt(handle, frame) : checker.LookedAt().PedLookedAt(handle, frame);
     const char* what = isVehicle ? "DOES_VEHICLE_EXIST and GET_OFFSET_FROM_CAR_IN_WORLD_COORDS"
                                  : "DOES_CHAR_EXIST and GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS";
-    return {looked, std::string(looked ? "the mod ran " : "the mod did not run both ") + what + " for " + condition.name + " (" +
-                        std::to_string(handle) + ") in frame " + std::to_string(frame)};
+    return {looked, std::string(looked ? "the mod ran " : "the mod did not run both ") + what + " for " +
+                        condition.name + " (" + std::to_string(handle) + ") in frame " + std::to_string(frame)};
 }
 
 void ParseSpeed(LineReader& reader, Condition& condition, const Declared&) {
@@ -189,12 +204,15 @@ CheckOutcome CheckVehicleSpeed(const ConditionChecker& checker, const Condition&
     int handle = 0;
     bool isVehicle = false;
     emu::game::VehicleState state;
-    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state)) return {false, condition.name + " is gone"};
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state))
+        return {false, condition.name + " is gone"};
     const bool holds = condition.greater ? state.speed > condition.x : state.speed < condition.x;
     return {holds, condition.name + " drives at " + FormatNumber(state.speed) + " m/s"};
 }
 
-void ParseHealth(LineReader& reader, Condition& condition, const Declared&) { ParseComparison(reader, condition, "the health"); }
+void ParseHealth(LineReader& reader, Condition& condition, const Declared&) {
+    ParseComparison(reader, condition, "the health");
+}
 
 // A ped's health is 0..100, a vehicle's 0..1000.
 CheckOutcome CheckHealth(const ConditionChecker& checker, const Condition& condition) {
@@ -226,7 +244,8 @@ CheckOutcome CheckPedTask(const ConditionChecker& checker, const Condition& cond
     int handle = 0;
     bool isVehicle = false;
     emu::game::PedState state;
-    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetPedState(handle, state)) return {false, condition.name + " is gone"};
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetPedState(handle, state))
+        return {false, condition.name + " is gone"};
     std::string written = state.task;
     std::replace(written.begin(), written.end(), ' ', '_');
     return {written == condition.text, condition.name + "'s task is " + written};
@@ -241,7 +260,8 @@ CheckOutcome CheckVehicleEngine(const ConditionChecker& checker, const Condition
     int handle = 0;
     bool isVehicle = false;
     emu::game::VehicleState state;
-    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state)) return {false, condition.name + " is gone"};
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state))
+        return {false, condition.name + " is gone"};
     return {state.engineOn == condition.greater, condition.name + "'s engine is " + (state.engineOn ? "on" : "off")};
 }
 
@@ -250,7 +270,8 @@ CheckOutcome CheckVehicleSiren(const ConditionChecker& checker, const Condition&
     int handle = 0;
     bool isVehicle = false;
     emu::game::VehicleState state;
-    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state)) return {false, condition.name + " is gone"};
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state))
+        return {false, condition.name + " is gone"};
     return {state.sirenOn == condition.greater, condition.name + "'s siren is " + (state.sirenOn ? "on" : "off")};
 }
 
@@ -258,20 +279,25 @@ CheckOutcome CheckVehicleRotor(const ConditionChecker& checker, const Condition&
     int handle = 0;
     bool isVehicle = false;
     emu::game::VehicleState state;
-    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state)) return {false, condition.name + " is gone"};
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state))
+        return {false, condition.name + " is gone"};
     if (!state.helicopter) return {false, condition.name + " is no helicopter"};
-    return {state.rotorTurning, condition.name + "'s blades " + (state.rotorTurning ? "turn at full speed" : "are slow")};
+    return {state.rotorTurning,
+            condition.name + "'s blades " + (state.rotorTurning ? "turn at full speed" : "are slow")};
 }
 
 CheckOutcome CheckVehicleWandering(const ConditionChecker& checker, const Condition& condition) {
     int handle = 0;
     bool isVehicle = false;
     emu::game::VehicleState state;
-    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state)) return {false, condition.name + " is gone"};
+    if (!checker.Resolve(condition.name, handle, isVehicle) || !GameNow().GetVehicleState(handle, state))
+        return {false, condition.name + " is gone"};
     return {state.wandering, condition.name + (state.wandering ? " drives the roads at random" : " does not wander")};
 }
 
-void ParsePedWeapon(LineReader& reader, Condition& condition, const Declared&) { condition.number = reader.Int("the weapon type"); }
+void ParsePedWeapon(LineReader& reader, Condition& condition, const Declared&) {
+    condition.number = reader.Int("the weapon type");
+}
 
 CheckOutcome CheckPedWeapon(const ConditionChecker& checker, const Condition& condition) {
     int handle = 0;
@@ -279,7 +305,8 @@ CheckOutcome CheckPedWeapon(const ConditionChecker& checker, const Condition& co
     CheckOutcome missing;
     if (!Named(checker, condition.name, handle, isVehicle, missing)) return missing;
     const std::string carried = WeaponsOf(handle, false);
-    return {GameNow().PedHasWeapon(handle, condition.number), condition.name + (carried.empty() ? " carries no weapon" : " carries weapons " + carried)};
+    return {GameNow().PedHasWeapon(handle, condition.number),
+            condition.name + (carried.empty() ? " carries no weapon" : " carries weapons " + carried)};
 }
 
 // ---- counts ----
@@ -306,8 +333,8 @@ CheckOutcome CheckTrackedCount(const ConditionChecker& checker, const Condition&
         }
     }
     const char* kind = condition.vehicles ? " vehicles" : " peds";
-    return {tracked >= condition.number,
-            "the mod looked at " + std::to_string(tracked) + " of the " + std::to_string(existing) + kind + " in frame " + std::to_string(frame)};
+    return {tracked >= condition.number, "the mod looked at " + std::to_string(tracked) + " of the " +
+                                             std::to_string(existing) + kind + " in frame " + std::to_string(frame)};
 }
 
 CheckOutcome CheckAmbientCount(const ConditionChecker&, const Condition& condition) {
@@ -323,7 +350,8 @@ CheckOutcome CheckAmbientCount(const ConditionChecker&, const Condition& conditi
             if (ped != GameNow().PlayerPed() && GameNow().GetPedState(ped, state) && !state.scriptOwned) ++ambient;
         }
     }
-    return {ambient >= condition.number, "the game's own population holds " + std::to_string(ambient) + (condition.vehicles ? " vehicles" : " peds")};
+    return {ambient >= condition.number, "the game's own population holds " + std::to_string(ambient) +
+                                             (condition.vehicles ? " vehicles" : " peds")};
 }
 
 // ---- finders ----
@@ -381,9 +409,10 @@ void ParseFinder(LineReader& reader, Condition& condition, const Declared& decla
         } else if (!filter.vehicles && reader.TakeWord("dead")) {
             filter.dead = true;
         } else {
-            throw std::runtime_error(std::string("expected what ") + kind +
-                                     " is (model, created by mod, ambient, spawned, " +
-                                     (filter.vehicles ? "" : "driver of, in, in seat N of, occupant N of, playing, dead, ") + "at, near)" + reader.Found());
+            throw std::runtime_error(
+                std::string("expected what ") + kind + " is (model, created by mod, ambient, spawned, " +
+                (filter.vehicles ? "" : "driver of, in, in seat N of, occupant N of, playing, dead, ") + "at, near)" +
+                reader.Found());
         }
     }
 }
@@ -415,7 +444,8 @@ bool OriginMatches(const ConditionChecker& checker, const Candidate& candidate, 
         case Origin::Ambient: return !candidate.scriptOwned && !CreatedByMod(checker, candidate, filter.vehicles);
         case Origin::Scenario: return spawned.count(candidate.handle) > 0;
         case Origin::Mod:
-            return (candidate.scriptOwned || CreatedByMod(checker, candidate, filter.vehicles)) && !spawned.count(candidate.handle);
+            return (candidate.scriptOwned || CreatedByMod(checker, candidate, filter.vehicles)) &&
+                   !spawned.count(candidate.handle);
     }
     return false;
 }
@@ -425,7 +455,8 @@ std::vector<Candidate> Candidates(bool vehicles) {
     if (vehicles) {
         for (int handle : GameNow().Vehicles()) {
             emu::game::VehicleState state;
-            if (GameNow().GetVehicleState(handle, state)) result.push_back({handle, state.model, state.position, state.scriptOwned, false});
+            if (GameNow().GetVehicleState(handle, state))
+                result.push_back({handle, state.model, state.position, state.scriptOwned, false});
         }
         return result;
     }
@@ -442,13 +473,16 @@ CheckOutcome CheckFinder(const ConditionChecker& checker, const Condition& condi
     const char* kind = filter.vehicles ? "vehicle " : "ped ";
     int inVehicle = 0, nearHandle = 0;
     bool isVehicle = false;
-    if (!filter.inVehicle.empty() && (!checker.Resolve(filter.inVehicle, inVehicle, isVehicle) || !GameNow().VehicleExists(inVehicle)))
+    if (!filter.inVehicle.empty() &&
+        (!checker.Resolve(filter.inVehicle, inVehicle, isVehicle) || !GameNow().VehicleExists(inVehicle)))
         return {false, filter.inVehicle + " is gone"};
     bool nearIsVehicle = false;
-    if (!filter.nearName.empty() && (!checker.Resolve(filter.nearName, nearHandle, nearIsVehicle) || !EntityExists(nearHandle, nearIsVehicle)))
+    if (!filter.nearName.empty() &&
+        (!checker.Resolve(filter.nearName, nearHandle, nearIsVehicle) || !EntityExists(nearHandle, nearIsVehicle)))
         return {false, filter.nearName + " is gone"};
     const bool measured = filter.hasPoint || !filter.nearName.empty();
-    const emu::game::Vec3 point = filter.hasPoint ? emu::game::Vec3{filter.x, filter.y, filter.z} : EntityPosition(nearHandle, nearIsVehicle);
+    const emu::game::Vec3 point =
+        filter.hasPoint ? emu::game::Vec3{filter.x, filter.y, filter.z} : EntityPosition(nearHandle, nearIsVehicle);
     const float within = filter.within.value_or(filter.hasPoint ? kDefaultAtWithin : kDefaultNearWithin);
 
     const Candidate* best = nullptr;
@@ -465,7 +499,8 @@ CheckOutcome CheckFinder(const ConditionChecker& checker, const Condition& condi
                           (filter.seat && GameNow().SeatOfPed(candidate.handle) != *filter.seat)))
             continue;
         const float distance = measured ? Distance(candidate.position, point) : 0.0f;
-        const bool playing = filter.animation.empty() || GameNow().IsPedPlayingAnimation(candidate.handle, filter.animation);
+        const bool playing =
+            filter.animation.empty() || GameNow().IsPedPlayingAnimation(candidate.handle, filter.animation);
         if (distance <= within && playing) {
             if (distance < bestDistance) {
                 best = &candidate;
@@ -474,18 +509,21 @@ CheckOutcome CheckFinder(const ConditionChecker& checker, const Condition& condi
             continue;
         }
         if (++seenCount <= 4)
-            seen += (seen.empty() ? "" : "; ") + std::to_string(candidate.handle) + " (model " + std::to_string(candidate.model) + ") at " +
-                    Point(candidate.position) + (measured ? ", " + FormatNumber(distance) + " m away" : "");
+            seen += (seen.empty() ? "" : "; ") + std::to_string(candidate.handle) + " (model " +
+                    std::to_string(candidate.model) + ") at " + Point(candidate.position) +
+                    (measured ? ", " + FormatNumber(distance) + " m away" : "");
     }
     if (best) {
-        CheckOutcome outcome{true, kind + std::to_string(best->handle) + " (model " + std::to_string(best->model) + ", " +
-                                       OriginText(checker, *best, filter.vehicles) + ") at " + Point(best->position)};
+        CheckOutcome outcome{true, kind + std::to_string(best->handle) + " (model " + std::to_string(best->model) +
+                                       ", " + OriginText(checker, *best, filter.vehicles) + ") at " +
+                                       Point(best->position)};
         outcome.handle = best->handle;
         outcome.isVehicle = filter.vehicles;
         return outcome;
     }
     if (seen.empty()) return {false, std::string("no ") + kind + "of that kind exists"};
-    return {false, std::string(filter.vehicles ? "vehicles" : "peds") + " of that kind elsewhere: " + seen + (seenCount > 4 ? "; ..." : "")};
+    return {false, std::string(filter.vehicles ? "vehicles" : "peds") + " of that kind elsewhere: " + seen +
+                       (seenCount > 4 ? "; ..." : "")};
 }
 
 }  // namespace

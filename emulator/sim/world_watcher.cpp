@@ -25,11 +25,14 @@ void WorldWatcher::OnEvent(const emu::game::WorldEvent& event) {
     const bool ped = event.kind == WorldEventKind::PedCreated || event.kind == WorldEventKind::PedRemoved ||
                      event.kind == WorldEventKind::PedDied;
     const bool object = event.kind == WorldEventKind::ObjectCreated || event.kind == WorldEventKind::ObjectRemoved;
-    std::string what = std::string(ped ? "ped " : object ? "object " : "vehicle ") + std::to_string(event.handle) + " (model " +
-                       std::to_string(event.model) + ")";
-    std::vector<TraceField> fields = {TraceField::Number("handle", event.handle), TraceField::Number("model", event.model),
-                                      TraceField::Flag("script", event.scriptOwned), TraceField::Number("x", event.position.x),
-                                      TraceField::Number("y", event.position.y), TraceField::Number("z", event.position.z)};
+    std::string what = std::string(ped      ? "ped "
+                                   : object ? "object "
+                                            : "vehicle ") +
+                       std::to_string(event.handle) + " (model " + std::to_string(event.model) + ")";
+    std::vector<TraceField> fields = {
+        TraceField::Number("handle", event.handle),    TraceField::Number("model", event.model),
+        TraceField::Flag("script", event.scriptOwned), TraceField::Number("x", event.position.x),
+        TraceField::Number("y", event.position.y),     TraceField::Number("z", event.position.z)};
     switch (event.kind) {
         case WorldEventKind::PedDied:
             m_timeline.Event("world", what + " died at " + Where(event.position), fields);
@@ -37,13 +40,14 @@ void WorldWatcher::OnEvent(const emu::game::WorldEvent& event) {
         case WorldEventKind::ObjectCreated:
             m_timeline.Event("world", what + " created at " + Where(event.position), fields);
             return;
-        case WorldEventKind::ObjectRemoved:
-            m_timeline.Event("world", what + " deleted", fields);
-            return;
+        case WorldEventKind::ObjectRemoved: m_timeline.Event("world", what + " deleted", fields); return;
         case WorldEventKind::PedCreated:
         case WorldEventKind::VehicleCreated:
             if (event.scriptOwned) {
-                m_timeline.Event("world", what + (m_scenarioSpawning ? " spawned" : " created by the mod") + " at " + Where(event.position), fields);
+                m_timeline.Event(
+                    "world",
+                    what + (m_scenarioSpawning ? " spawned" : " created by the mod") + " at " + Where(event.position),
+                    fields);
             } else {
                 m_timeline.Detail("world", what + " appeared at " + Where(event.position), fields);
                 (ped ? m_pedsAppeared : m_vehiclesAppeared) += 1;
@@ -81,9 +85,9 @@ void WorldWatcher::PrintSummary() {
         if (game.GetVehicleState(handle, state) && !state.scriptOwned) ++vehicles;
     }
     std::string text = "population: " + Plural(m_pedsAppeared, "ped", "peds") + " and " +
-                       Plural(m_vehiclesAppeared, "vehicle", "vehicles") + " appeared, " + Plural(m_pedsGone, "ped", "peds") +
-                       " and " + Plural(m_vehiclesGone, "vehicle", "vehicles") + " gone; now " + Plural(peds, "ped", "peds") +
-                       " and " + Plural(vehicles, "vehicle", "vehicles");
+                       Plural(m_vehiclesAppeared, "vehicle", "vehicles") + " appeared, " +
+                       Plural(m_pedsGone, "ped", "peds") + " and " + Plural(m_vehiclesGone, "vehicle", "vehicles") +
+                       " gone; now " + Plural(peds, "ped", "peds") + " and " + Plural(vehicles, "vehicle", "vehicles");
     m_timeline.Event("world", text,
                      {TraceField::Number("peds_appeared", m_pedsAppeared), TraceField::Number("peds_gone", m_pedsGone),
                       TraceField::Number("vehicles_appeared", m_vehiclesAppeared),

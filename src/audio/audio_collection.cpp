@@ -66,8 +66,8 @@ void WaitForAudioFinish(IAudio* audio, std::function<void()> action) {
         if (action) action();
         return;
     }
-    CleoFunctions::AddWaitForFunction("wait_audio", [audio]() { return audio->HasFinished(); },
-                                      std::move(action));
+    CleoFunctions::AddWaitForFunction(
+        "wait_audio", [audio]() { return audio->HasFinished(); }, std::move(action));
 }
 
 void AudioCollection::Initialize() {
@@ -86,15 +86,12 @@ AudioVariationGroup* AudioCollection::CreateGroup(std::string name) {
     return group;
 }
 
-IAudio* AudioCollection::PlayAsVoice(AudioVariationGroup* group) {
-    return group ? group->PlayRandom() : nullptr;
-}
+IAudio* AudioCollection::PlayAsVoice(AudioVariationGroup* group) { return group ? group->PlayRandom() : nullptr; }
 
 IAudio* AudioCollection::PlayAsVoice(AudioVariationGroup* group, std::function<void()> onFinished) {
     IAudio* audio = PlayAsVoice(group);
     if (!audio) {
-        logger->Error("AudioCollection: no take to play for group '%s'",
-                      group ? group->name.c_str() : "(none)");
+        logger->Error("AudioCollection: no take to play for group '%s'", group ? group->name.c_str() : "(none)");
         if (onFinished) onFinished();
         return nullptr;
     }

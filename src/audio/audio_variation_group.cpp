@@ -1,7 +1,7 @@
 #include "audio/audio_variation_group.h"
 
-#include <string>
 #include <sys/stat.h>
+#include <string>
 
 #include "bridge/random_draws.h"
 #include "host/corvane_globals.h"

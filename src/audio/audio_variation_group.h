@@ -11,7 +11,7 @@ std::vector<std::string> GetSoundVariants(std::string basePath);
 
 class AudioVariationGroup {
 public:
-    std::string name;   // the name it is registered under; empty for a group made elsewhere
+    std::string name;  // the name it is registered under; empty for a group made elsewhere
     std::vector<IAudio*> audios;
 
     void FindAndLoadAudioVariants(std::string basePath, bool asRadioClip);

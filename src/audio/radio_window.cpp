@@ -207,8 +207,7 @@ void RadioWindow::AddGroup(const std::string& groupId, const std::string& backGr
     group.backGroupId = backGroupId;
 }
 
-void RadioWindow::AddScreen(const std::string& groupId, const std::string& screenId,
-                            const std::string& pictureFile) {
+void RadioWindow::AddScreen(const std::string& groupId, const std::string& screenId, const std::string& pictureFile) {
     groups[groupId].screens.emplace_back(screenId, RadioScreen{GetModAssetPath("radio/screens/" + pictureFile)});
 }
 
@@ -316,7 +315,8 @@ void RadioWindow::ToggleRadioAnim(bool show) {
             return;
         }
         g_radioObject = object;
-        CommandByID(Command::TASK_PICK_UP_OBJECT, GetPlayerPed(), object, 0.0f, 0.0f, 0.0f, 6, 16, "PHONE_TALK", "PED", 1);
+        CommandByID(Command::TASK_PICK_UP_OBJECT, GetPlayerPed(), object, 0.0f, 0.0f, 0.0f, 6, 16, "PHONE_TALK", "PED",
+                    1);
     });
 }
 

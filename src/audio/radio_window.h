@@ -19,12 +19,12 @@ extern bool g_isWaitingForRadio;
 extern int g_radioObject;
 
 struct RadioScreen {
-    std::string imagePath;   // absolute path of the screen's picture
+    std::string imagePath;  // absolute path of the screen's picture
 };
 
 struct RadioScreenGroup {
-    std::vector<std::pair<std::string, RadioScreen>> screens;   // in paging order
-    std::string backGroupId;                                    // empty for the top group
+    std::vector<std::pair<std::string, RadioScreen>> screens;  // in paging order
+    std::string backGroupId;                                   // empty for the top group
 };
 
 class RadioWindow {

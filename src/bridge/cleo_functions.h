@@ -12,7 +12,7 @@ struct WaitFunction {
     int32_t timePassed = 0;
     int32_t timeToWait = 0;
     std::string name = "function";
-    int32_t state = 0;   // 0 pending, 1 done, 2 failed
+    int32_t state = 0;  // 0 pending, 1 done, 2 failed
     std::function<void()> onComplete;
     std::function<void()> onFail;
 

@@ -27,8 +27,7 @@ void BindGameFunctions() {
     if (s_bound) return;
     s_bound = true;
     CRunningScript::FuncProxy_ProcessOneCommand =
-        ResolveGameFunction<CRunningScript::ProcessOneCommandFunction>(
-            "_ZN14CRunningScript17ProcessOneCommandEv");
+        ResolveGameFunction<CRunningScript::ProcessOneCommandFunction>("_ZN14CRunningScript17ProcessOneCommandEv");
     CRadar::TransformRealWorldPointToRadarSpace = ResolveGameFunction<CRadar::TransformFunction>(
         "_ZN6CRadar35TransformRealWorldPointToRadarSpaceER9CVector2DRKS0_");
 }

@@ -80,7 +80,7 @@ void ModelLoader::AwaitModel(int model) {
     WaitFunction* wait = CleoFunctions::AddWaitForFunction(
         "modelloader_load", [model]() { return IsModelAvailable(model); },
         [model]() {
-            if (s_awaitedModel != model) return;   // the model was dealt with meanwhile
+            if (s_awaitedModel != model) return;  // the model was dealt with meanwhile
             ModelLoaded(model);
         });
     wait->timeToWait = MODEL_WAIT_LIMIT_MS;
@@ -99,8 +99,7 @@ void ModelLoader::ModelLoaded(int model) {
 }
 
 bool ModelLoader::IsSpecialModel(int model) {
-    return std::find(std::begin(kSpecialModels), std::end(kSpecialModels), model) !=
-           std::end(kSpecialModels);
+    return std::find(std::begin(kSpecialModels), std::end(kSpecialModels), model) != std::end(kSpecialModels);
 }
 
 // Once the awaited model has left the front, its wait no longer speaks for the queue.

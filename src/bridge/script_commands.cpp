@@ -13,9 +13,7 @@
 
 int aimingPed = -1;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool IS_CHAR_IN_ANY_CAR(int ped) { return CommandByID(Command::IS_CHAR_IN_ANY_CAR, ped); }
 
@@ -103,7 +101,7 @@ int CreateMarker(float x, float y, float z, int colour, int display, int scale) 
 
 int SpawnPedRandomlyAtPosition_PedNode(CVector pos, PedType type, int model, float radius) {
     int n = static_cast<int>(radius) + 1;
-    if (n < 1) n = 1;   // a negative radius would otherwise divide by zero below
+    if (n < 1) n = 1;  // a negative radius would otherwise divide by zero below
     const int rx = RandomBelow(n);
     const int ry = RandomBelow(n);
     const float probeX = pos.x + radius * 0.5f + rx;

@@ -13,7 +13,8 @@ void ScriptTask::SetStartAgainIfTimeout(int ms) { timeout = ms; }
 
 void ScriptTask::Start() {
     if (onStart) onStart();
-    CleoFunctions::AddWaitForFunction(name, [this]() { return Test(); }, [this]() { Complete(); });
+    CleoFunctions::AddWaitForFunction(
+        name, [this]() { return Test(); }, [this]() { Complete(); });
 }
 
 bool ScriptTask::Test() {

@@ -10,10 +10,10 @@
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
-#include "host/asset_check.h"
 #include "callouts/atm_system.h"
 #include "callouts/biqueiras.h"
 #include "callouts/callouts.h"
+#include "host/asset_check.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 #include "host/markers.h"
@@ -135,19 +135,16 @@ void Corvane::OnModLoad() {
     menuTrell->AddOnPedAdded([](void* gamePed, int handle) {
         RunDiagnosed(56025, "Corvane_op_onPedAdded", [&] { OnPedAdded(handle, gamePed); });
     });
-    menuTrell->AddOnPedRemoved([](void*, int handle) {
-        RunDiagnosed(56026, "Corvane_op_onPedRemoved", [&] { OnPedRemoved(handle); });
-    });
+    menuTrell->AddOnPedRemoved(
+        [](void*, int handle) { RunDiagnosed(56026, "Corvane_op_onPedRemoved", [&] { OnPedRemoved(handle); }); });
     menuTrell->AddOnVehicleAdded([](void* gameVehicle, int handle) {
-        RunDiagnosed(56027, "Corvane_op_onVehicleAdded",
-                     [&] { OnVehicleAdded(handle, gameVehicle); });
+        RunDiagnosed(56027, "Corvane_op_onVehicleAdded", [&] { OnVehicleAdded(handle, gameVehicle); });
     });
     menuTrell->AddOnVehicleRemoved([](void*, int handle) {
         RunDiagnosed(56028, "Corvane_op_onVehicleRemoved", [&] { OnVehicleRemoved(handle); });
     });
-    menuTrell->AddOnGameUpdate([](unsigned int dt) {
-        RunDiagnosed(56001, "Corvane_op_onGameUpdate", [&] { corvane->OnGameUpdate(dt); });
-    });
+    menuTrell->AddOnGameUpdate(
+        [](unsigned int dt) { RunDiagnosed(56001, "Corvane_op_onGameUpdate", [&] { corvane->OnGameUpdate(dt); }); });
     menuTrell->AddOnPlayerReady([] { RunGuarded("OnPlayerReady", [] { corvane->OnPlayerReady(); }); });
 
     AssetCheck::CheckPictures();
@@ -192,11 +189,9 @@ void Corvane::OnGameUpdate(unsigned int dt) {
     RunDiagnosed(56019, "Corvane_op_calloutsUpdate", [] { Callouts::Update(); });
     RunDiagnosed(56020, "Corvane_op_audioSequence", [] { AudioSequence::ProcessAudios(); });
     RunDiagnosed(56021, "Corvane_op_radioSoundsUpdate", [] { RadioSounds::Update(); });
-    RunDiagnosed(56022, "Corvane_op_cleoFunctionsUpdate",
-                 [dt] { CleoFunctions::Update(static_cast<int>(dt)); });
-    RunDiagnosed(56023, "Corvane_op_destroyPeds", [] {
-        DestroyQueued(g_pedsToDestroy, GamePedExists, Command::DELETE_CHAR, Peds::RemovePed);
-    });
+    RunDiagnosed(56022, "Corvane_op_cleoFunctionsUpdate", [dt] { CleoFunctions::Update(static_cast<int>(dt)); });
+    RunDiagnosed(56023, "Corvane_op_destroyPeds",
+                 [] { DestroyQueued(g_pedsToDestroy, GamePedExists, Command::DELETE_CHAR, Peds::RemovePed); });
     RunDiagnosed(56024, "Corvane_op_destroyVehicles", [] {
         DestroyQueued(g_vehiclesToDestroy, GameVehicleExists, Command::DELETE_CAR, Vehicles::RemoveVehicle);
     });
@@ -249,10 +244,9 @@ void Corvane::OnPlayerReady() {
     }
     g_playerReady = true;
 
-    IWidget* vestWidget = menuTrell->CreateWidget(
-        "", GetModAssetPath("widgets/widget_vest.png").c_str(),
-        g_widgetsStartPosition.x + 2 * START_WIDGET_SPACING, g_widgetsStartPosition.y,
-        START_WIDGET_SIZE);
+    IWidget* vestWidget = menuTrell->CreateWidget("", GetModAssetPath("widgets/widget_vest.png").c_str(),
+                                                  g_widgetsStartPosition.x + 2 * START_WIDGET_SPACING,
+                                                  g_widgetsStartPosition.y, START_WIDGET_SIZE);
     if (vestWidget == nullptr) return;
     vestWidget->AddOnClick([vestWidget] {
         RunGuarded("OnClickVestWidget", [vestWidget] {
@@ -277,15 +271,14 @@ void Corvane::CreateWidgets() {
     const float x0 = g_widgetsStartPosition.x;
     const float y0 = g_widgetsStartPosition.y;
 
-    IWidget* pulloverWidget = menuTrell->CreateWidget(
-        "", GetModAssetPath("widgets/widget_pullover.png").c_str(), x0, y0, START_WIDGET_SIZE);
+    IWidget* pulloverWidget =
+        menuTrell->CreateWidget("", GetModAssetPath("widgets/widget_pullover.png").c_str(), x0, y0, START_WIDGET_SIZE);
     if (pulloverWidget != nullptr) {
         pulloverWidget->AddOnClick([] { RunGuarded("OnClickPulloverWidget", Pullover::OnClickWidget); });
     }
 
-    IWidget* radioWidget =
-        menuTrell->CreateWidget("", GetModAssetPath("widgets/widget_radio.png").c_str(),
-                                x0 + START_WIDGET_SPACING, y0, START_WIDGET_SIZE);
+    IWidget* radioWidget = menuTrell->CreateWidget("", GetModAssetPath("widgets/widget_radio.png").c_str(),
+                                                   x0 + START_WIDGET_SPACING, y0, START_WIDGET_SIZE);
     if (radioWidget != nullptr) {
         radioWidget->AddOnClick([] { RunGuarded("OnClickRadioWidget", OnClickRadioWidget); });
     }

@@ -4,8 +4,7 @@
 
 #include <cstdarg>
 
-#define CORVANE_PRINTF_FORMAT(formatIndex, firstArgument) \
-    __attribute__((format(printf, formatIndex, firstArgument)))
+#define CORVANE_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
 
 // Android log priorities, by the values the Android log expects.
 enum eLogPrio {

@@ -21,9 +21,8 @@ MarkerLook ComputeMarkerLook(float distance, int colorAlpha) {
     MarkerLook look{false, 0, 0.0f};
     if (distance > MARKER_MAX_DISTANCE) return look;
     look.visible = true;
-    look.alpha = distance <= MARKER_FADE_START
-                     ? colorAlpha
-                     : static_cast<int>((MARKER_MAX_DISTANCE - distance) / 5.0f * colorAlpha);
+    look.alpha = distance <= MARKER_FADE_START ? colorAlpha
+                                               : static_cast<int>((MARKER_MAX_DISTANCE - distance) / 5.0f * colorAlpha);
     look.size = (1.0f - 0.65f * distance / MARKER_MAX_DISTANCE) * 100.0f;
     return look;
 }
@@ -41,19 +40,15 @@ static void DrawWorldMarker(CVector anchor, CRGBA color) {
     if (!look.visible) return;
     color.a = static_cast<uint8_t>(look.alpha);
     const MenuPoint screen = menuTrell->WorldToScreen(1, anchor.x, anchor.y, anchor.z);
-    menuTrell->DrawSprite(textureBlip, color, screen.x - look.size / 2.0f,
-                          screen.y - look.size / 2.0f, look.size, look.size);
+    menuTrell->DrawSprite(textureBlip, color, screen.x - look.size / 2.0f, screen.y - look.size / 2.0f, look.size,
+                          look.size);
 }
 
 // The blip flag is tested first: it costs no game command, and the records of the walked copy
 // stay alive for the whole draw.
-static bool DrawsPedMarker(Ped* ped) {
-    return ped->blipVisible && Peds::IsValid(ped) && !ped->IsInAnyCar();
-}
+static bool DrawsPedMarker(Ped* ped) { return ped->blipVisible && Peds::IsValid(ped) && !ped->IsInAnyCar(); }
 
-static bool DrawsVehicleMarker(Vehicle* vehicle) {
-    return vehicle->blipVisible && Vehicles::IsValid(vehicle);
-}
+static bool DrawsVehicleMarker(Vehicle* vehicle) { return vehicle->blipVisible && Vehicles::IsValid(vehicle); }
 
 void DrawWorldMarkers() {
     if (menuTrell == nullptr) return;

@@ -19,12 +19,9 @@ struct CRGBA {
     uint8_t a = 255;
 
     CRGBA() = default;
-    constexpr CRGBA(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
-        : r(red), g(green), b(blue), a(alpha) {}
+    constexpr CRGBA(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) : r(red), g(green), b(blue), a(alpha) {}
 
-    constexpr uint32_t ToInt() const {
-        return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
-    }
+    constexpr uint32_t ToInt() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
     static constexpr CRGBA FromInt(uint32_t rgba) {
         return CRGBA(uint8_t(rgba), uint8_t(rgba >> 8), uint8_t(rgba >> 16), uint8_t(rgba >> 24));
     }
@@ -55,8 +52,8 @@ public:
     bool visible = true;
     CRGBA textColor = CRGBA(255, 255, 255, 255);
     float textScale = 1.0f;
-    bool textFlag = false;        // the card labels set it; plain message lines leave it cleared
-    bool displayOption = false;   // extra display option (the radio switches it on)
+    bool textFlag = false;       // the card labels set it; plain message lines leave it cleared
+    bool displayOption = false;  // extra display option (the radio switches it on)
     float layoutNumber1 = 0.0f;
     float layoutNumber2 = 0.0f;
     int horizontalAlign = MENU_ALIGN_START;
@@ -68,7 +65,7 @@ public:
     std::string bottom;
     std::string width;
     std::string height;
-    std::string imagePath;        // absolute path of a picture drawn as the element's background
+    std::string imagePath;  // absolute path of a picture drawn as the element's background
 
     virtual IContainer* AddChild(const char* childName) = 0;
     virtual void AddOnClick(std::function<void()> onClick) = 0;
@@ -112,8 +109,7 @@ class IWindow {
 public:
     virtual void AddButton(const char* label, std::function<void()> onClick) = 0;
     virtual void AddText(const char* text) = 0;
-    virtual INumberField* AddFloatField(const char* label, float* value, float min, float max,
-                                        float step) = 0;
+    virtual INumberField* AddFloatField(const char* label, float* value, float min, float max, float step) = 0;
     virtual INumberField* AddIntField(const char* label, int* value, int min, int max, int step) = 0;
     virtual ISelector* AddSelector(const char* label, float width) = 0;
     virtual IItem* AddItem(const char* itemName, float size) = 0;
@@ -132,10 +128,10 @@ class IWidget {
 public:
     virtual void SetVisible(bool visible) = 0;
     virtual void SetTouchFlag(bool enabled) = 0;
-    virtual void SetPosition(float x, float y) = 0;   // top-left corner
-    virtual MenuPoint GetSize() = 0;                  // width in x, height in y
+    virtual void SetPosition(float x, float y) = 0;  // top-left corner
+    virtual MenuPoint GetSize() = 0;                 // width in x, height in y
     virtual void AddOnClick(std::function<void()> onClick) = 0;
-    virtual void Remove() = 0;                        // the widget is gone afterwards
+    virtual void Remove() = 0;  // the widget is gone afterwards
 
 protected:
     ~IWidget() = default;
@@ -145,9 +141,9 @@ class IAudio {
 public:
     virtual void Play() = 0;
     virtual void Stop() = 0;
-    virtual bool HasFinished() = 0;                   // true once the clip has played to its end
+    virtual bool HasFinished() = 0;  // true once the clip has played to its end
     virtual void AttachToEntity(void* gameEntity) = 0;
-    virtual void SetVolume(float volume) = 0;         // 0.0 silent, 1.0 full
+    virtual void SetVolume(float volume) = 0;  // 0.0 silent, 1.0 full
 
 protected:
     ~IAudio() = default;
@@ -155,18 +151,15 @@ protected:
 
 class IMenuTrell {
 public:
-    virtual IWindow* CreateWindow(const char* title, const char* windowName, float x, float y,
-                                  float width) = 0;
-    virtual IWidget* CreateWidget(const char* label, const char* texturePath, float x, float y,
-                                  float size) = 0;
+    virtual IWindow* CreateWindow(const char* title, const char* windowName, float x, float y, float width) = 0;
+    virtual IWidget* CreateWidget(const char* label, const char* texturePath, float x, float y, float size) = 0;
     virtual MenuTexture LoadTexture(const char* path) = 0;
     virtual IContainer* GetRootContainer() = 0;
 
     // Sprites drawn this frame only; radar icons are kept.
     virtual void DrawSprite(MenuTexture texture, CRGBA color, float x, float y, float w, float h) = 0;
     virtual void AddRadarIcon(MenuTexture texture, float x, float y, float z, float size) = 0;
-    virtual void DrawRadarSprite(MenuTexture texture, CRGBA color, float radarX, float radarY,
-                                 float w, float h) = 0;
+    virtual void DrawRadarSprite(MenuTexture texture, CRGBA color, float radarX, float radarY, float w, float h) = 0;
     virtual MenuPoint WorldToScreen(int flag, float x, float y, float z) = 0;
 
     // Null when the file is missing or is not a valid WAV file.

@@ -37,8 +37,7 @@ static void ParseVersion(ModInfoRecord& record, const char* version) {
     record.build = build;
 }
 
-void FillModInfo(ModInfoRecord& record, const char* id, const char* name, const char* version,
-                 const char* author) {
+void FillModInfo(ModInfoRecord& record, const char* id, const char* name, const char* version, const char* author) {
     CopyField(record.id, id);
     LowerCaseAscii(record.id);
     CopyField(record.name, name);

@@ -4,8 +4,7 @@
 #include "bridge/aml_interface.h"
 
 // Copies the texts (cut to their fields), lower-cases the id and parses the version numbers.
-void FillModInfo(ModInfoRecord& record, const char* id, const char* name, const char* version,
-                 const char* author);
+void FillModInfo(ModInfoRecord& record, const char* id, const char* name, const char* version, const char* author);
 
 // The one record, exported for the loader.
 extern ModInfoRecord* modinfo __attribute__((visibility("default")));

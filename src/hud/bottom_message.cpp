@@ -11,9 +11,7 @@ std::vector<IMessage> BottomMessage::Messages;
 int32_t BottomMessage::s_currentIndex = -1;
 int32_t BottomMessage::s_timer = 0;
 
-void BottomMessage::Initialize() {
-    s_container = AddMessageLine("bottomMessage", ScreenEdge::Bottom, "100px", 2.0f);
-}
+void BottomMessage::Initialize() { s_container = AddMessageLine("bottomMessage", ScreenEdge::Bottom, "100px", 2.0f); }
 
 void BottomMessage::SetMessage(std::string text, int time) {
     logger->Info("BottomMessage.SetMessage");
@@ -24,9 +22,7 @@ void BottomMessage::SetMessage(std::string text, int time) {
     SetText(text);
 }
 
-void BottomMessage::AddMessage(std::string text, int time) {
-    Messages.push_back(IMessage{std::move(text), time});
-}
+void BottomMessage::AddMessage(std::string text, int time) { Messages.push_back(IMessage{std::move(text), time}); }
 
 void BottomMessage::Update() {
     if (!s_container) return;

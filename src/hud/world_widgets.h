@@ -11,8 +11,7 @@ struct WorldWidget {
     int pedRef;
     int vehicleRef;
 
-    WorldWidget(IWidget* menuWidget, int ped, int vehicle)
-        : widget(menuWidget), pedRef(ped), vehicleRef(vehicle) {}
+    WorldWidget(IWidget* menuWidget, int ped, int vehicle) : widget(menuWidget), pedRef(ped), vehicleRef(vehicle) {}
 };
 
 // Handler of the root container's widgets-update event.

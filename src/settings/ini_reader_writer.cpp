@@ -306,14 +306,12 @@ bool IniReaderWriter::ParseBool(const std::string& text, bool& result) {
     return false;
 }
 
-int32_t IniReaderWriter::GetInt(const std::string& section, const std::string& key,
-                                int32_t defaultValue) const {
+int32_t IniReaderWriter::GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const {
     int32_t value = 0;
     return ParseInt(Get(section, key, ""), value) ? value : defaultValue;
 }
 
-bool IniReaderWriter::GetBool(const std::string& section, const std::string& key,
-                              bool defaultValue) const {
+bool IniReaderWriter::GetBool(const std::string& section, const std::string& key, bool defaultValue) const {
     std::string text = Get(section, key, "");
     if (text.empty()) return defaultValue;
     bool value = false;
@@ -321,8 +319,7 @@ bool IniReaderWriter::GetBool(const std::string& section, const std::string& key
     return ParseBool(text, value) && value;
 }
 
-double IniReaderWriter::GetDouble(const std::string& section, const std::string& key,
-                                  double defaultValue) const {
+double IniReaderWriter::GetDouble(const std::string& section, const std::string& key, double defaultValue) const {
     double value = 0.0;
     return ParseDouble(Get(section, key, ""), value) ? value : defaultValue;
 }
@@ -334,8 +331,7 @@ CVector IniReaderWriter::GetCVector(const std::string& section, const std::strin
                    static_cast<float>(GetDouble(section, key + "_z", defaultValue.z)));
 }
 
-void IniReaderWriter::Set(const std::string& section, const std::string& key,
-                          const std::string& value) {
+void IniReaderWriter::Set(const std::string& section, const std::string& key, const std::string& value) {
     Section& pairs = m_sections[section];
     for (auto& pair : pairs) {
         if (pair.first == key) {
@@ -346,8 +342,7 @@ void IniReaderWriter::Set(const std::string& section, const std::string& key,
     pairs.emplace_back(key, value);
 }
 
-void IniReaderWriter::SetCVector(const std::string& section, const std::string& key,
-                                 const CVector& value) {
+void IniReaderWriter::SetCVector(const std::string& section, const std::string& key, const CVector& value) {
     Set(section, key + "_x", FormatFixedSix(value.x));
     Set(section, key + "_y", FormatFixedSix(value.y));
     Set(section, key + "_z", FormatFixedSix(value.z));

@@ -24,13 +24,11 @@ public:
     std::string ToText() const;
 
     bool HasKey(const std::string& section, const std::string& key) const;
-    std::string Get(const std::string& section, const std::string& key,
-                    const std::string& defaultValue) const;
+    std::string Get(const std::string& section, const std::string& key, const std::string& defaultValue) const;
     int32_t GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const;
     bool GetBool(const std::string& section, const std::string& key, bool defaultValue) const;
     double GetDouble(const std::string& section, const std::string& key, double defaultValue) const;
-    CVector GetCVector(const std::string& section, const std::string& key,
-                       const CVector& defaultValue) const;
+    CVector GetCVector(const std::string& section, const std::string& key, const CVector& defaultValue) const;
 
     void Set(const std::string& section, const std::string& key, const std::string& value);
     void SetCVector(const std::string& section, const std::string& key, const CVector& value);

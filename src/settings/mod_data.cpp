@@ -28,9 +28,7 @@ ModData::ModData(const std::string& folderName) {
 
 std::string ModData::GetFile(const std::string& name) const { return m_folderPath + name; }
 
-std::string ModData::GetFileFromAssets(const std::string& name) const {
-    return m_folderPath + "assets/" + name;
-}
+std::string ModData::GetFileFromAssets(const std::string& name) const { return m_folderPath + "assets/" + name; }
 
 namespace {
 
@@ -60,8 +58,8 @@ void ModData::LoadSettings() {
         report.ReadInt(ini, "settings", "chase_vehicle_max_speed", CHASE_VEHICLE_MAX_SPEED, 0, MAX_SPEED);
     CHASE_POLICE_MAX_SPEED =
         report.ReadInt(ini, "settings", "chase_police_max_speed", CHASE_POLICE_MAX_SPEED, 0, MAX_SPEED);
-    CHASE_MIN_TIME_TO_SURRENDER = report.ReadInt(ini, "settings", "chase_minimum_time_to_surrender",
-                                                 CHASE_MIN_TIME_TO_SURRENDER, 0, MAX_SECONDS);
+    CHASE_MIN_TIME_TO_SURRENDER =
+        report.ReadInt(ini, "settings", "chase_minimum_time_to_surrender", CHASE_MIN_TIME_TO_SURRENDER, 0, MAX_SECONDS);
     g_secondsBetweenCallouts =
         report.ReadInt(ini, "settings", "seconds_between_callouts", g_secondsBetweenCallouts, 0, MAX_SECONDS);
     CREATE_INJURED_PED = report.ReadBool(ini, "settings", "create_injured_ped", CREATE_INJURED_PED);
@@ -70,12 +68,12 @@ void ModData::LoadSettings() {
 
     CHANCE_BEEING_WANTED_BY_JUSTICE = static_cast<float>(report.ReadDouble(
         ini, "chances", "chance_of_beeing_wanted_by_justice", CHANCE_BEEING_WANTED_BY_JUSTICE, MIN_CHANCE, MAX_CHANCE));
-    CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR = static_cast<float>(
-        report.ReadDouble(ini, "chances", "chance_of_suspect_running_away_when_vehicle_is_irregular",
-                          CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, MIN_CHANCE, MAX_CHANCE));
-    CHANCE_CRIMINAL_KILL_COPS = static_cast<float>(
-        report.ReadDouble(ini, "chances", "chance_of_criminal_try_to_kill_cops_when_pulled_over",
-                          CHANCE_CRIMINAL_KILL_COPS, MIN_CHANCE, MAX_CHANCE));
+    CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR =
+        static_cast<float>(report.ReadDouble(ini, "chances", "chance_of_suspect_running_away_when_vehicle_is_irregular",
+                                             CHANCE_RUNNING_AWAY_WHEN_VEHICLE_IRREGULAR, MIN_CHANCE, MAX_CHANCE));
+    CHANCE_CRIMINAL_KILL_COPS =
+        static_cast<float>(report.ReadDouble(ini, "chances", "chance_of_criminal_try_to_kill_cops_when_pulled_over",
+                                             CHANCE_CRIMINAL_KILL_COPS, MIN_CHANCE, MAX_CHANCE));
 
     g_widgetsStartPosition.x = static_cast<float>(report.ReadDouble(
         ini, "widgets", "position_x", g_widgetsStartPosition.x, -MAX_WIDGET_POSITION, MAX_WIDGET_POSITION));

@@ -55,7 +55,8 @@ void DocsWindow::ShowRGResults(Ped* ped) {
     IWindow* window = CreatePM_Window(Translated("window_rg_results"), "RG", TEXT_WINDOW_WIDTH);
     if (window == nullptr) return;
     window->SetShowCloseButton(false);
-    window->AddText((ped->wantedByJustice ? Translated("suspect_with_warrant") : Translated("suspect_with_no_warrant")).c_str());
+    window->AddText(
+        (ped->wantedByJustice ? Translated("suspect_with_warrant") : Translated("suspect_with_no_warrant")).c_str());
     AddCloseButton(window);
 }
 
@@ -84,7 +85,8 @@ void DocsWindow::ShowVehicleResults(Vehicle* vehicle, bool byPlate) {
     window->AddText(("- Placa: " + docs.plate).c_str());
     window->AddText(("- Chassi: " + docs.chassis).c_str());
     window->AddText(("- " + (docs.stolen ? Translated("vehicle_stolen") : Translated("vehicle_not_stolen"))).c_str());
-    window->AddText(("- " + (docs.docExpired ? Translated("vehicle_doc_expired") : Translated("vehicle_doc_ok"))).c_str());
+    window->AddText(
+        ("- " + (docs.docExpired ? Translated("vehicle_doc_expired") : Translated("vehicle_doc_ok"))).c_str());
     if (vehicle->swappedPlate) {
         window->AddText(("- ~r~" + Translated("vehicle_caracteristics_not_ok")).c_str());
         if (byPlate) {

@@ -1,8 +1,8 @@
 #include "stops/document_window.h"
 
-#include "host/texts.h"
 #include "host/corvane_globals.h"
 #include "host/pm_window.h"
+#include "host/texts.h"
 #include "settings/mod_data.h"
 
 DocumentWindow::DocumentWindow(std::string title, Ped* cardPed) : ped(cardPed) {

@@ -1,9 +1,9 @@
 #include "stops/escort.h"
 
-#include "bridge/command_ids.h"
-#include "host/texts.h"
 #include <string>
 #include <vector>
+#include "bridge/command_ids.h"
+#include "host/texts.h"
 
 #include "bridge/cleo_functions.h"
 #include "bridge/opcode_caller.h"
@@ -261,8 +261,8 @@ void Escort::EscortPed(Ped* ped) {
     const CVector position = ped->GetPosition();
     ped->SetPosition(CVector(position.x, position.y, position.z + 10.0f));
     int newHandle = -1;
-    CommandByID(Command::CREATE_CHAR, static_cast<int>(PEDTYPE_SPECIAL), model, position.x, position.y, position.z - 0.8f,
-                &newHandle);
+    CommandByID(Command::CREATE_CHAR, static_cast<int>(PEDTYPE_SPECIAL), model, position.x, position.y,
+                position.z - 0.8f, &newHandle);
     Ped* escorted = newHandle > 0 ? Peds::RegisterPed(newHandle) : nullptr;
     // The game may already have reported the new ped.
     if (escorted == nullptr && newHandle > 0) escorted = Peds::GetPed(newHandle);

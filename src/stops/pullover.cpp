@@ -1,11 +1,11 @@
 #include "stops/pullover.h"
 
-#include "bridge/command_ids.h"
-#include "host/texts.h"
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "bridge/command_ids.h"
+#include "host/texts.h"
 
 #include "audio/audio_collection.h"
 #include "bridge/cleo_functions.h"
@@ -45,9 +45,7 @@ const CRGBA SUSPECT_BLIP_COLOR = CRGBA(255, 0, 0, 255);
 
 int32_t s_aimingRefreshTimer = 0;
 
-
 void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(TranslateText(key), timeMs); }
-
 
 bool IsPlayerInAnyCar() { return IS_CHAR_IN_ANY_CAR(GetPlayerPed()); }
 

@@ -1,13 +1,13 @@
 // The stop menus of a stopped ped and a stopped vehicle, what each of their buttons does, moving
 // the stopped car aside and the tow truck. Part of Pullover.
-#include "bridge/command_ids.h"
-#include "host/texts.h"
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+#include "bridge/command_ids.h"
+#include "host/texts.h"
 
 #include "audio/audio_collection.h"
 #include "audio/radio_sounds.h"
@@ -64,9 +64,7 @@ const int TASK_RUNNING = 0;
 const int TASK_DONE = 1;
 const int TASK_FAILED = 2;
 
-
 void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(TranslateText(key), timeMs); }
-
 
 void RunGuarded(const char* what, const std::function<void()>& work) {
     try {
@@ -105,8 +103,7 @@ void AddPedButton(IWindow* window, const std::string& label, Ped* ped, std::func
     });
 }
 
-void AddVehicleButton(IWindow* window, const std::string& label, Vehicle* vehicle,
-                      std::function<void(Vehicle*)> work) {
+void AddVehicleButton(IWindow* window, const std::string& label, Vehicle* vehicle, std::function<void(Vehicle*)> work) {
     const int handle = vehicle->ref;
     AddButton(window, label, [vehicle, handle, work]() {
         if (!IsStillVehicle(vehicle, handle)) {
@@ -287,7 +284,7 @@ void LeaveWithTowedVehicle(TowJob job) {
     task->condition = [job]() {
         if (!IsStillVehicle(job.truck, job.truckRef)) return TASK_FAILED;
         return DistanceFromPed(GetPlayerPed(), job.truck->GetPosition()) > TOW_TRUCK_GONE_DISTANCE ? TASK_DONE
-                                                                                               : TASK_RUNNING;
+                                                                                                   : TASK_RUNNING;
     };
     task->onSuccess = [job]() {
         DestroyIfStill(job.towed, job.towedRef);
@@ -299,8 +296,8 @@ void LeaveWithTowedVehicle(TowJob job) {
 void OnTowTruckArrived(TowJob job) {
     TopMessage::ClearMessage();
     if (IsStillVehicle(job.towed, job.towedRef)) {
-        CommandByID(Command::ATTACH_CAR_TO_CAR, job.towedRef, job.truckRef, TOW_OFFSET.x, TOW_OFFSET.y, TOW_OFFSET.z, 0.0f, 0.0f,
-                    0.0f);
+        CommandByID(Command::ATTACH_CAR_TO_CAR, job.towedRef, job.truckRef, TOW_OFFSET.x, TOW_OFFSET.y, TOW_OFFSET.z,
+                    0.0f, 0.0f, 0.0f);
         job.towed->HideBlip();
     }
     LeaveWithTowedVehicle(job);
@@ -318,12 +315,13 @@ void DriveTowTruckIn(TowJob job) {
     task->onStart = [job]() {
         CommandByID(Command::SET_CAR_CRUISE_SPEED, job.truckRef, TOW_TRUCK_CRUISE_SPEED);
         CommandByID(Command::SET_CAR_DRIVING_STYLE, job.truckRef, TOW_TRUCK_DRIVING_STYLE);
-        CommandByID(Command::CAR_GOTO_COORDINATES, job.truckRef, job.meetingPoint.x, job.meetingPoint.y, job.meetingPoint.z);
+        CommandByID(Command::CAR_GOTO_COORDINATES, job.truckRef, job.meetingPoint.x, job.meetingPoint.y,
+                    job.meetingPoint.z);
     };
     task->condition = [job]() {
         if (!IsStillVehicle(job.truck, job.truckRef) || RadioWindow::m_cancelServices) return TASK_FAILED;
         return DistanceFromVehicle(job.truckRef, job.meetingPoint) < TOW_TRUCK_ARRIVAL_DISTANCE ? TASK_DONE
-                                                                                               : TASK_RUNNING;
+                                                                                                : TASK_RUNNING;
     };
     task->onSuccess = [job]() { OnTowTruckArrived(job); };
     task->onFailure = [job]() { OnTowTruckCancelled(job); };
@@ -346,7 +344,8 @@ void SpawnTowTruck(Vehicle* towed, int towedRef) {
     truck->ShowBlip(TOW_TRUCK_BLIP_COLOR);
 
     int driverRef = 0;
-    CommandByID(Command::CREATE_CHAR_INSIDE_CAR, truckRef, TOW_TRUCK_DRIVER_PED_TYPE, TOW_TRUCK_DRIVER_MODEL, &driverRef);
+    CommandByID(Command::CREATE_CHAR_INSIDE_CAR, truckRef, TOW_TRUCK_DRIVER_PED_TYPE, TOW_TRUCK_DRIVER_MODEL,
+                &driverRef);
     Peds::RegisterPed(driverRef);
 
     DriveTowTruckIn(TowJob{towed, towedRef, truck, truckRef, ClosestCarNode(player)});
@@ -398,8 +397,8 @@ void Pullover::AskVehicleToMoveToTheRight(Vehicle* vehicle) {
 
     const int handle = vehicle->ref;
     CVector target(0.0f, 0.0f, 0.0f);
-    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, handle, MOVE_RIGHT_OFFSET.x, MOVE_RIGHT_OFFSET.y, MOVE_RIGHT_OFFSET.z, &target.x, &target.y,
-                &target.z);
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, handle, MOVE_RIGHT_OFFSET.x, MOVE_RIGHT_OFFSET.y,
+                MOVE_RIGHT_OFFSET.z, &target.x, &target.y, &target.z);
     int sphere = 0;
     CommandByID(Command::ADD_SPHERE, target.x, target.y, target.z, MOVE_RIGHT_SPHERE_RADIUS, &sphere);
 
@@ -408,7 +407,8 @@ void Pullover::AskVehicleToMoveToTheRight(Vehicle* vehicle) {
     CommandByID(Command::SET_CAR_CRUISE_SPEED, handle, MOVE_RIGHT_CRUISE_SPEED);
     CommandByID(Command::CAR_GOTO_COORDINATES, handle, target.x, target.y, target.z);
 
-    CleoFunctions::AddWaitFunction(MOVE_RIGHT_SPHERE_TIME_MS, [sphere]() { CommandByID(Command::REMOVE_SPHERE, sphere); });
+    CleoFunctions::AddWaitFunction(MOVE_RIGHT_SPHERE_TIME_MS,
+                                   [sphere]() { CommandByID(Command::REMOVE_SPHERE, sphere); });
 }
 
 void Pullover::CallTowTruck(Vehicle* vehicle) {

@@ -1,8 +1,8 @@
 #include "stops/trunk.h"
 
+#include <algorithm>
 #include "bridge/command_ids.h"
 #include "host/texts.h"
-#include <algorithm>
 
 #include "bridge/cleo_functions.h"
 #include "bridge/model_loader.h"
@@ -123,7 +123,8 @@ void Trunk::RemovePed(int pedHandle) {
             Vehicle* vehicle = Vehicles::GetVehicle(vehicleRef);
             const CVector offset = vehicle != nullptr ? vehicle->escortOffset : CVector(0.0f, -4.0f, 0.0f);
             float x = 0.0f, y = 0.0f, z = 0.0f;
-            CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, vehicleRef, offset.x, offset.y, offset.z, &x, &y, &z);
+            CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, vehicleRef, offset.x, offset.y, offset.z, &x, &y,
+                        &z);
             ped->SetPosition(CVector(x, y, z));
         }
         BottomMessage::SetMessage("Retirado do porta-malas", 2000);

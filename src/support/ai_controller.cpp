@@ -84,8 +84,7 @@ void RunOne(PassState<Behaviour>& pass, Behaviour* behaviour) {
 
 // isOwnEntity tells whether the entity is still valid and still the one the behaviour was given.
 template <typename Entity, typename Behaviour, typename IsOwnEntity, typename Remove>
-void RunPass(std::map<Entity*, Behaviour*>& live, PassState<Behaviour>& pass, IsOwnEntity isOwnEntity,
-             Remove remove) {
+void RunPass(std::map<Entity*, Behaviour*>& live, PassState<Behaviour>& pass, IsOwnEntity isOwnEntity, Remove remove) {
     pass.snapshot.assign(live.begin(), live.end());
     pass.inPass = true;
     pass.attachedDuringPass.clear();

@@ -21,10 +21,9 @@ const int FLEE_WITHOUT_END = -1;
 const int FIND_TARGET_INTERVAL_MS = 3000;
 const float STOPPED_SPEED = 2.0f;
 const double BAIL_OUT_PLAYER_DISTANCE = 40.0;
-const int BAIL_OUT_CHANCE_LAST_ROLL = 19;   // rolls 0..19 of 0..99: one in five
+const int BAIL_OUT_CHANCE_LAST_ROLL = 19;  // rolls 0..19 of 0..99: one in five
 const double SURRENDER_COP_DISTANCE = 9.0;
 const int INVALID_VEHICLE_MESSAGE_MS = 5000;
-
 
 // An officer who can act: not dead and not lying injured.
 bool IsUsablePolice(Ped* ped) {

@@ -33,7 +33,7 @@ public:
     int GetClosestCop(float maxDistance);
 
 private:
-    int m_leaveVehicleListener = 0;   // 0 while not subscribed
+    int m_leaveVehicleListener = 0;  // 0 while not subscribed
 
     void OnPedLeftVehicle(int handle);
     void ForgetTargetOutOfReach(CVector suspectPosition);

@@ -23,7 +23,8 @@ const int PISTOL_AMMO = 100;
 void GivePistols(const std::vector<int>& handles) {
     for (int handle : handles) {
         // Loading takes frames; a suspect may be gone by then.
-        if (CommandByID(Command::DOES_CHAR_EXIST, handle)) CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, PISTOL_WEAPON, PISTOL_AMMO);
+        if (CommandByID(Command::DOES_CHAR_EXIST, handle))
+            CommandByID(Command::GIVE_WEAPON_TO_CHAR, handle, PISTOL_WEAPON, PISTOL_AMMO);
     }
 }
 
@@ -31,7 +32,8 @@ void GivePistols(const std::vector<int>& handles) {
 
 void Chase::Update() {
     for (size_t i = vehiclesInChase.size(); i-- > 0;) {
-        if (IsListedRecordLive(i) && Vehicles::IsValid(vehiclesInChase[i]) && CommandByID(Command::DOES_VEHICLE_EXIST, s_vehicleRefs[i]))
+        if (IsListedRecordLive(i) && Vehicles::IsValid(vehiclesInChase[i]) &&
+            CommandByID(Command::DOES_VEHICLE_EXIST, s_vehicleRefs[i]))
             continue;
         vehiclesInChase.erase(vehiclesInChase.begin() + static_cast<long>(i));
         s_vehicleRefs.erase(s_vehicleRefs.begin() + static_cast<long>(i));
@@ -81,7 +83,7 @@ int Chase::ReplaceDriver(Vehicle* vehicle, Ped* driver) {
     // Off the list before the record goes, so that no entry outlives it; the new driver is
     // listed with the other occupants.
     Criminals::RemoveCriminal(driver);
-    driver->DestroyImmediate();   // the old record is gone from here on
+    driver->DestroyImmediate();  // the old record is gone from here on
     return newRef;
 }
 

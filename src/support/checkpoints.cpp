@@ -15,7 +15,6 @@ const double kMoveTolerance = 0.5;
 // The tested point must come this much closer than the sphere's radius to count as inside.
 const float kEntryMargin = 0.8f;
 
-
 }  // namespace
 
 void Checkpoint::Update() {
@@ -70,10 +69,9 @@ Checkpoint* Checkpoints::CreateCheckpoint(CVector position) {
 
 void Checkpoints::DestroyCheckpoint(Checkpoint* checkpoint) {
     if (checkpoint == nullptr) return;
-    auto found = std::find_if(AllCheckpoints.begin(), AllCheckpoints.end(),
-                              [checkpoint](const std::unique_ptr<Checkpoint>& listed) {
-                                  return listed.get() == checkpoint;
-                              });
+    auto found =
+        std::find_if(AllCheckpoints.begin(), AllCheckpoints.end(),
+                     [checkpoint](const std::unique_ptr<Checkpoint>& listed) { return listed.get() == checkpoint; });
     // Only listed checkpoints are ours to free; anything else is ignored rather than freed twice.
     if (found == AllCheckpoints.end()) return;
     checkpoint->DestroyCheckpoint();

@@ -24,8 +24,6 @@ const double PICTURE_OPAQUE_DISTANCE = 15.0;
 const int PRISONER_REMOVAL_DELAY_MS = 3000;
 const int TRUNK_PED_REMOVAL_DELAY_MS = 2000;
 
-
-
 CVector VehiclePosition(int vehicle) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, vehicle, 0.0f, 0.0f, 0.0f, &x, &y, &z);
@@ -107,8 +105,8 @@ void PoliceBase::OnDraw() {
                               ? 255
                               : static_cast<uint8_t>((PICTURE_MAX_DISTANCE - distance) / 5.0 * 255.0);
     const MenuPoint screen = menuTrell->WorldToScreen(1, position.x, position.y, position.z);
-    menuTrell->DrawSprite(texturePoliceDP, CRGBA(255, 255, 255, alpha), screen.x - size / 2.0f,
-                          screen.y - size / 2.0f, size, size);
+    menuTrell->DrawSprite(texturePoliceDP, CRGBA(255, 255, 255, alpha), screen.x - size / 2.0f, screen.y - size / 2.0f,
+                          size, size);
 }
 
 void PoliceBase::OnEnterLeaveCriminalCheckpoint() {

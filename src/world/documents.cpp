@@ -24,13 +24,11 @@ uint32_t SeedFromUrandom() {
     try {
         std::random_device device("/dev/urandom");
         return device();
-    } catch (...) {
-    }
+    } catch (...) {}
     try {
         std::random_device device;
         return device();
-    } catch (...) {
-    }
+    } catch (...) {}
     return FallbackSeed();
 }
 
@@ -38,8 +36,7 @@ uint32_t SeedFromDefaultDevice() {
     try {
         std::random_device device;
         return device();
-    } catch (...) {
-    }
+    } catch (...) {}
     return FallbackSeed();
 }
 
@@ -52,9 +49,7 @@ std::mt19937& PlateEngine() {
     return engine;
 }
 
-int Uniform(std::mt19937& engine, int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(engine);
-}
+int Uniform(std::mt19937& engine, int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine); }
 
 // Digits drawn one by one, with a "-" after each group of the given sizes.
 template <size_t GroupCount>
@@ -127,9 +122,8 @@ std::string gerarValidadeCNH(int minYear, int maxYear) {
 }
 
 std::string randomPlate() {
-    static const char* const kPrefixes[20] = {"EGC", "BRA", "MNT", "CPU", "LVR", "SJP", "FGT",
-                                              "QXZ", "HJK", "VPE", "NDO", "RSC", "YAB", "ZGM",
-                                              "PQL", "TJS", "WFM", "LXN", "CBF", "GVN"};
+    static const char* const kPrefixes[20] = {"EGC", "BRA", "MNT", "CPU", "LVR", "SJP", "FGT", "QXZ", "HJK", "VPE",
+                                              "NDO", "RSC", "YAB", "ZGM", "PQL", "TJS", "WFM", "LXN", "CBF", "GVN"};
     std::mt19937& engine = PlateEngine();
     const int index = Uniform(engine, 0, 19);
     const int number = Uniform(engine, 0, 9999);
@@ -168,8 +162,4 @@ std::string randomRENAVAM() {
 }
 
 VehicleDocInfo::VehicleDocInfo()
-    : plate(randomPlate()),
-      chassis(randomVIN()),
-      renavam(randomRENAVAM()),
-      stolen(false),
-      docExpired(false) {}
+    : plate(randomPlate()), chassis(randomVIN()), renavam(randomRENAVAM()), stolen(false), docExpired(false) {}

@@ -55,7 +55,6 @@ int CurrentYear() {
     return local.tm_year + 1900;
 }
 
-
 void PlayHeldAnimation(int ped, const char* animation, const char* block, float blend, int lockFinalFrame) {
     CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);
 }
@@ -246,7 +245,8 @@ void Ped::EnterVehicle(int vehicleRef, int seatIndex) {
             if (seatIndex == 0) {
                 CommandByID(Command::TASK_ENTER_CAR_AS_DRIVER, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS);
             } else {
-                CommandByID(Command::TASK_ENTER_CAR_AS_PASSENGER, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS, seatIndex - 1);
+                CommandByID(Command::TASK_ENTER_CAR_AS_PASSENGER, pedRef, vehicleRef, VEHICLE_ENTRY_TIME_MS,
+                            seatIndex - 1);
             }
         });
 }
@@ -330,7 +330,7 @@ bool Ped::IsDeadOrInconcious() {
 void Ped::DestroyImmediate() {
     if (!CommandByID(Command::DOES_CHAR_EXIST, ref)) return;
     const int handle = ref;
-    Peds::RemovePed(handle);   // this record is gone from here on
+    Peds::RemovePed(handle);  // this record is gone from here on
     CommandByID(Command::DELETE_CHAR, handle);
 }
 
@@ -503,8 +503,7 @@ void Ped::UpdateBackCheckpoint() {
 void Ped::CreateWidget() {
     if (menuTrell == nullptr || modData == nullptr) return;
     const std::string texture = modData->GetFile("assets/widgets/widget_pullover.png");
-    widget = menuTrell->CreateWidget("", texture.c_str(), WIDGET_START_POSITION, WIDGET_START_POSITION,
-                                     WIDGET_SIZE);
+    widget = menuTrell->CreateWidget("", texture.c_str(), WIDGET_START_POSITION, WIDGET_START_POSITION, WIDGET_SIZE);
     if (widget == nullptr) return;
     widget->SetTouchFlag(true);
     widget->SetVisible(false);

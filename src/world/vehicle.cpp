@@ -76,8 +76,7 @@ Vehicle::~Vehicle() {
 void Vehicle::CreateWidget() {
     if (menuTrell == nullptr || modData == nullptr) return;
     const std::string texture = modData->GetFile("assets/widgets/widget_frisk_car.png");
-    widget = menuTrell->CreateWidget("", texture.c_str(), WIDGET_START_POSITION, WIDGET_START_POSITION,
-                                     WIDGET_SIZE);
+    widget = menuTrell->CreateWidget("", texture.c_str(), WIDGET_START_POSITION, WIDGET_START_POSITION, WIDGET_SIZE);
     if (widget == nullptr) return;
     widget->SetVisible(false);
     widget->SetTouchFlag(true);
@@ -165,7 +164,7 @@ std::vector<int> Vehicle::GetCurrentPassengers() {
     int seatCount = 0;
     CommandByID(Command::GET_MAXIMUM_NUMBER_OF_PASSENGERS, ref, &seatCount);
     for (int seat = 0; seat < seatCount; ++seat) {
-        if (CommandByID(Command::IS_CAR_PASSENGER_SEAT_FREE, ref, seat)) continue;   // the seat is free
+        if (CommandByID(Command::IS_CAR_PASSENGER_SEAT_FREE, ref, seat)) continue;  // the seat is free
         int passenger = 0;
         CommandByID(Command::GET_CHAR_IN_CAR_PASSENGER_SEAT, ref, seat, &passenger);
         passengers.push_back(passenger);
@@ -333,7 +332,7 @@ void Vehicle::DestroyImmediate() {
     if (!CommandByID(Command::DOES_VEHICLE_EXIST, ref)) return;
     const int handle = ref;
     CommandByID(Command::DELETE_CAR, handle);
-    Vehicles::RemoveVehicle(handle);   // this record is gone from here on
+    Vehicles::RemoveVehicle(handle);  // this record is gone from here on
 }
 
 void Vehicle::RemoveReferences() {
@@ -361,7 +360,8 @@ void Vehicle::UpdateEscortCheckpoint() {
         return;
     }
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, ref, escortOffset.x, escortOffset.y, escortOffset.z, &x, &y, &z);
+    CommandByID(Command::GET_OFFSET_FROM_CAR_IN_WORLD_COORDS, ref, escortOffset.x, escortOffset.y, escortOffset.z, &x,
+                &y, &z);
     const CVector trunkPoint(x, y, z);
     if (escortCheckpoint == nullptr) escortCheckpoint = Checkpoints::CreateCheckpoint(trunkPoint);
     escortCheckpoint->position = trunkPoint;

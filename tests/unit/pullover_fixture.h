@@ -3,10 +3,10 @@
 // records whose dispositions the test sets, and readers for the bottom line and the open windows.
 #pragma once
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "audio/audio_collection.h"
@@ -107,8 +107,8 @@ protected:
 
     // A tracked car with the given number of occupants (driver first), all with records, once the
     // car's own first look at its occupants is done; then every occupant gets the dispositions.
-    Vehicle* CarWithRecords(emu::game::Vec3 at, int occupantCount, bool willSurrender = true,
-                            bool willKillCops = false, int model = kFourSeatCar) {
+    Vehicle* CarWithRecords(emu::game::Vec3 at, int occupantCount, bool willSurrender = true, bool willKillCops = false,
+                            int model = kFourSeatCar) {
         const int car = game().CreateVehicle(model, at, 0.0f);
         for (int seat = 0; seat < occupantCount; ++seat) {
             const int ped = game().CreatePed(4, kMalePedModel, emu::game::Vec3{at.x + 3.0f, at.y, at.z});

@@ -49,7 +49,8 @@ protected:
         const int car = game().CreateVehicle(kFourSeatCar, position, 0.0f);
         occupants.clear();
         for (int seat = 0; seat <= passengers; ++seat) {
-            const int ped = game().CreatePed(4, kMalePedModel, emu::game::Vec3{position.x + 3.0f, position.y, position.z});
+            const int ped =
+                game().CreatePed(4, kMalePedModel, emu::game::Vec3{position.x + 3.0f, position.y, position.z});
             game().PutPedInVehicle(ped, car, seat);
             occupants.push_back(ped);
         }

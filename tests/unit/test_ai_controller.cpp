@@ -189,7 +189,7 @@ TEST_F(AIControllerTest, AVanishedPedsBehaviourIsDestroyedInTheNextPassAndOnlyTh
     RunBehaviours(33);
     ASSERT_EQ(Count("game update"), 1u);
 
-    game().DeletePed(deletedByGame->ref);      // the record stays until the game reports it
+    game().DeletePed(deletedByGame->ref);  // the record stays until the game reports it
     Peds::RemovePed(recordRemovedHandle);
     EXPECT_EQ(Count("game destroyed") + Count("record destroyed"), 0u) << "nothing happens before the pass";
 

@@ -1,6 +1,7 @@
 // Voice groups found on disk, random takes, waiting for a clip to end, and clip sequences.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "audio/audio_collection.h"
@@ -98,7 +98,7 @@ TEST_F(AudioTest, MissingBaseFileGivesNoTakes) {
     WriteWav(File("gone2.wav"), 50);
     EXPECT_TRUE(GetSoundVariants(File("gone.wav")).empty());
     EXPECT_EQ(ModLogLines(), (std::vector<std::string>{"I [Variants] Checking file: " + File("gone.wav"),
-                                                        "E [Variants] Base file NOT FOUND"}));
+                                                       "E [Variants] Base file NOT FOUND"}));
 }
 
 TEST_F(AudioTest, GroupLoadsEveryPlayableTakeAsTheRightKindOfClip) {
@@ -119,9 +119,9 @@ TEST_F(AudioTest, GroupLoadsEveryPlayableTakeAsTheRightKindOfClip) {
 
     std::vector<std::pair<std::string, bool>> clips;
     for (const auto& clip : menu().Clips()) clips.emplace_back(clip.path, clip.radio);
-    EXPECT_EQ(clips, (std::vector<std::pair<std::string, bool>>{
-                         {File("a.wav"), false}, {File("a3.wav"), false},
-                         {File("a.wav"), true}, {File("a3.wav"), true}}));
+    EXPECT_EQ(clips,
+              (std::vector<std::pair<std::string, bool>>{
+                  {File("a.wav"), false}, {File("a3.wav"), false}, {File("a.wav"), true}, {File("a3.wav"), true}}));
 }
 
 TEST_F(AudioTest, RandomTakeComesOnlyFromTheGroupAndReachesEveryTake) {
@@ -183,7 +183,7 @@ TEST_F(AudioTest, VoiceActionRunsOnceOnTheFrameTheClipEnds) {
     Frame(40);
     Frame(40);
     EXPECT_EQ(runs, 0);
-    Frame(40);   // 120 ms: the clip has ended
+    Frame(40);  // 120 ms: the clip has ended
     EXPECT_EQ(runs, 1);
     Frame(40);
     EXPECT_EQ(runs, 1);
@@ -251,11 +251,23 @@ TEST_F(AudioTest, InitializeCreatesTheNamedGroupsFromTheAssets) {
     AudioCollection::Initialize();
     for (const std::string& path : {rg, rg2, atm, clear}) fs::remove(path);
 
-    const std::vector<std::string> names = {
-        "ask_cnh", "ask_crlv", "ask_rg", "ask_to_move_vehicle_to_his_right", "callout_atm",
-        "callout_stolen_car", "drug_dealer", "exit_vehicle_hands_up", "free_ped", "plate_check",
-        "pull_over_ped", "pull_over_vehicle", "put_hands_behind", "put_hands_on_head",
-        "request_ambulance", "request_backup", "request_tow_truck"};
+    const std::vector<std::string> names = {"ask_cnh",
+                                            "ask_crlv",
+                                            "ask_rg",
+                                            "ask_to_move_vehicle_to_his_right",
+                                            "callout_atm",
+                                            "callout_stolen_car",
+                                            "drug_dealer",
+                                            "exit_vehicle_hands_up",
+                                            "free_ped",
+                                            "plate_check",
+                                            "pull_over_ped",
+                                            "pull_over_vehicle",
+                                            "put_hands_behind",
+                                            "put_hands_on_head",
+                                            "request_ambulance",
+                                            "request_backup",
+                                            "request_tow_truck"};
     std::vector<std::string> created;
     for (const auto& entry : g_audioGroups) created.push_back(entry.first);
     EXPECT_EQ(created, names);
@@ -272,8 +284,8 @@ TEST_F(AudioTest, InitializeCreatesTheNamedGroupsFromTheAssets) {
 
     std::vector<std::pair<std::string, bool>> clips;
     for (const auto& clip : menu().Clips()) clips.emplace_back(clip.path, clip.radio);
-    EXPECT_EQ(clips, (std::vector<std::pair<std::string, bool>>{
-                         {clear, false}, {rg, false}, {rg2, false}, {atm, true}}));
+    EXPECT_EQ(clips,
+              (std::vector<std::pair<std::string, bool>>{{clear, false}, {rg, false}, {rg2, false}, {atm, true}}));
 }
 
 TEST_F(AudioTest, SequencePlaysItsClipsInTurnAndIsDestroyedWhenDone) {
@@ -288,13 +300,16 @@ TEST_F(AudioTest, SequencePlaysItsClipsInTurnAndIsDestroyedWhenDone) {
     sequence->Play();
     EXPECT_EQ(StartedPaths(), (std::vector<std::string>{File("s1.wav")}));
 
-    auto frame = []() { emu::menu::AdvanceAudio(60); AudioSequence::ProcessAudios(); };
+    auto frame = []() {
+        emu::menu::AdvanceAudio(60);
+        AudioSequence::ProcessAudios();
+    };
     frame();
     EXPECT_EQ(StartedPaths().size(), 1u);
-    frame();   // the first clip ended: the second starts
+    frame();  // the first clip ended: the second starts
     EXPECT_EQ(StartedPaths(), (std::vector<std::string>{File("s1.wav"), File("s2.wav")}));
     frame();
-    frame();   // the second ended: finished, still listed until the next pass
+    frame();  // the second ended: finished, still listed until the next pass
     EXPECT_TRUE(sequence->Finished());
     EXPECT_EQ(g_audioSequences.size(), 1u);
     frame();
@@ -304,7 +319,7 @@ TEST_F(AudioTest, SequencePlaysItsClipsInTurnAndIsDestroyedWhenDone) {
 TEST_F(AudioTest, EmptySequenceIsFinishedAndRemovedAtTheNextPass) {
     auto* empty = new AudioSequence();
     EXPECT_TRUE(empty->Finished());
-    empty->Play();   // nothing to play
+    empty->Play();  // nothing to play
     WriteWav(File("k.wav"), 1000);
     auto* running = new AudioSequence({menu().LoadAudio(File("k.wav").c_str())});
     running->Play();

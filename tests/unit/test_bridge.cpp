@@ -132,34 +132,54 @@ float g_result2 = 0.0f;
 
 INSTANTIATE_TEST_SUITE_P(
     Bridge, EncodingTableTest,
-    ::testing::Values(
-        EncodingCase{"PlayerPed", [] { CommandByID(0x01F5, 0, &g_result0); }, "F5010100000000030000"},
-        EncodingCase{"RequestAnimationBlock", [] { CommandByID(0x04ED, "GANGS"); },
-                     "ED040E0547414E4753"},
-        EncodingCase{"OffsetFromPed",
-                     [] { CommandByID(0x04C4, 1025, 0.0f, 0.0f, 0.0f, &g_result1, &g_result2, &g_result1); },
-                     "C404" "01" + LittleEndian(1025, 4) + "0600000000" "0600000000" "0600000000"
-                     "030000" "030100" "030200"},
-        EncodingCase{"EmptyText", [] { CommandByID(0x04ED, ""); }, "ED040E00"},
-        EncodingCase{"BoolTrue", [] { CommandByID(0x0526, 1025, true); },
-                     "2605" "01" + LittleEndian(1025, 4) + "0101000000"},
-        EncodingCase{"BoolFalse", [] { CommandByID(0x0526, 1025, false); },
-                     "2605" "01" + LittleEndian(1025, 4) + "0100000000"},
-        EncodingCase{"NegativeIntAndFloat", [] { CommandByID(0x00AD, -1, -2.5f); },
-                     "AD00" "01FFFFFFFF" "06" + FloatBits(-2.5f)},
-        EncodingCase{"DoubleIsSentAsFloat", [] { CommandByID(0x00AD, 7, 20.0); },
-                     "AD00" "0107000000" "06" + FloatBits(20.0f)},
-        EncodingCase{"NoArguments", [] { CommandByID(0x03AC); }, "AC03"}),
+    ::testing::Values(EncodingCase{"PlayerPed", [] { CommandByID(0x01F5, 0, &g_result0); }, "F5010100000000030000"},
+                      EncodingCase{"RequestAnimationBlock", [] { CommandByID(0x04ED, "GANGS"); }, "ED040E0547414E4753"},
+                      EncodingCase{
+                          "OffsetFromPed",
+                          [] { CommandByID(0x04C4, 1025, 0.0f, 0.0f, 0.0f, &g_result1, &g_result2, &g_result1); },
+                          "C404"
+                          "01" +
+                              LittleEndian(1025, 4) +
+                              "0600000000"
+                              "0600000000"
+                              "0600000000"
+                              "030000"
+                              "030100"
+                              "030200"},
+                      EncodingCase{"EmptyText", [] { CommandByID(0x04ED, ""); }, "ED040E00"},
+                      EncodingCase{"BoolTrue", [] { CommandByID(0x0526, 1025, true); },
+                                   "2605"
+                                   "01" +
+                                       LittleEndian(1025, 4) + "0101000000"},
+                      EncodingCase{"BoolFalse", [] { CommandByID(0x0526, 1025, false); },
+                                   "2605"
+                                   "01" +
+                                       LittleEndian(1025, 4) + "0100000000"},
+                      EncodingCase{"NegativeIntAndFloat", [] { CommandByID(0x00AD, -1, -2.5f); },
+                                   "AD00"
+                                   "01FFFFFFFF"
+                                   "06" +
+                                       FloatBits(-2.5f)},
+                      EncodingCase{"DoubleIsSentAsFloat", [] { CommandByID(0x00AD, 7, 20.0); },
+                                   "AD00"
+                                   "0107000000"
+                                   "06" +
+                                       FloatBits(20.0f)},
+                      EncodingCase{"NoArguments", [] { CommandByID(0x03AC); }, "AC03"}),
     [](const ::testing::TestParamInfo<EncodingCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(BridgeEncodingTest, ResultsTakeLocalsInArgumentOrderWhereverTheyStand) {
     int first = 0;
     float second = 0.0f;
-    FakeProcessor::writes = {{0, 11u}, {1, 0x40490FDBu}};   // 11 and pi
+    FakeProcessor::writes = {{0, 11u}, {1, 0x40490FDBu}};  // 11 and pi
     CommandByID(0x1234, &first, 5, 1.5f, &second);
 
     EXPECT_EQ(FakeProcessor::bytes,
-              "3412" "030000" "0105000000" "06" + FloatBits(1.5f) + "030100");
+              "3412"
+              "030000"
+              "0105000000"
+              "06" +
+                  FloatBits(1.5f) + "030100");
     EXPECT_EQ(OpcodeCaller::g_nVarsCount, 2);
     EXPECT_EQ(first, 11);
     EXPECT_FLOAT_EQ(second, 3.14159265f);
@@ -207,7 +227,10 @@ TEST_F(BridgeEncodingTest, EveryCommandStartsFromClearedLocals) {
     FakeProcessor::writes = {};
     CommandByID(0x00DF, 1025);
     for (int32_t local : FakeProcessor::localsAtEntry) EXPECT_EQ(local, 0);
-    EXPECT_EQ(FakeProcessor::bytes, "DF00" "01" + LittleEndian(1025, 4));
+    EXPECT_EQ(FakeProcessor::bytes,
+              "DF00"
+              "01" +
+                  LittleEndian(1025, 4));
 }
 
 TEST_F(BridgeEncodingTest, DebugLineIsWrittenOnlyWhenSwitchedOnAndAfterTheCommand) {
@@ -252,7 +275,10 @@ TEST_P(RefusalTableTest, IsNotSentAndWritesNoResult) {
     // The next command is encoded from a clean state and runs.
     EXPECT_TRUE(CommandByID(0x056D, 1025));
     EXPECT_EQ(FakeProcessor::calls, 1);
-    EXPECT_EQ(FakeProcessor::bytes, "6D05" "01" + LittleEndian(1025, 4));
+    EXPECT_EQ(FakeProcessor::bytes,
+              "6D05"
+              "01" +
+                  LittleEndian(1025, 4));
 }
 
 const std::string kText256(256, 'a');
@@ -260,22 +286,20 @@ const std::string kText255(255, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
     Bridge, RefusalTableTest,
-    ::testing::Values(
-        RefusalCase{"TextOver255Bytes",
-                    [](int& result) { return CommandByID(0x04ED, kText256.c_str(), &result); }, "255"},
-        RefusalCase{"BufferOverflow",
-                    [](int& result) {
-                        return CommandByID(0x04ED, &result, kText255.c_str(), kText255.c_str());
-                    },
-                    "512"},
-        RefusalCase{"NineteenResults",
-                    [](int& result) {
-                        int r[18] = {};
-                        return CommandByID(0x04ED, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7],
-                                           &r[8], &r[9], &r[10], &r[11], &r[12], &r[13], &r[14], &r[15],
-                                           &r[16], &r[17], &result);
-                    },
-                    "18"}),
+    ::testing::Values(RefusalCase{"TextOver255Bytes",
+                                  [](int& result) { return CommandByID(0x04ED, kText256.c_str(), &result); }, "255"},
+                      RefusalCase{
+                          "BufferOverflow",
+                          [](int& result) { return CommandByID(0x04ED, &result, kText255.c_str(), kText255.c_str()); },
+                          "512"},
+                      RefusalCase{"NineteenResults",
+                                  [](int& result) {
+                                      int r[18] = {};
+                                      return CommandByID(0x04ED, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7],
+                                                         &r[8], &r[9], &r[10], &r[11], &r[12], &r[13], &r[14], &r[15],
+                                                         &r[16], &r[17], &result);
+                                  },
+                                  "18"}),
     [](const ::testing::TestParamInfo<RefusalCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(BridgeEncodingTest, LimitsThemselvesAreAccepted) {
@@ -288,8 +312,8 @@ TEST_F(BridgeEncodingTest, LimitsThemselvesAreAccepted) {
 
     int r[18] = {};
     FakeProcessor::writes = {{17, 17u}};
-    CommandByID(0x04ED, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8], &r[9], &r[10],
-                &r[11], &r[12], &r[13], &r[14], &r[15], &r[16], &r[17]);
+    CommandByID(0x04ED, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8], &r[9], &r[10], &r[11], &r[12],
+                &r[13], &r[14], &r[15], &r[16], &r[17]);
     EXPECT_EQ(FakeProcessor::calls, 2);
     EXPECT_EQ(r[17], 17);
     EXPECT_TRUE(ErrorLines().empty());
@@ -302,8 +326,7 @@ TEST(ScriptRecordTest, IsPreparedAtLoadWithNameAndPresetBytesOnly) {
     EXPECT_EQ(bytes[291], 1);
     for (size_t offset = 0; offset < sizeof(ScriptRecord); ++offset) {
         const bool setByTheMod = (offset >= 16 && offset < 24) || (offset >= 32 && offset < 40) ||
-                                 (offset >= 108 && offset < 180) || offset == 277 || offset == 281 ||
-                                 offset == 291;
+                                 (offset >= 108 && offset < 180) || offset == 277 || offset == 281 || offset == 291;
         if (!setByTheMod) {
             EXPECT_EQ(bytes[offset], 0) << "offset " << offset;
         }

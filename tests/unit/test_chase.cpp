@@ -52,7 +52,8 @@ TEST_F(ChaseTest, TheDriverIsReplacedByANewPedWithTheSameIdentityAndDocuments) {
     knife->name = "knife";
     oldDriver->inventory.items.push_back(InventoryItem{knife, 2});
     const std::string name = oldDriver->name, rg = oldDriver->rg, cpf = oldDriver->cpf;
-    const std::string birth = oldDriver->birthDate, category = oldDriver->cnhCategory, validity = oldDriver->cnhValidity;
+    const std::string birth = oldDriver->birthDate, category = oldDriver->cnhCategory,
+                      validity = oldDriver->cnhValidity;
     const bool wanted = oldDriver->wantedByJustice;
     SetDispositions(oldDriver, false, false);
     const int oldHandle = occupants[0];
@@ -114,7 +115,8 @@ TEST_F(ChaseTest, TheCarIsOrderedToFleeAtTheConfiguredSpeed) {
 
     Chase::StartChaseWithVehicle(Vehicles::GetVehicle(car));
     const std::string carArgument = "car=" + std::to_string(car);
-    EXPECT_EQ(ArgumentsSince(mark, 0x09C9), (std::vector<std::string>{"ped=" + std::to_string(occupants[0]) + " " + carArgument}));
+    EXPECT_EQ(ArgumentsSince(mark, 0x09C9),
+              (std::vector<std::string>{"ped=" + std::to_string(occupants[0]) + " " + carArgument}));
     EXPECT_EQ(ArgumentsSince(mark, 0x00AE), (std::vector<std::string>{carArgument + " style=2"}));
     EXPECT_EQ(ArgumentsSince(mark, 0x00A8), (std::vector<std::string>{carArgument}));
     EXPECT_EQ(ArgumentsSince(mark, 0x00AD), (std::vector<std::string>{carArgument + " speed=37.00"}));
@@ -173,7 +175,7 @@ TEST_F(ChaseTest, TheListDropsVehiclesThatAreGoneAndKeepsTheRestInOrder) {
     Chase::StartChaseWithVehicle(vehicleA);
     EXPECT_EQ(Chase::vehiclesInChase, (std::vector<Vehicle*>{vehicleA, vehicleB, vehicleC, vehicleA}));
 
-    game().DeleteVehicle(carB);   // the record stays until the game reports it
+    game().DeleteVehicle(carB);  // the record stays until the game reports it
     Chase::Update();
     EXPECT_EQ(Chase::vehiclesInChase, (std::vector<Vehicle*>{vehicleA, vehicleC, vehicleA}));
     EXPECT_FALSE(Chase::IsVehicleRunningFromCops(vehicleB));

@@ -28,8 +28,8 @@ protected:
 
     static bool SphereAt(const CVector& position, float radius) {
         for (const auto& sphere : Spheres()) {
-            if (sphere.position.x == position.x && sphere.position.y == position.y &&
-                sphere.position.z == position.z && sphere.radius == radius)
+            if (sphere.position.x == position.x && sphere.position.y == position.y && sphere.position.z == position.z &&
+                sphere.radius == radius)
                 return true;
         }
         return false;
@@ -91,8 +91,8 @@ TEST_F(CheckpointTest, SphereShownWithin100MetresOfThePlayer) {
 }
 
 TEST_F(CheckpointTest, SphereRemovedWhenThePlayerGoesBeyond100MetresAndBackAgain) {
-    Checkpoint* checkpoint = PlacedCheckpoint(CVector(200.0f, 200.0f, 10.0f));   // 100.0 m away
-    PlacePlayer(CVector(99.9f, 200.0f, 10.0f));                                     // 100.1 m
+    Checkpoint* checkpoint = PlacedCheckpoint(CVector(200.0f, 200.0f, 10.0f));  // 100.0 m away
+    PlacePlayer(CVector(99.9f, 200.0f, 10.0f));                                 // 100.1 m
     checkpoint->Update();
     EXPECT_EQ(checkpoint->handle, -1);
     EXPECT_TRUE(Spheres().empty());
@@ -140,8 +140,8 @@ TEST_F(CheckpointTest, EntryWithinRadiusLessPointEightOfThePlacedSphere) {
         float offset;
         bool inside;
     };
-    const Case cases[] = {{2.0f, 1.2f, true}, {2.0f, 1.25f, false}, {2.0f, 0.0f, true},
-                          {5.0f, 4.2f, true}, {5.0f, 4.25f, false}};
+    const Case cases[] = {
+        {2.0f, 1.2f, true}, {2.0f, 1.25f, false}, {2.0f, 0.0f, true}, {5.0f, 4.2f, true}, {5.0f, 4.25f, false}};
     for (const Case& c : cases) {
         Checkpoint* checkpoint = Checkpoints::CreateCheckpoint(CVector(150.0f, 200.0f, 10.0f));
         checkpoint->radius = c.radius;

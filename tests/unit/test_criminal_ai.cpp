@@ -132,7 +132,7 @@ TEST_F(CriminalAITest, AVanishedBackupCarIsSkippedAndReportedOnlyByTheClosestOff
     AICriminal* ai = SuspectOnFoot(false, false);
     PlacePlayer(Offset(kSpot, 20.0f));
     const int officer = BackupOfficerAt(Offset(kSpot, 0.0f, 5.0f));
-    game().DeleteVehicle(BackupUnits::backupVehicles[0]->ref);   // the record stays for now
+    game().DeleteVehicle(BackupUnits::backupVehicles[0]->ref);  // the record stays for now
 
     ai->FindTarget();
     EXPECT_EQ(ai->targetRef, Player());
@@ -182,7 +182,7 @@ TEST_F(CriminalAITest, ATargetIsDroppedOnlyWhenStrictlyFartherThanThirtyMetres) 
               (std::vector<std::string>{"ped=" + std::to_string(suspect->ref) + " threat=" + std::to_string(Player()) +
                                         " radius=30.00 time=-1"}));
 
-    ai->targetRef = ai->lastTargetRef = 30000;   // a ped that does not exist
+    ai->targetRef = ai->lastTargetRef = 30000;  // a ped that does not exist
     RunBehaviours(33);
     EXPECT_EQ(ai->targetRef, -1);
 }
@@ -197,13 +197,14 @@ TEST_F(CriminalAITest, TheActionFollowsTheDispositionsTargetAndSeat) {
         bool hasTarget;
         bool inCar;
         bool stopped;
-        uint16_t opcode;       // 0: nothing issued
-        const char* rest;      // the arguments after the suspect's own
+        uint16_t opcode;   // 0: nothing issued
+        const char* rest;  // the arguments after the suspect's own
         bool done;
     };
     const Case cases[] = {
         {"no target, on foot", false, false, false, false, false, 0x05DD, "threat=PLAYER radius=30.00 time=-1", true},
-        {"no target, on foot, gives up", true, false, false, false, false, 0x05DD, "threat=PLAYER radius=30.00 time=-1", true},
+        {"no target, on foot, gives up", true, false, false, false, false, 0x05DD, "threat=PLAYER radius=30.00 time=-1",
+         true},
         {"target, kills cops", false, true, true, false, false, 0x05E2, "target=PLAYER", true},
         {"target, neither", false, false, true, false, false, 0x05DD, "threat=PLAYER radius=200.00 time=-1", true},
         {"target, gives up", true, false, true, false, false, 0, "", true},
@@ -235,7 +236,8 @@ TEST_F(CriminalAITest, TheActionFollowsTheDispositionsTargetAndSeat) {
         } else {
             std::string rest = c.rest;
             rest.replace(rest.find("PLAYER"), 6, std::to_string(Player()));
-            EXPECT_EQ(ArgumentsSince(mark, c.opcode), (std::vector<std::string>{"ped=" + std::to_string(suspect->ref) + " " + rest}));
+            EXPECT_EQ(ArgumentsSince(mark, c.opcode),
+                      (std::vector<std::string>{"ped=" + std::to_string(suspect->ref) + " " + rest}));
             EXPECT_EQ(issued.size(), 1u);
         }
         EXPECT_TRUE(Logged("AICriminal: DoAction"));
@@ -310,7 +312,7 @@ TEST_F(CriminalAITest, AHaltedFleeingCarGivesOneChanceToBailOutAfterTheMinimumTi
         }
         AICriminal* ai = CriminalAIOf(Peds::GetPed(occupants[0]));
         SetReportedSpeed(car, 10.0f);
-        RunBehaviours(100, 20);   // two seconds on the move
+        RunBehaviours(100, 20);  // two seconds on the move
         EXPECT_FALSE(ai->carStopped);
         const Vec3 driverAt = game().PedPosition(occupants[0]);
         PlacePlayer(Offset(driverAt, c.playerDistance));
@@ -365,7 +367,7 @@ TEST_F(CriminalAITest, ACarThatStaysHaltedGivesNoFurtherChanceButEachNewHaltDoes
     }
     EXPECT_TRUE(ArgumentsSince(mark, 0x0633).empty()) << "one chance per halt";
 
-    SetReportedSpeed(car, 2.0f);   // 2.0 is moving
+    SetReportedSpeed(car, 2.0f);  // 2.0 is moving
     RunBehaviours(100);
     srand(bail);
     SetReportedSpeed(car, 0.0f);

@@ -108,7 +108,7 @@ TEST_F(CriminalsTest, ANewRecordAtAFreedSuspectsAddressIsNoSuspect) {
     Ped* suspect = NewPed(10.0f);
     Criminals::AddCriminal(suspect);
     Peds::RemovePed(suspect->ref);
-    Ped* successor = NewPed(12.0f);   // may take the freed address
+    Ped* successor = NewPed(12.0f);  // may take the freed address
     ASSERT_NE(successor, nullptr);
     EXPECT_FALSE(Criminals::IsCriminal(successor));
 

@@ -68,8 +68,7 @@ protected:
         return ped;
     }
 
-    static VehicleDocInfo Docs(const char* plate, const char* chassis, const char* renavam, bool stolen,
-                               bool expired) {
+    static VehicleDocInfo Docs(const char* plate, const char* chassis, const char* renavam, bool stolen, bool expired) {
         VehicleDocInfo docs;
         docs.plate = plate;
         docs.chassis = chassis;
@@ -101,8 +100,12 @@ protected:
         return rows;
     }
 
-    static std::string ButtonRow(const std::string& text) { return std::string(RowKindName(RowKind::Button)) + ": " + text; }
-    static std::string TextRow(const std::string& text) { return std::string(RowKindName(RowKind::Text)) + ": " + text; }
+    static std::string ButtonRow(const std::string& text) {
+        return std::string(RowKindName(RowKind::Button)) + ": " + text;
+    }
+    static std::string TextRow(const std::string& text) {
+        return std::string(RowKindName(RowKind::Text)) + ": " + text;
+    }
 
     static std::string BottomLine() {
         const emu::menu::Element* line = menu().FindElement("bottomMessage");
@@ -360,9 +363,9 @@ TEST_F(DocumentTest, TheOfficerSeesTheMountedPlateAndTheCrlvCarriesTheRegistered
     EXPECT_EQ(seen.title, Text("window_vehicle"));
     EXPECT_EQ(seen.width, 800.0f);
     EXPECT_EQ(seen.headerColor.ToInt(), CRGBA(0, 150, 255, 255).ToInt());
-    EXPECT_EQ(Rows(seen), (std::vector<std::string>{TextRow("- Placa: XYZ 9876"), TextRow("- Cor: ?"),
-                                                     ButtonRow(Text("check_vehicle_by_plate")),
-                                                     ButtonRow("~y~" + Text("close"))}));
+    EXPECT_EQ(Rows(seen),
+              (std::vector<std::string>{TextRow("- Placa: XYZ 9876"), TextRow("- Cor: ?"),
+                                        ButtonRow(Text("check_vehicle_by_plate")), ButtonRow("~y~" + Text("close"))}));
     ASSERT_TRUE(menu().PressButton("close"));
     EXPECT_EQ(OpenWindowsNamed("Vehicle"), 0u);
     EXPECT_EQ(PlateTakesStarted(), 0u);
@@ -373,9 +376,8 @@ TEST_F(DocumentTest, TheOfficerSeesTheMountedPlateAndTheCrlvCarriesTheRegistered
     EXPECT_EQ(crlv.title, Text("window_vehicle_results"));
     EXPECT_EQ(crlv.width, 800.0f);
     EXPECT_EQ(Rows(crlv), (std::vector<std::string>{TextRow("Placa: ABC 1234"), TextRow("RENAVAM: 12345678903"),
-                                                     TextRow("Chassi: 9BDAAAAAAAAAAAAAA"),
-                                                     TextRow("CPF: 123.456.789-01"),
-                                                     ButtonRow("~y~" + Text("close"))}));
+                                                    TextRow("Chassi: 9BDAAAAAAAAAAAAAA"),
+                                                    TextRow("CPF: 123.456.789-01"), ButtonRow("~y~" + Text("close"))}));
     ASSERT_TRUE(menu().PressButton("close"));
     EXPECT_EQ(OpenWindowsNamed("Vehicle"), 0u);
 }
@@ -419,12 +421,11 @@ TEST_P(RegularPlateTest, ThePlateCheckPlaysTheRadioAnswerThenShowsTheRegistratio
     ASSERT_TRUE(menu().FindWindow("Vehicle", result));
     EXPECT_EQ(result.title, Text("window_vehicle_results"));
     EXPECT_EQ(result.width, 800.0f);
-    EXPECT_EQ(Rows(result),
-              (std::vector<std::string>{TextRow("- Placa: DEF 5678"), TextRow("- Chassi: 9BDCCCCCCCCCCCCCC"),
-                                        TextRow("- " + Text(c.stolen ? "vehicle_stolen" : "vehicle_not_stolen")),
-                                        TextRow("- " + Text(c.expired ? "vehicle_doc_expired" : "vehicle_doc_ok")),
-                                        TextRow("- " + Text("vehicle_caracteristics_ok")),
-                                        ButtonRow("~y~" + Text("close"))}));
+    EXPECT_EQ(Rows(result), (std::vector<std::string>{
+                                TextRow("- Placa: DEF 5678"), TextRow("- Chassi: 9BDCCCCCCCCCCCCCC"),
+                                TextRow("- " + Text(c.stolen ? "vehicle_stolen" : "vehicle_not_stolen")),
+                                TextRow("- " + Text(c.expired ? "vehicle_doc_expired" : "vehicle_doc_ok")),
+                                TextRow("- " + Text("vehicle_caracteristics_ok")), ButtonRow("~y~" + Text("close"))}));
     ASSERT_TRUE(menu().PressButton("close"));
     EXPECT_EQ(OpenWindowsNamed("Vehicle"), 0u);
 }
@@ -446,12 +447,11 @@ TEST_F(DocumentTest, ASwappedPlateShowsACleanRegistrationThatDoesNotFitAndTheCha
 
     WindowView byPlate;
     ASSERT_TRUE(menu().FindWindow("Vehicle", byPlate));
-    EXPECT_EQ(Rows(byPlate),
-              (std::vector<std::string>{TextRow("- Placa: XYZ 9876"), TextRow("- Chassi: 9BDBBBBBBBBBBBBBB"),
-                                        TextRow("- " + Text("vehicle_not_stolen")), TextRow("- " + Text("vehicle_doc_ok")),
-                                        TextRow("- ~r~" + Text("vehicle_caracteristics_not_ok")),
-                                        ButtonRow(Text("check_vehicle_by_chassis")),
-                                        ButtonRow("~y~" + Text("close"))}));
+    EXPECT_EQ(Rows(byPlate), (std::vector<std::string>{
+                                 TextRow("- Placa: XYZ 9876"), TextRow("- Chassi: 9BDBBBBBBBBBBBBBB"),
+                                 TextRow("- " + Text("vehicle_not_stolen")), TextRow("- " + Text("vehicle_doc_ok")),
+                                 TextRow("- ~r~" + Text("vehicle_caracteristics_not_ok")),
+                                 ButtonRow(Text("check_vehicle_by_chassis")), ButtonRow("~y~" + Text("close"))}));
 
     const size_t takes = PlateTakesStarted();
     ASSERT_TRUE(menu().PressButton("check_vehicle_by_chassis"));
@@ -465,10 +465,10 @@ TEST_F(DocumentTest, ASwappedPlateShowsACleanRegistrationThatDoesNotFitAndTheCha
     ASSERT_TRUE(menu().FindWindow("Vehicle", byChassis));
     EXPECT_EQ(byChassis.title, Text("window_vehicle_results"));
     EXPECT_EQ(Rows(byChassis),
-              (std::vector<std::string>{TextRow("- Placa: ABC 1234"), TextRow("- Chassi: 9BDAAAAAAAAAAAAAA"),
-                                        TextRow("- " + Text("vehicle_stolen")), TextRow("- " + Text("vehicle_doc_expired")),
-                                        TextRow("- ~r~" + Text("vehicle_caracteristics_not_ok")),
-                                        ButtonRow("~y~" + Text("close"))}));
+              (std::vector<std::string>{
+                  TextRow("- Placa: ABC 1234"), TextRow("- Chassi: 9BDAAAAAAAAAAAAAA"),
+                  TextRow("- " + Text("vehicle_stolen")), TextRow("- " + Text("vehicle_doc_expired")),
+                  TextRow("- ~r~" + Text("vehicle_caracteristics_not_ok")), ButtonRow("~y~" + Text("close"))}));
     EXPECT_EQ(PlateTakesStarted(), takes) << "the chassis check has no radio answer";
 }
 
@@ -526,7 +526,7 @@ TEST_F(DocumentTest, ARadioAnswerCutsTheCurrentRadioClipAndPlaysUnattachedAtFull
 
     emu::menu::ClipView cut, answer;
     for (const auto& clip : menu().Clips()) {
-        if (!clip.radio) continue;   // the voice group holds clips of the same takes
+        if (!clip.radio) continue;  // the voice group holds clips of the same takes
         if (clip.path == firstPath) cut = clip;
         if (clip.path == secondPath) answer = clip;
     }

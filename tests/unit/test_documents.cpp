@@ -170,8 +170,7 @@ TEST(LicenceCategory, LettersOrderedNeverEmptyAndCdeOnlyAfterB) {
     EXPECT_GT(counts["A"], 0);
     EXPECT_GT(counts["B"], 0);
     EXPECT_GT(counts["AB"], 0);
-    EXPECT_GT(counts["BD"] + counts["ABD"] + counts["BE"] + counts["ABE"], 0)
-        << "D and E are rolled separately from C";
+    EXPECT_GT(counts["BD"] + counts["ABD"] + counts["BE"] + counts["ABE"], 0) << "D and E are rolled separately from C";
     // Expected shares: A 50 %, B 95 %, C 0.9 x 8 %, D and E 0.9 x 3 % each.
     EXPECT_NEAR(withA / double(draws), 0.50, 0.01);
     EXPECT_NEAR(withB / double(draws), 0.95, 0.005);
@@ -226,9 +225,8 @@ TEST(LicenceValidity, ReversedRangeDoesNotDivideByZero) {
 // ---- plate and chassis ----
 
 TEST(Plate, PrefixFromTheListSpaceAndFourDigits) {
-    const std::set<std::string> prefixes = {"EGC", "BRA", "MNT", "CPU", "LVR", "SJP", "FGT",
-                                            "QXZ", "HJK", "VPE", "NDO", "RSC", "YAB", "ZGM",
-                                            "PQL", "TJS", "WFM", "LXN", "CBF", "GVN"};
+    const std::set<std::string> prefixes = {"EGC", "BRA", "MNT", "CPU", "LVR", "SJP", "FGT", "QXZ", "HJK", "VPE",
+                                            "NDO", "RSC", "YAB", "ZGM", "PQL", "TJS", "WFM", "LXN", "CBF", "GVN"};
     std::set<std::string> seenPrefixes;
     bool sawLeadingZero = false;
     std::set<std::string> plates;

@@ -197,8 +197,8 @@ TEST_F(GameTest, WellKnownEncodingsDecodeToTheirArguments) {
     EXPECT_TRUE(commands[0].hadEffect);
     EXPECT_EQ(commands[1].arguments, "block=\"GANGS\"");
     EXPECT_EQ(commands[2].opcode, 0x04C4);
-    EXPECT_EQ(commands[2].arguments, "ped=" + std::to_string(player) +
-                                         " dx=0.00 dy=0.00 dz=0.00 -> x=10.50 y=-20.25 z=13.00");
+    EXPECT_EQ(commands[2].arguments,
+              "ped=" + std::to_string(player) + " dx=0.00 dy=0.00 dz=0.00 -> x=10.50 y=-20.25 z=13.00");
     EXPECT_EQ(commands[2].bytesHex, Hex(offset.Data()));
     EXPECT_EQ(game().CommandsExecuted(), 3u);
 }
@@ -208,14 +208,15 @@ struct RefusedCase {
     Bytes command;
     uint16_t opcode;
     const char* reasonPart;
-    size_t bytesShown;   // how many of the command's bytes the error quotes
+    size_t bytesShown;  // how many of the command's bytes the error quotes
 };
 
 TEST_F(GameTest, MalformedCommandsAreRefusedWithTheirBytesAndRunNothing) {
     const int player = game().PlayerPed();
     const std::string longName(255, 'a');
     const std::vector<RefusedCase> cases = {
-        {"wrong type code", Bytes(0x01B2).Int(player).Int(31).Float(800.0f), 0x01B2, "argument 3 has type code 0x06", 13},
+        {"wrong type code", Bytes(0x01B2).Int(player).Int(31).Float(800.0f), 0x01B2, "argument 3 has type code 0x06",
+         13},
         {"missing result", Bytes(0x01F5).Int(0).Int(0), 0x01F5, "result 1 missing", 8},
         {"result where a value belongs", Bytes(0x01B2).Int(player).Result(0).Int(5), 0x01B2, "unexpected result", 8},
         {"unknown opcode", Bytes(0x7FFE).Int(1), 0x7FFE, "unknown opcode", 2},
@@ -356,13 +357,13 @@ TEST_F(GameTest, CreatingWithAnUnloadedModelIsRefusedAndChangesNothing) {
 // and carries it where it goes; deleting it empties the hand and ends that animation.
 TEST_F(GameTest, ObjectsAreCreatedHeldAndDeleted) {
     const int player = game().PlayerPed();
-    EXPECT_EQ(Run(Bytes(0x0107).Int(321).Float(0).Float(0).Float(0).Result(0)), -1);   // not loaded
+    EXPECT_EQ(Run(Bytes(0x0107).Int(321).Float(0).Float(0).Float(0).Result(0)), -1);  // not loaded
     EXPECT_EQ(game().ProtocolErrors().back().reason, "model not loaded");
     Run(Bytes(0x0247).Int(321));
     Run(Bytes(0x03AC));
     Run(Bytes(0x0247).Int(400));
     Run(Bytes(0x03AC));
-    EXPECT_EQ(Run(Bytes(0x0107).Int(400).Float(0).Float(0).Float(0).Result(0)), -1);   // a car model
+    EXPECT_EQ(Run(Bytes(0x0107).Int(400).Float(0).Float(0).Float(0).Result(0)), -1);  // a car model
     EXPECT_EQ(game().ProtocolErrors().back().reason, "not an object model");
     const size_t refused = game().ProtocolErrors().size();
 
@@ -374,8 +375,18 @@ TEST_F(GameTest, ObjectsAreCreatedHeldAndDeleted) {
     EXPECT_FLOAT_EQ(object.position.x, 5.0f);
     EXPECT_EQ(object.heldBy, 0);
 
-    EXPECT_EQ(Run(Bytes(0x070A).Int(player).Int(radio).Float(0).Float(0).Float(0).Int(6).Int(16).Text("PHONE_TALK")
-                      .Text("PED").Int(1)), 0);
+    EXPECT_EQ(Run(Bytes(0x070A)
+                      .Int(player)
+                      .Int(radio)
+                      .Float(0)
+                      .Float(0)
+                      .Float(0)
+                      .Int(6)
+                      .Int(16)
+                      .Text("PHONE_TALK")
+                      .Text("PED")
+                      .Int(1)),
+              0);
     EXPECT_EQ(game().ProtocolErrors().size(), refused);
     EXPECT_TRUE(commands.back().hadEffect);
     PedState holder;
@@ -390,8 +401,18 @@ TEST_F(GameTest, ObjectsAreCreatedHeldAndDeleted) {
     EXPECT_NEAR(object.position.y, 200.0f, 0.01f);
 
     // Taking an object that is not there is refused.
-    EXPECT_EQ(Run(Bytes(0x070A).Int(player).Int(radio + 1).Float(0).Float(0).Float(0).Int(6).Int(16).Text("PHONE_TALK")
-                      .Text("PED").Int(1)), -1);
+    EXPECT_EQ(Run(Bytes(0x070A)
+                      .Int(player)
+                      .Int(radio + 1)
+                      .Float(0)
+                      .Float(0)
+                      .Float(0)
+                      .Int(6)
+                      .Int(16)
+                      .Text("PHONE_TALK")
+                      .Text("PED")
+                      .Int(1)),
+              -1);
     EXPECT_EQ(game().ProtocolErrors().back().reason, "no such object");
 
     EXPECT_EQ(Run(Bytes(0x0108).Int(radio)), 0);
@@ -399,7 +420,7 @@ TEST_F(GameTest, ObjectsAreCreatedHeldAndDeleted) {
     ASSERT_TRUE(game().GetPedState(player, holder));
     EXPECT_EQ(holder.heldObject, 0);
     EXPECT_EQ(holder.animation, "");
-    EXPECT_EQ(Run(Bytes(0x0108).Int(radio)), 0);   // already gone: nothing to do
+    EXPECT_EQ(Run(Bytes(0x0108).Int(radio)), 0);  // already gone: nothing to do
     EXPECT_EQ(game().ProtocolErrors().size(), refused + 1);
     EXPECT_EQ(game().CommandsWithoutEffect().count("CREATE_OBJECT"), 0u);
 }
@@ -407,7 +428,8 @@ TEST_F(GameTest, ObjectsAreCreatedHeldAndDeleted) {
 // ---- handles and entity objects ----
 
 TEST_F(GameTest, ReusedSlotsGetNewHandlesAndStaleHandlesResolveToNothing) {
-    auto getPed = reinterpret_cast<void* (*)(int)>(dlsym(dlopen("libGTASA.so", RTLD_NOW | RTLD_NOLOAD), "_ZN6CPools6GetPedEi"));
+    auto getPed =
+        reinterpret_cast<void* (*)(int)>(dlsym(dlopen("libGTASA.so", RTLD_NOW | RTLD_NOLOAD), "_ZN6CPools6GetPedEi"));
     auto getPedRef = reinterpret_cast<int (*)(void*)>(
         dlsym(dlopen("libGTASA.so", RTLD_NOW | RTLD_NOLOAD), "_ZN6CPools9GetPedRefEP4CPed"));
     ASSERT_NE(getPed, nullptr);
@@ -444,7 +466,7 @@ TEST_F(GameTest, ReusedSlotsGetNewHandlesAndStaleHandlesResolveToNothing) {
 TEST_F(GameTest, PedPoolHoldsOneHundredFortyWithHandlesBelowTheLimit) {
     Run(Bytes(0x0247).Int(80));
     Run(Bytes(0x03AC));
-    int created = 1;   // the player
+    int created = 1;  // the player
     int highest = game().PlayerPed();
     while (created < 140) {
         const int ped = RunForResult(Bytes(0x009A).Int(4).Int(80).Float(0).Float(0).Float(13).Result(0));
@@ -466,7 +488,7 @@ TEST_F(GameTest, TheMatrixPositionRowIsTheEntityPosition) {
     EXPECT_FLOAT_EQ(matrix[13], 200.0f);
     EXPECT_FLOAT_EQ(matrix[14], 13.0f);
 
-    matrix[12] = 150.0f;   // as the mod moves a ped
+    matrix[12] = 150.0f;  // as the mod moves a ped
     Run(Bytes(0x04C4).Int(ped).Float(0).Float(0).Float(0).Result(0).Result(1).Result(2));
     EXPECT_FLOAT_EQ(LocalFloat(0), 150.0f);
     game().AdvanceFrame(33);
@@ -517,16 +539,13 @@ TEST_F(GameTest, ThePlayerStartsOnFootOnARoadAndCannotBeDeleted) {
 
 struct OffsetCase {
     float heading;
-    Vec3 expected;   // from (1 right, 2 forward, 0.5 up) off (100, 200, 13)
+    Vec3 expected;  // from (1 right, 2 forward, 0.5 up) off (100, 200, 13)
 };
 
 TEST_F(GameTest, OffsetsTurnWithTheHeadingForPedsAndVehicles) {
     const std::vector<OffsetCase> cases = {
-        {0.0f, {101.0f, 202.0f, 13.5f}},
-        {90.0f, {98.0f, 201.0f, 13.5f}},     // facing west, right hand points north
-        {180.0f, {99.0f, 198.0f, 13.5f}},
-        {270.0f, {102.0f, 199.0f, 13.5f}},
-        {-90.0f, {102.0f, 199.0f, 13.5f}},
+        {0.0f, {101.0f, 202.0f, 13.5f}},  {90.0f, {98.0f, 201.0f, 13.5f}},  // facing west, right hand points north
+        {180.0f, {99.0f, 198.0f, 13.5f}}, {270.0f, {102.0f, 199.0f, 13.5f}}, {-90.0f, {102.0f, 199.0f, 13.5f}},
     };
     const int ped = CreatePed(80, {100.0f, 200.0f, 13.0f});
     const int car = CreateCar(596, {100.0f, 200.0f, 13.0f});
@@ -578,8 +597,9 @@ TEST_F(GameTest, NodeQueriesFindTheNearestRoadAndPavementNodes) {
 
 TEST_F(GameTest, RadarSpaceIsTheOffsetFromThePlayerOverTwoHundredMetres) {
     using Transform = void (*)(float*, const float*);
-    auto transform = reinterpret_cast<Transform>(dlsym(dlopen("libGTASA.so", RTLD_NOW | RTLD_NOLOAD),
-                                                       "_ZN6CRadar35TransformRealWorldPointToRadarSpaceER9CVector2DRKS0_"));
+    auto transform =
+        reinterpret_cast<Transform>(dlsym(dlopen("libGTASA.so", RTLD_NOW | RTLD_NOLOAD),
+                                          "_ZN6CRadar35TransformRealWorldPointToRadarSpaceER9CVector2DRKS0_"));
     ASSERT_NE(transform, nullptr);
     const Vec3 player = game().PedPosition(game().PlayerPed());
     float out[2] = {9, 9};
@@ -596,14 +616,14 @@ TEST_F(GameTest, RadarSpaceIsTheOffsetFromThePlayerOverTwoHundredMetres) {
 TEST_F(GameTest, CameraLooksAlongThePlayersHeading) {
     const int player = game().PlayerPed();
     game().SetPedPosition(player, {0, 0, 13});
-    game().SetPedHeading(player, 90.0f);   // facing west
+    game().SetPedHeading(player, 90.0f);  // facing west
     game().AdvanceFrame(33);
     float x = 0, y = 0;
     ASSERT_TRUE(game().WorldToScreen({-20.0f, 0.0f, 13.0f}, x, y));
     EXPECT_NEAR(x, 960.0f, 1.0f);
     EXPECT_GT(y, 0.0f);
     EXPECT_LT(y, 1080.0f);
-    ASSERT_TRUE(game().WorldToScreen({-20.0f, 5.0f, 13.0f}, x, y));   // north is to the right
+    ASSERT_TRUE(game().WorldToScreen({-20.0f, 5.0f, 13.0f}, x, y));  // north is to the right
     EXPECT_GT(x, 960.0f);
     ASSERT_TRUE(game().WorldToScreen({-20.0f, 0.0f, 20.0f}, x, y));
     EXPECT_LT(y, 540.0f);
@@ -726,9 +746,9 @@ TEST_F(GameTest, ExportedSymbolsCarryTheGamesMangledNames) {
     void* library = dlopen("libGTASA.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);
     for (const char* symbol :
-         {"_ZN14CRunningScript17ProcessOneCommandEv", "_ZN6CRadar35TransformRealWorldPointToRadarSpaceER9CVector2DRKS0_",
-          "_ZN6CPools9GetPedRefEP4CPed", "_ZN6CPools13GetVehicleRefEP8CVehicle", "_ZN6CPools6GetPedEi",
-          "_ZN6CPools10GetVehicleEi"}) {
+         {"_ZN14CRunningScript17ProcessOneCommandEv",
+          "_ZN6CRadar35TransformRealWorldPointToRadarSpaceER9CVector2DRKS0_", "_ZN6CPools9GetPedRefEP4CPed",
+          "_ZN6CPools13GetVehicleRefEP8CVehicle", "_ZN6CPools6GetPedEi", "_ZN6CPools10GetVehicleEi"}) {
         EXPECT_NE(dlsym(library, symbol), nullptr) << symbol;
     }
 }
@@ -749,8 +769,16 @@ protected:
         return RunForCondition(Bytes(0x0611).Int(ped).Text(animation));
     }
     void PlayAnimation(int ped, const std::string& animation, int loop, int lockFinal, int time) {
-        EXPECT_EQ(Run(Bytes(0x0812).Int(ped).Text(animation).Text("PED").Float(4.0f).Int(loop).Int(0).Int(0)
-                          .Int(lockFinal).Int(time)),
+        EXPECT_EQ(Run(Bytes(0x0812)
+                          .Int(ped)
+                          .Text(animation)
+                          .Text("PED")
+                          .Float(4.0f)
+                          .Int(loop)
+                          .Int(0)
+                          .Int(0)
+                          .Int(lockFinal)
+                          .Int(time)),
                   0);
     }
     // A car with a driver, engine running, told to wander at the given speed.
@@ -775,15 +803,15 @@ protected:
 struct GoToCase {
     int moveMode;
     float metres;
-    uint32_t notYetMs;   // still on the way
-    uint32_t thereMs;    // arrived
+    uint32_t notYetMs;  // still on the way
+    uint32_t thereMs;   // arrived
 };
 
 TEST_F(WorldTest, GoingStraightToAPointTakesTheTimeOfItsPace) {
     const std::vector<GoToCase> cases = {
-        {4, 14.0f, 9800, 10200},   // walking, 1.4 m/s
-        {6, 20.0f, 4900, 5100},    // running, 4 m/s
-        {7, 30.0f, 4900, 5100},    // sprinting, 6 m/s
+        {4, 14.0f, 9800, 10200},  // walking, 1.4 m/s
+        {6, 20.0f, 4900, 5100},   // running, 4 m/s
+        {7, 30.0f, 4900, 5100},   // sprinting, 6 m/s
     };
     for (const GoToCase& c : cases) {
         SCOPED_TRACE(c.moveMode);
@@ -819,18 +847,18 @@ TEST_F(WorldTest, GoingStraightToAPointTakesTheTimeOfItsPace) {
 }
 
 TEST_F(WorldTest, EnteringTakesTwoSecondsAtTheDoorAndLeavingOneAndAHalf) {
-    const int car = CreateCar(596, {0, 0, 13});   // facing north: the driver's door is on the west side
-    const int driver = CreatePed(80, {-1.6f, -2.8f, 13});   // 2 s from the driver's door
+    const int car = CreateCar(596, {0, 0, 13});            // facing north: the driver's door is on the west side
+    const int driver = CreatePed(80, {-1.6f, -2.8f, 13});  // 2 s from the driver's door
     const int passenger = CreatePed(193, {1.6f, -2.8f, 13});
     Run(Bytes(0x05CB).Int(driver).Int(car).Int(10000));
     Run(Bytes(0x05CA).Int(passenger).Int(car).Int(10000).Int(0));
     RunFor(2100);
     EXPECT_NEAR(game().PedPosition(driver).x, -1.6f, 0.01f);
     EXPECT_NEAR(game().PedPosition(driver).y, 0.0f, 0.01f);
-    RunFor(1700);   // 3.8 s: getting in
+    RunFor(1700);  // 3.8 s: getting in
     EXPECT_FALSE(InCar(driver));
     EXPECT_EQ(DriverOf(car), -1);
-    RunFor(400);    // 4.2 s
+    RunFor(400);  // 4.2 s
     EXPECT_TRUE(InCar(driver));
     EXPECT_EQ(DriverOf(car), driver);
     EXPECT_EQ(PassengerIn(car, 0), passenger);
@@ -986,11 +1014,13 @@ TEST_F(WorldTest, SeatQueriesAndPedsCreatedInSeats) {
         int model;
         int passengerSeats;
     };
-    for (const SeatsCase& c : {SeatsCase{596, 3}, SeatsCase{427, 3}, SeatsCase{411, 1}, SeatsCase{407, 0}, SeatsCase{431, 8}}) {
+    for (const SeatsCase& c :
+         {SeatsCase{596, 3}, SeatsCase{427, 3}, SeatsCase{411, 1}, SeatsCase{407, 0}, SeatsCase{431, 8}}) {
         SCOPED_TRACE(c.model);
         const int car = CreateCar(c.model, {0, 0, 13});
         EXPECT_EQ(RunForResult(Bytes(0x01EA).Int(car).Result(0)), c.passengerSeats);
-        for (int index = 0; index < c.passengerSeats; ++index) EXPECT_TRUE(RunForCondition(Bytes(0x0431).Int(car).Int(index)));
+        for (int index = 0; index < c.passengerSeats; ++index)
+            EXPECT_TRUE(RunForCondition(Bytes(0x0431).Int(car).Int(index)));
         // Seats beyond the car's are never free and hold nobody.
         EXPECT_FALSE(RunForCondition(Bytes(0x0431).Int(car).Int(c.passengerSeats)));
         EXPECT_EQ(PassengerIn(car, c.passengerSeats), -1);
@@ -1011,7 +1041,6 @@ TEST_F(WorldTest, SeatQueriesAndPedsCreatedInSeats) {
     EXPECT_EQ(state.seat, 3);
     EXPECT_TRUE(state.scriptOwned);
 
-
     // Out of the car where it sits.
     game().SetVehiclePosition(car, {30, 40, 13});
     Run(Bytes(0x09C9).Int(back).Int(car));
@@ -1031,8 +1060,7 @@ TEST_F(WorldTest, SeatQueriesAndPedsCreatedInSeats) {
 TEST_F(WorldTest, WanderingCarsKeepToTheirLaneAtTheirCruiseSpeed) {
     const int car = WanderingCar({2500, -1650, 13}, 0.0f, 10.0f);
     RunFor(1000);
-    EXPECT_NEAR(SpeedOf(car), 4.0f, 0.1f)
-        << "picks up speed at 4 m/s each second";
+    EXPECT_NEAR(SpeedOf(car), 4.0f, 0.1f) << "picks up speed at 4 m/s each second";
     RunFor(2000);
     EXPECT_FLOAT_EQ(SpeedOf(car), 10.0f);
 
@@ -1045,11 +1073,16 @@ TEST_F(WorldTest, WanderingCarsKeepToTheirLaneAtTheirCruiseSpeed) {
         const float heading = game().VehicleHeading(car);
         const float offRoadX = at.x - std::round(at.x / 100.0f) * 100.0f;
         const float offRoadY = at.y - std::round(at.y / 100.0f) * 100.0f;
-        if (heading == 0.0f) EXPECT_NEAR(offRoadX, 2.5f, 0.01f);
-        else if (heading == 180.0f) EXPECT_NEAR(offRoadX, -2.5f, 0.01f);
-        else if (heading == 90.0f) EXPECT_NEAR(offRoadY, 2.5f, 0.01f);
-        else if (heading == 270.0f) EXPECT_NEAR(offRoadY, -2.5f, 0.01f);
-        else ADD_FAILURE() << "heading " << heading;
+        if (heading == 0.0f)
+            EXPECT_NEAR(offRoadX, 2.5f, 0.01f);
+        else if (heading == 180.0f)
+            EXPECT_NEAR(offRoadX, -2.5f, 0.01f);
+        else if (heading == 90.0f)
+            EXPECT_NEAR(offRoadY, 2.5f, 0.01f);
+        else if (heading == 270.0f)
+            EXPECT_NEAR(offRoadY, -2.5f, 0.01f);
+        else
+            ADD_FAILURE() << "heading " << heading;
         turns += heading != lastHeading ? 1 : 0;
         lastHeading = heading;
         // The driver rides along.
@@ -1079,7 +1112,7 @@ TEST_F(WorldTest, CarsThatKeepTheirDistanceStopBehindWhatIsAhead) {
     for (const StyleCase& c : {StyleCase{0, true}, StyleCase{4, true}, StyleCase{2, false}, StyleCase{3, false}}) {
         SCOPED_TRACE(c.style);
         game().Reset(7);
-        const int parked = CreateCar(596, {2502.5f, -1640, 13});   // in the northbound lane, ahead
+        const int parked = CreateCar(596, {2502.5f, -1640, 13});  // in the northbound lane, ahead
         const int car = WanderingCar({2502.5f, -1680, 13}, 0.0f, 8.0f, c.style);
         RunFor(8000);
         const float gap = game().VehiclePosition(parked).y - game().VehiclePosition(car).y;
@@ -1346,13 +1379,14 @@ TEST_F(WorldTest, TheSameSeedMakesTheSameWorld) {
 TEST_F(WorldTest, APedAttachedToACarRidesAtItsOffsetUntilDetached) {
     const int car = WanderingCar({2502.5f, -1680, 13}, 0.0f, 10.0f);
     const int suspect = CreatePed(80, {2510, -1680, 13});
-    Run(Bytes(0x05D3).Int(suspect).Float(2530).Float(-1680).Float(13).Int(4).Int(-1));   // walking off
+    Run(Bytes(0x05D3).Int(suspect).Float(2530).Float(-1680).Float(13).Int(4).Int(-1));  // walking off
     EXPECT_EQ(Run(Bytes(0x0464).Int(suspect).Int(car).Float(0.5f).Float(-2.0f).Float(0.8f).Int(0).Float(0).Int(0)), 0);
     for (int second = 0; second < 5; ++second) {
         RunFor(1000);
         const Vec3 expected = [&] {
             float x = 0, y = 0, z = 0;
-            EXPECT_EQ(Run(Bytes(0x0407).Int(car).Float(0.5f).Float(-2.0f).Float(0.8f).Result(0).Result(1).Result(2)), 0);
+            EXPECT_EQ(Run(Bytes(0x0407).Int(car).Float(0.5f).Float(-2.0f).Float(0.8f).Result(0).Result(1).Result(2)),
+                      0);
             x = LocalFloat(0), y = LocalFloat(1), z = LocalFloat(2);
             return Vec3{x, y, z};
         }();
@@ -1392,7 +1426,7 @@ TEST_F(WorldTest, ATowedCarFollowsItsTowTruckAndCannotTowItself) {
     const int truck = WanderingCar({2502.5f, -1680, 13}, 0.0f, 10.0f);
     const int towed = CreateCar(596, {2520, -1690, 13});
     EXPECT_EQ(Run(Bytes(0x0683).Int(towed).Int(truck).Float(0).Float(-6.0f).Float(0.3f).Float(0).Float(0).Float(0)), 0);
-    for (int second = 0; second < 40; ++second) {   // long enough to turn at a crossing or two
+    for (int second = 0; second < 40; ++second) {  // long enough to turn at a crossing or two
         RunFor(1000);
         EXPECT_NEAR(Distance2D(game().VehiclePosition(towed), game().VehiclePosition(truck)), 6.0f, 0.01f);
         EXPECT_FLOAT_EQ(game().VehicleHeading(towed), game().VehicleHeading(truck));
@@ -1584,7 +1618,7 @@ TEST_F(WorldTest, AFollowingCarKeepsItsDistanceMatchesSpeedAndStopsWithItsLeader
     EXPECT_GE(stoppedGap, 10.0f - 0.01f);
     EXPECT_LT(stoppedGap, 10.5f);
     // Without a living driver the follower stays where it is.
-    game().SetVehiclePosition(leader, {2602.5f, -1400, 13});   // where it was going: it stays
+    game().SetVehiclePosition(leader, {2602.5f, -1400, 13});  // where it was going: it stays
     game().SetPedHealth(DriverOf(car), 0);
     const Vec3 before = game().VehiclePosition(car);
     RunFor(5000);

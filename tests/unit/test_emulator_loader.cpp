@@ -25,7 +25,7 @@ TEST(EmulatorLoader, HandsOutTheLoaderAndRegisteredInterfacesOnly) {
     int second = 0;
     emu::loader::RegisterInterface("test_iface", &first);
     EXPECT_EQ(GetInterface("test_iface"), &first);
-    emu::loader::RegisterInterface("test_iface", &second);   // replaced, not added
+    emu::loader::RegisterInterface("test_iface", &second);  // replaced, not added
     EXPECT_EQ(GetInterface("test_iface"), &second);
     emu::loader::UnregisterInterface("test_iface");
     EXPECT_EQ(GetInterface("test_iface"), nullptr);

@@ -108,10 +108,10 @@ struct WavCase {
 TEST(EmulatorMenuWav, ReadsLengthFromHeaderAndRejectsBrokenFiles) {
     const std::string fmtMono = Chunk("fmt ", FormatBody(1, 1, 8000, 16));
     std::string extensibleFmt = FormatBody(0xFFFE, 2, 22050, 16);
-    PutU16(extensibleFmt, 22);          // cbSize
-    PutU16(extensibleFmt, 16);          // valid bits
-    PutU32(extensibleFmt, 3);           // channel mask
-    PutU16(extensibleFmt, 1);           // sub-format: PCM
+    PutU16(extensibleFmt, 22);  // cbSize
+    PutU16(extensibleFmt, 16);  // valid bits
+    PutU32(extensibleFmt, 3);   // channel mask
+    PutU16(extensibleFmt, 1);   // sub-format: PCM
     extensibleFmt += std::string(14, '\x01');
     const std::string fullData = Chunk("data", std::string(16000, '\0'));
     std::string truncated = PcmWav(1, 8000, 16, 16000);
@@ -142,8 +142,10 @@ TEST(EmulatorMenuWav, ReadsLengthFromHeaderAndRejectsBrokenFiles) {
         WavInfo info;
         std::string error;
         EXPECT_EQ(emu::menu::ReadWavInfo(path, info, &error), cases[i].valid) << error;
-        if (cases[i].valid) EXPECT_EQ(info.lengthMs, cases[i].lengthMs);
-        else EXPECT_FALSE(error.empty());
+        if (cases[i].valid)
+            EXPECT_EQ(info.lengthMs, cases[i].lengthMs);
+        else
+            EXPECT_FALSE(error.empty());
 
         Menu menu;
         IAudio* clip = menu.LoadAudio(path.c_str());
@@ -152,7 +154,7 @@ TEST(EmulatorMenuWav, ReadsLengthFromHeaderAndRejectsBrokenFiles) {
     }
     WavInfo info;
     EXPECT_FALSE(emu::menu::ReadWavInfo(dir.Path() + "/missing.wav", info));
-    EXPECT_FALSE(emu::menu::ReadWavInfo(dir.Path(), info));   // a directory
+    EXPECT_FALSE(emu::menu::ReadWavInfo(dir.Path(), info));  // a directory
 }
 
 TEST(EmulatorMenuWav, MissingClipIsNullAndRecorded) {
@@ -172,13 +174,13 @@ TEST(EmulatorMenuWav, MissingClipIsNullAndRecorded) {
 TEST(EmulatorMenuAudio, PlaysInSimulatedTimeAndFinishesAtItsLength) {
     TempDir dir;
     Menu menu;
-    const std::string path = dir.Write("line.wav", PcmWav(1, 8000, 16, 16000));   // 1000 ms
+    const std::string path = dir.Write("line.wav", PcmWav(1, 8000, 16, 16000));  // 1000 ms
     IAudio* clip = menu.LoadRadioAudio(path.c_str());
     ASSERT_NE(clip, nullptr);
 
-    EXPECT_FALSE(clip->HasFinished());   // never played
+    EXPECT_FALSE(clip->HasFinished());  // never played
     menu.AdvanceAudio(5000);
-    EXPECT_FALSE(clip->HasFinished());   // time alone does not play it
+    EXPECT_FALSE(clip->HasFinished());  // time alone does not play it
 
     clip->Play();
     menu.AdvanceAudio(600);
@@ -239,11 +241,11 @@ TEST(EmulatorMenuAudio, PlaysInSimulatedTimeAndFinishesAtItsLength) {
 // one whose source left the world is silent.
 TEST(EmulatorMenuAudio, PlacedClipsFallOffWithDistanceAndGoQuietWithTheirSource) {
     struct Case {
-        float distance;   // of the car from the player; < 0: not placed
+        float distance;  // of the car from the player; < 0: not placed
         float volume;
         float heard;
     };
-    const Case cases[] = {{-1.0f, 0.5f, 0.5f}, {0.0f, 1.0f, 1.0f}, {10.0f, 1.0f, 1.0f}, {20.0f, 1.0f, 0.5f},
+    const Case cases[] = {{-1.0f, 0.5f, 0.5f},  {0.0f, 1.0f, 1.0f},    {10.0f, 1.0f, 1.0f}, {20.0f, 1.0f, 0.5f},
                           {20.0f, 0.5f, 0.25f}, {250.0f, 1.0f, 0.04f}, {250.0f, 0.0f, 0.0f}};
     TempDir dir;
     Menu menu;
@@ -282,18 +284,18 @@ TEST(EmulatorMenuAudio, PlacedClipsFallOffWithDistanceAndGoQuietWithTheirSource)
 TEST(EmulatorMenuAudio, ClipsAdvanceIndependently) {
     TempDir dir;
     Menu menu;
-    IAudio* shortClip = menu.LoadAudio(dir.Write("a.wav", PcmWav(1, 8000, 8, 800)).c_str());   // 100 ms
-    IAudio* longClip = menu.LoadAudio(dir.Write("b.wav", PcmWav(1, 8000, 8, 8000)).c_str());   // 1000 ms
+    IAudio* shortClip = menu.LoadAudio(dir.Write("a.wav", PcmWav(1, 8000, 8, 800)).c_str());  // 100 ms
+    IAudio* longClip = menu.LoadAudio(dir.Write("b.wav", PcmWav(1, 8000, 8, 8000)).c_str());  // 1000 ms
     ASSERT_NE(shortClip, nullptr);
     ASSERT_NE(longClip, nullptr);
     shortClip->Play();
     menu.AdvanceAudio(33);
     longClip->Play();
     for (int frame = 0; frame < 3; ++frame) menu.AdvanceAudio(33);
-    EXPECT_TRUE(shortClip->HasFinished());      // 132 ms
-    EXPECT_FALSE(longClip->HasFinished());      // 99 ms
+    EXPECT_TRUE(shortClip->HasFinished());  // 132 ms
+    EXPECT_FALSE(longClip->HasFinished());  // 99 ms
     for (int frame = 0; frame < 27; ++frame) menu.AdvanceAudio(33);
-    EXPECT_FALSE(longClip->HasFinished());      // 990 ms
+    EXPECT_FALSE(longClip->HasFinished());  // 990 ms
     menu.AdvanceAudio(33);
     EXPECT_TRUE(longClip->HasFinished());
 }
@@ -319,7 +321,11 @@ TEST(EmulatorMenuDiagnostics, OperationsMustNestAndMatch) {
         {"end without begin", {{false, 7}}, 1, 0, 1},
         {"end of an id never begun", {{true, 1}, {false, 9}, {false, 1}}, 1, 0, 1},
         {"outer ended before inner", {{true, 1}, {true, 2}, {false, 1}}, 1, 0, 1},
-        {"inner left open, then outer ended, then inner ended", {{true, 1}, {true, 2}, {false, 1}, {false, 2}}, 2, 0, 2},
+        {"inner left open, then outer ended, then inner ended",
+         {{true, 1}, {true, 2}, {false, 1}, {false, 2}},
+         2,
+         0,
+         2},
         {"open at the end of the frame", {{true, 1}, {true, 2}, {false, 2}}, 0, 1, 1},
         {"same id twice, ended twice", {{true, 5}, {true, 5}, {false, 5}, {false, 5}}, 0, 0, 0},
     };
@@ -327,15 +333,17 @@ TEST(EmulatorMenuDiagnostics, OperationsMustNestAndMatch) {
         SCOPED_TRACE(testCase.name);
         Menu menu;
         for (const Step& step : testCase.steps) {
-            if (step.begin) menu.BeginOperation(step.id, "Corvane_op_test", "");
-            else menu.EndOperation(step.id, "");
+            if (step.begin)
+                menu.BeginOperation(step.id, "Corvane_op_test", "");
+            else
+                menu.EndOperation(step.id, "");
         }
         EXPECT_EQ(CountErrors(menu, ErrorKind::Operation), testCase.errorsBeforeFrameEnd);
         EXPECT_EQ(menu.OpenOperations().size(), testCase.stillOpen);
         menu.BeginFrame();
         EXPECT_EQ(CountErrors(menu, ErrorKind::Operation), testCase.errorsAfterFrameEnd);
         EXPECT_TRUE(menu.OpenOperations().empty());
-        menu.BeginFrame();   // reported once, not every frame
+        menu.BeginFrame();  // reported once, not every frame
         EXPECT_EQ(CountErrors(menu, ErrorKind::Operation), testCase.errorsAfterFrameEnd);
     }
 }
@@ -362,11 +370,11 @@ TEST(EmulatorMenuWindow, CloseRaisesClosedEventOnceAndRemovesTheWindow) {
     window->AddButton("Closer", [&] {
         events.push_back("closer");
         window->Close();
-        events.push_back("after close");   // still running on the closed window's action
+        events.push_back("after close");  // still running on the closed window's action
     });
     window->AddOnClose([&] {
         events.push_back("closed 1");
-        window->Close();   // closing again from inside the event changes nothing
+        window->Close();  // closing again from inside the event changes nothing
     });
     window->AddOnClose([&] { events.push_back("closed 2"); });
 
@@ -381,13 +389,13 @@ TEST(EmulatorMenuWindow, CloseRaisesClosedEventOnceAndRemovesTheWindow) {
     EXPECT_TRUE(menu.PressButton("Closer"));
     EXPECT_EQ(events, (std::vector<std::string>{"first", "closer", "closed 1", "closed 2", "after close"}));
     EXPECT_TRUE(menu.Windows().empty());
-    EXPECT_FALSE(menu.PressButton("First"));   // the window is gone
+    EXPECT_FALSE(menu.PressButton("First"));  // the window is gone
 
-    window->Close();                            // same frame: still allocated, ignored
-    window->AddButton("Late", [] {});           // reported, not shown
+    window->Close();                   // same frame: still allocated, ignored
+    window->AddButton("Late", [] {});  // reported, not shown
     EXPECT_EQ(CountErrors(menu, ErrorKind::Usage), 1u);
     EXPECT_EQ(events.size(), 5u);
-    menu.BeginFrame();                           // the closed window is deleted here
+    menu.BeginFrame();  // the closed window is deleted here
     EXPECT_TRUE(menu.Windows().empty());
 }
 
@@ -402,13 +410,13 @@ TEST(EmulatorMenuWindow, PlayerCloseRespectsTheCloseControlAndTopMostWindow) {
     b->AddOnClose([&] { ++closedB; });
     b->AddButton("~g~Go", [&] { b->Close(); });
 
-    EXPECT_FALSE(menu.CloseWindow(""));          // top-most has no close control
+    EXPECT_FALSE(menu.CloseWindow(""));  // top-most has no close control
     EXPECT_FALSE(menu.CloseWindow("Callout"));
     EXPECT_FALSE(menu.CloseWindow("Nothing"));
     EXPECT_EQ(closedB, 0);
-    EXPECT_TRUE(menu.PressButton("Go"));         // colour token ignored
+    EXPECT_TRUE(menu.PressButton("Go"));  // colour token ignored
     EXPECT_EQ(closedB, 1);
-    EXPECT_TRUE(menu.CloseWindow(""));           // now "Escort" is the top-most
+    EXPECT_TRUE(menu.CloseWindow(""));  // now "Escort" is the top-most
     EXPECT_EQ(closedA, 1);
     EXPECT_TRUE(menu.Windows().empty());
     EXPECT_FALSE(menu.CloseWindow(""));
@@ -440,7 +448,7 @@ TEST(EmulatorMenuWindow, FieldsAndSelectorsEditTheCallersValues) {
     EXPECT_EQ(calloutIndex, 0);
     EXPECT_FALSE(menu.SetNumberField("Y", 1));
 
-    calloutIndex = 1;   // the view reads the caller's variable as it is now
+    calloutIndex = 1;  // the view reads the caller's variable as it is now
     EXPECT_EQ(menu.Windows()[0].rows[1].value, 1.0);
 
     EXPECT_TRUE(menu.ChooseOption("Skin ID", "281, SF Officer"));
@@ -468,7 +476,8 @@ TEST(EmulatorMenuTexts, TranslatesFromLanguageFilesAndReportsMissingKeys) {
     EXPECT_EQ(menu.Translate("close"), "Close");
 
     TempDir dir;
-    dir.Write("pt-BR.lang", "\xEF\xBB\xBF# comment = not a key\n\n  greeting =  Ola, tudo bem?  \r\nformula = a = b\nbroken line\n");
+    dir.Write("pt-BR.lang",
+              "\xEF\xBB\xBF# comment = not a key\n\n  greeting =  Ola, tudo bem?  \r\nformula = a = b\nbroken line\n");
     dir.Write("en.lang", "greeting = Hello\n");
     dir.Write("notes.txt", "close = ignored\n");
     ASSERT_TRUE(menu.LoadLanguageFiles(dir.Path()));
@@ -477,18 +486,22 @@ TEST(EmulatorMenuTexts, TranslatesFromLanguageFilesAndReportsMissingKeys) {
     EXPECT_EQ(menu.Translate("greeting"), "Ola, tudo bem?");
     EXPECT_EQ(menu.Translate("formula"), "a = b");
     EXPECT_EQ(menu.Translate("# comment"), "# comment");
-    EXPECT_EQ(menu.Translate("close"), "close");   // the new files have no such key
+    EXPECT_EQ(menu.Translate("close"), "close");  // the new files have no such key
 
     TempDir empty;
     EXPECT_FALSE(menu.LoadLanguageFiles(empty.Path()));
-    EXPECT_EQ(menu.Translate("greeting"), "Ola, tudo bem?");   // nothing lost
+    EXPECT_EQ(menu.Translate("greeting"), "Ola, tudo bem?");  // nothing lost
 }
 
 TEST(EmulatorMenuTexts, BundledLanguagesHoldTheSameKeys) {
     Menu menu;
-    const std::vector<std::string> keys = {"close", "window_pullover_title", "window_rg_results",
-                                           "suspects_placed_at_justice", "accept_or_reject_callout",
-                                           "aproach_the_suspects", "escort_to_police_base"};
+    const std::vector<std::string> keys = {"close",
+                                           "window_pullover_title",
+                                           "window_rg_results",
+                                           "suspects_placed_at_justice",
+                                           "accept_or_reject_callout",
+                                           "aproach_the_suspects",
+                                           "escort_to_police_base"};
     for (const char* language : {"pt-BR", "en"}) {
         menu.SetLanguage(language);
         for (const auto& key : keys) {
@@ -512,14 +525,14 @@ TEST(EmulatorMenuTexts, PressButtonByTextKeyOrShownText) {
     window->AddButton(menu.Translate("check_vehicle_by_plate").c_str(), [&] { ++checks; });
     window->AddButton(("~y~" + menu.Translate("close")).c_str(), [&] { ++closes; });
 
-    EXPECT_TRUE(menu.PressButton("check_vehicle_by_plate"));   // key
-    EXPECT_TRUE(menu.PressButton("Consultar placa"));          // shown text
-    EXPECT_TRUE(menu.PressButton("close"));                    // key behind a colour token
+    EXPECT_TRUE(menu.PressButton("check_vehicle_by_plate"));  // key
+    EXPECT_TRUE(menu.PressButton("Consultar placa"));         // shown text
+    EXPECT_TRUE(menu.PressButton("close"));                   // key behind a colour token
     EXPECT_TRUE(menu.PressButton("~y~Fechar"));
     EXPECT_EQ(checks, 2);
     EXPECT_EQ(closes, 2);
     EXPECT_FALSE(menu.PressButton("Fecha"));
-    EXPECT_FALSE(menu.PressButton("accept"));   // a key whose text is on no button
+    EXPECT_FALSE(menu.PressButton("accept"));  // a key whose text is on no button
 
     // A label made before the language changed still answers to its key.
     menu.SetLanguage("en");
@@ -568,7 +581,7 @@ TEST(EmulatorMenuWidgets, TapsReachVisibleWidgetsOnly) {
     EXPECT_EQ(vestTaps, 1);
     EXPECT_TRUE(menu.Widgets()[0].removed);
 
-    vest->SetPosition(1, 1);   // a call on a removed widget is reported
+    vest->SetPosition(1, 1);  // a call on a removed widget is reported
     EXPECT_EQ(CountErrors(menu, ErrorKind::Usage), 1u);
     radio->SetPosition(10, 20);
     EXPECT_EQ(menu.Widgets()[1].x, 10.0f);
@@ -590,7 +603,7 @@ TEST(EmulatorMenuElements, ClicksAndUpdatesFollowTheTree) {
     radio->AddOnUpdate([&] { order.push_back("radio"); });
 
     radio->visible = false;
-    EXPECT_FALSE(menu.ClickElement("up"));   // inside a hidden radio
+    EXPECT_FALSE(menu.ClickElement("up"));  // inside a hidden radio
     radio->visible = true;
     EXPECT_TRUE(menu.ClickElement("up"));
     EXPECT_FALSE(menu.ClickElement("down"));
@@ -618,7 +631,7 @@ TEST(EmulatorMenuDrawing, SpritesLastOneFrameAndBadHandlesAreRefused) {
     MenuTexture blip = menu.LoadTexture(dir.Write("blip.png", "png").c_str());
     MenuTexture circle = menu.LoadTexture((dir.Path() + "/map/circle.png").c_str());
     ASSERT_NE(blip, nullptr);
-    ASSERT_NE(circle, nullptr);   // a handle even for a missing picture
+    ASSERT_NE(circle, nullptr);  // a handle even for a missing picture
     EXPECT_EQ(menu.LoadTexture((dir.Path() + "/blip.png").c_str()), blip);
     EXPECT_EQ(menu.MissingAssets(), std::vector<std::string>{dir.Path() + "/map/circle.png"});
 
@@ -637,7 +650,7 @@ TEST(EmulatorMenuDrawing, SpritesLastOneFrameAndBadHandlesAreRefused) {
     menu.BeginFrame();
     EXPECT_TRUE(menu.Sprites().empty());
     EXPECT_TRUE(menu.RadarSprites().empty());
-    EXPECT_EQ(menu.RadarIcons().size(), 1u);   // kept
+    EXPECT_EQ(menu.RadarIcons().size(), 1u);  // kept
 
     menu.Notify("~r~erro", 2, 5000);
     menu.DebugOutput("Corvane: hello");
@@ -697,7 +710,7 @@ TEST(EmulatorMenuEvents, InstalledMenuIsHandedOutAndForwardsGameEntities) {
     auto* menu = static_cast<IMenuTrell*>(GetInterface("menuTrell_v2"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu, static_cast<IMenuTrell*>(&emu::menu::Instance()));
-    EXPECT_EQ(menu->Translate("close"), "Fechar");   // usable through the handed-out pointer
+    EXPECT_EQ(menu->Translate("close"), "Fechar");  // usable through the handed-out pointer
 
     std::vector<int> added;
     menu->AddOnVehicleAdded([&](void* object, int handle) {
@@ -707,7 +720,7 @@ TEST(EmulatorMenuEvents, InstalledMenuIsHandedOutAndForwardsGameEntities) {
     emu::game::Game& game = emu::game::Game::Instance();
     game.Reset(1);
     const int vehicle = game.CreateVehicle(596, game.PedPosition(game.PlayerPed()), 0.0f);
-    game.AdvanceFrame(33);   // the game tells its observer during the frame
+    game.AdvanceFrame(33);  // the game tells its observer during the frame
     EXPECT_NE(std::find(added.begin(), added.end(), vehicle), added.end());
 
     emu::menu::Uninstall();

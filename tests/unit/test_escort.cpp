@@ -77,8 +77,8 @@ TEST_F(EscortTest, EscortWindowOffersCarryFollowAndCloseAndCloseChangesNothing) 
     EXPECT_EQ(window.title, Text("window_escort"));
     EXPECT_EQ(window.name, "Escort");
     EXPECT_EQ(window.width, 800.0f);
-    EXPECT_EQ(RowTexts(window), (std::vector<std::string>{Text("escort_carry"), Text("escort_follow"),
-                                                          "~r~" + Text("close")}));
+    EXPECT_EQ(RowTexts(window),
+              (std::vector<std::string>{Text("escort_carry"), Text("escort_follow"), "~r~" + Text("close")}));
 
     commands.clear();
     EXPECT_TRUE(menu().PressButton("close"));
@@ -219,7 +219,7 @@ TEST_F(EscortTest, CarryOrFollowOfASuspectGoneSinceTheWindowOpenedOnlyReportsAnE
     BootReady();
     struct Case {
         const char* button;
-        bool recordGone;   // else only the game ped is gone, the record not yet
+        bool recordGone;  // else only the game ped is gone, the record not yet
     };
     for (const Case& c : {Case{"escort_carry", true}, Case{"escort_carry", false}, Case{"escort_follow", true},
                           Case{"escort_follow", false}}) {
@@ -290,15 +290,11 @@ TEST_F(EscortTest, TheSeatWindowOpensEachTimeThePlayerGetsInWhileEscortingOnly) 
 
 TEST_F(EscortTest, TheBackSeatsArePreferredAndAFullCarOnlySaysSo) {
     struct Case {
-        std::vector<int> taken;   // seats already occupied (1 = front passenger)
-        int expectedSeat;         // seat given to the suspect, -1 none
+        std::vector<int> taken;  // seats already occupied (1 = front passenger)
+        int expectedSeat;        // seat given to the suspect, -1 none
     };
     const Case cases[] = {
-        {{}, 3},
-        {{3}, 2},
-        {{2, 3}, 1},
-        {{1}, 3},
-        {{1, 2, 3}, -1},
+        {{}, 3}, {{3}, 2}, {{2, 3}, 1}, {{1}, 3}, {{1, 2, 3}, -1},
     };
     BootReady();
     for (const Case& c : cases) {
@@ -505,8 +501,8 @@ TEST_F(EscortTest, TheCarryWindowPutsTheSuspectDownWhereHeStands) {
     ASSERT_TRUE(TopWindow(window));
     EXPECT_EQ(window.title, Text("window_escort"));
     EXPECT_EQ(window.name, "Escort");
-    EXPECT_EQ(RowTexts(window), (std::vector<std::string>{Text("stop_carry"), Text("put_ped_in_trunk"),
-                                                          "~r~" + Text("close")}));
+    EXPECT_EQ(RowTexts(window),
+              (std::vector<std::string>{Text("stop_carry"), Text("put_ped_in_trunk"), "~r~" + Text("close")}));
 
     ASSERT_TRUE(menu().PressButton("close"));
     EXPECT_EQ(g_carryingPed, carried);
@@ -534,7 +530,7 @@ TEST_F(EscortTest, TheTrunkIsOpenOnlyAtAPoliceCarsTrunkPointWhileCarrying) {
     ASSERT_NE(carried, nullptr);
     struct Case {
         Vec3 heldAt;
-        int expectedCar;   // 0: none
+        int expectedCar;  // 0: none
         const char* why;
     };
     const Vec3 trunkPoint{carAt.x, carAt.y - 4.0f, carAt.z};

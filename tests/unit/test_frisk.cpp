@@ -242,7 +242,8 @@ TEST_F(FriskTest, ThePoseMovesThePlayerBehindTheSuspectFreezesItAndPlaysTheSearc
         "0812 ped=" + playerId +
             " anim=\"hndshkfa_swt\" block=\"gangs\" blend=2.00 loop=0 lockX=0 lockY=0 lockFinal=0 time=-1"};
     EXPECT_EQ(pose, expected);
-    EXPECT_EQ(ArgumentsOf(0x04D7), (std::vector<std::string>{"ped=" + playerId + " on=1", "ped=" + playerId + " on=0"}));
+    EXPECT_EQ(ArgumentsOf(0x04D7),
+              (std::vector<std::string>{"ped=" + playerId + " on=1", "ped=" + playerId + " on=0"}));
     emu::menu::WindowView window;
     EXPECT_TRUE(menu().FindWindow("Frisk", window));
 }

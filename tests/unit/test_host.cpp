@@ -58,7 +58,9 @@ public:
     void DrawSprite(MenuTexture t, CRGBA c, float x, float y, float w, float h) override {
         m_real.DrawSprite(t, c, x, y, w, h);
     }
-    void AddRadarIcon(MenuTexture t, float x, float y, float z, float s) override { m_real.AddRadarIcon(t, x, y, z, s); }
+    void AddRadarIcon(MenuTexture t, float x, float y, float z, float s) override {
+        m_real.AddRadarIcon(t, x, y, z, s);
+    }
     void DrawRadarSprite(MenuTexture t, CRGBA c, float x, float y, float w, float h) override {
         m_real.DrawRadarSprite(t, c, x, y, w, h);
     }
@@ -79,9 +81,7 @@ public:
     void AddOnPedAdded(std::function<void(void*, int)> l) override { m_real.AddOnPedAdded(std::move(l)); }
     void AddOnPedRemoved(std::function<void(void*, int)> l) override { m_real.AddOnPedRemoved(std::move(l)); }
     void AddOnVehicleAdded(std::function<void(void*, int)> l) override { m_real.AddOnVehicleAdded(std::move(l)); }
-    void AddOnVehicleRemoved(std::function<void(void*, int)> l) override {
-        m_real.AddOnVehicleRemoved(std::move(l));
-    }
+    void AddOnVehicleRemoved(std::function<void(void*, int)> l) override { m_real.AddOnVehicleRemoved(std::move(l)); }
     void AddOnPlayerReady(std::function<void()> l) override { m_real.AddOnPlayerReady(std::move(l)); }
     void AddOnGameUpdate(std::function<void(unsigned int)> l) override { m_real.AddOnGameUpdate(std::move(l)); }
     void AddOnDraw(std::function<void()> l) override { m_real.AddOnDraw(std::move(l)); }
@@ -94,8 +94,8 @@ private:
 std::string CommandHex(uint16_t opcode, int handle) {
     char hex[32];
     const uint32_t h = static_cast<uint32_t>(handle);
-    std::snprintf(hex, sizeof(hex), "%02X%02X01%02X%02X%02X%02X", opcode & 0xFF, opcode >> 8, h & 0xFF,
-                  (h >> 8) & 0xFF, (h >> 16) & 0xFF, h >> 24);
+    std::snprintf(hex, sizeof(hex), "%02X%02X01%02X%02X%02X%02X", opcode & 0xFF, opcode >> 8, h & 0xFF, (h >> 8) & 0xFF,
+                  (h >> 16) & 0xFF, h >> 24);
     return hex;
 }
 
@@ -175,8 +175,8 @@ protected:
     }
 
     size_t CountCommandBytes(const std::string& hex) const {
-        return static_cast<size_t>(std::count_if(commands.begin(), commands.end(),
-                                                 [&](const auto& c) { return c.bytesHex == hex; }));
+        return static_cast<size_t>(
+            std::count_if(commands.begin(), commands.end(), [&](const auto& c) { return c.bytesHex == hex; }));
     }
 
     static void WriteSettings(const std::string& text) {
@@ -253,9 +253,9 @@ TEST_F(HostTest, LoadingLogsItsStepsBindsThePoolsAndLoadsTheMarkerTextures) {
     const std::string assets = std::string(aml->GetDataPath()) + "/mods/data/corvaneTrell/assets/";
     EXPECT_NE(textureBlip, nullptr);
     EXPECT_NE(texturePoliceDP, nullptr);
-    EXPECT_EQ(menu().MissingAssets(), (std::vector<std::string>{assets + "blip.png", assets + "map/circle.png",
-                                                                assets + "map/big_circle.png",
-                                                                assets + "map/police_dep.png"}));
+    EXPECT_EQ(menu().MissingAssets(),
+              (std::vector<std::string>{assets + "blip.png", assets + "map/circle.png", assets + "map/big_circle.png",
+                                        assets + "map/police_dep.png"}));
     EXPECT_TRUE(commands.empty());
 }
 
@@ -282,8 +282,8 @@ TEST_F(HostTest, UpdatesBeforePlayerReadyOnlyRecordTheTimeStep) {
     EXPECT_EQ(operations.size(), 6u);
     for (const auto& e : Events()) {
         const bool gameUpdateOp = e == "begin 56001 Corvane_op_onGameUpdate" || e == "end 56001";
-        const bool command = e.rfind("cmd ", 0) == 0;   // checked above
-        EXPECT_TRUE(gameUpdateOp || command || IsEntityEventOperation(e)) << e;   // or the ambient population
+        const bool command = e.rfind("cmd ", 0) == 0;                            // checked above
+        EXPECT_TRUE(gameUpdateOp || command || IsEntityEventOperation(e)) << e;  // or the ambient population
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(HostTest, ReadyFrameRunsTheTwentyThreeStepsInOrderInsideTheirOperations) 
     ASSERT_NE(last, events.end());
     std::vector<std::string> operations;
     for (auto it = first; it != last + 1; ++it) {
-        if (IsEntityEventOperation(*it)) continue;   // raised by a command inside a step
+        if (IsEntityEventOperation(*it)) continue;  // raised by a command inside a step
         if (it->rfind("cmd ", 0) != 0) operations.push_back(*it);
     }
     ASSERT_EQ(operations.size(), expected.size());
@@ -334,9 +334,9 @@ TEST_F(HostTest, FirstUpdateRunsOnceAfterThePlayerStateIsKnown) {
     Frame();
     EXPECT_TRUE(hasFirstUpdated);
 
-    const std::vector<std::string> marks = {"Corvane: first update", "-1", "InventoryItemManager",
-                                            "PoliceVehicles", "PoliceBases", "2", "3", "4",
-                                            "Corvane: first update passed"};
+    const std::vector<std::string> marks = {
+        "Corvane: first update",       "-1", "InventoryItemManager", "PoliceVehicles", "PoliceBases", "2", "3", "4",
+        "Corvane: first update passed"};
     const auto texts = LogTexts();
     size_t searchFrom = 0;
     for (const auto& mark : marks) {
@@ -405,7 +405,7 @@ TEST_F(HostTest, QueuedPedsAndVehiclesAreDeletedOnceAtTheEndOfTheFrame) {
     const emu::game::Vec3 at = game().PedPosition(game().PlayerPed());
     const int ped = game().CreatePed(4, kPedModel, emu::game::Vec3{at.x + 4.0f, at.y, at.z});
     const int car = game().CreateVehicle(kCarModel, emu::game::Vec3{at.x - 6.0f, at.y, at.z}, 0.0f);
-    Frame();   // the game reports both
+    Frame();  // the game reports both
     ASSERT_NE(Peds::GetPed(ped), nullptr);
     ASSERT_NE(Vehicles::GetVehicle(car), nullptr);
 
@@ -523,7 +523,7 @@ TEST(MarkerLookTest, FadesAndShrinksWithDistance) {
         float size;
     };
     const Case cases[] = {
-        {0.0f, 255, true, 255, 100.0f},  {15.0f, 255, true, 255, 51.25f}, {15.0f, 128, true, 128, 51.25f},
+        {0.0f, 255, true, 255, 100.0f},   {15.0f, 255, true, 255, 51.25f}, {15.0f, 128, true, 128, 51.25f},
         {17.5f, 255, true, 127, 43.125f}, {17.5f, 100, true, 50, 43.125f}, {20.0f, 255, true, 0, 35.0f},
         {20.01f, 255, false, 0, 0.0f},    {35.0f, 255, false, 0, 0.0f},
     };
@@ -547,7 +547,8 @@ protected:
 
     // A ped whose marker anchor (1.8 m above its feet) lies dx metres east of the player.
     Ped* TrackedPedAt(float dx, CRGBA color) {
-        const int handle = game().CreatePed(4, kPedModel, emu::game::Vec3{m_player.x + dx, m_player.y, m_player.z - 1.8f});
+        const int handle =
+            game().CreatePed(4, kPedModel, emu::game::Vec3{m_player.x + dx, m_player.y, m_player.z - 1.8f});
         Peds::AddPed(handle, game().PedObject(handle));
         Ped* ped = Peds::GetPed(handle);
         ped->ShowBlip(color);
@@ -561,7 +562,7 @@ protected:
     }
 
     static std::vector<emu::menu::SpriteDraw> SpritesOf(const std::vector<emu::menu::SpriteDraw>& all,
-                                                         const std::string& suffix) {
+                                                        const std::string& suffix) {
         std::vector<emu::menu::SpriteDraw> found;
         for (const auto& sprite : all) {
             if (sprite.texturePath.size() >= suffix.size() &&
@@ -618,8 +619,9 @@ TEST_F(MarkerTest, NearPedKeepsFullAlphaAndFarPedGetsOnlyItsRadarDot) {
 
 TEST_F(MarkerTest, PedInAVehicleGetsNoMarkerButTheVehicleDoesWithItsOccupantsColour) {
     Ped* driver = TrackedPedAt(6.0f, CRGBA(0, 255, 0, 255));
-    const int car = game().CreateVehicle(kCarModel, emu::game::Vec3{m_player.x + 6.0f, m_player.y, m_player.z - 2.2f}, 0.0f);
-    game().AdvanceFrame(33);   // reports the car
+    const int car =
+        game().CreateVehicle(kCarModel, emu::game::Vec3{m_player.x + 6.0f, m_player.y, m_player.z - 2.2f}, 0.0f);
+    game().AdvanceFrame(33);  // reports the car
     game().PutPedInVehicle(driver->ref, car, 0);
     Vehicle* vehicle = Vehicles::GetVehicle(car);
     ASSERT_NE(vehicle, nullptr);
@@ -848,9 +850,8 @@ TEST(ModInfoTest, VersionNumbersAndCutTexts) {
         uint16_t major, minor, revision, build;
     };
     const Case cases[] = {
-        {"1.1.0", 1, 1, 0, 0}, {"1.2.3.4", 1, 2, 3, 4}, {"2.5", 2, 5, 0, 0},
-        {"7", 7, 0, 0, 0},     {"3.x", 3, 0, 0, 0},     {"", 0, 0, 0, 0},
-        {"4.5.beta", 4, 5, 0, 0},
+        {"1.1.0", 1, 1, 0, 0}, {"1.2.3.4", 1, 2, 3, 4}, {"2.5", 2, 5, 0, 0},      {"7", 7, 0, 0, 0},
+        {"3.x", 3, 0, 0, 0},   {"", 0, 0, 0, 0},        {"4.5.beta", 4, 5, 0, 0},
     };
     for (const Case& c : cases) {
         ModInfoRecord record;
@@ -885,7 +886,7 @@ TEST(EventListenerTest, EmitsToThoseRegisteredBeforeInOrderAndHonoursRemoval) {
     });
     second = event.Add([&](int value) {
         calls.push_back("second " + std::to_string(value));
-        event.Remove(second);   // a listener may take itself out while it runs
+        event.Remove(second);  // a listener may take itself out while it runs
     });
     third = event.Add([&](int value) { calls.push_back("third " + std::to_string(value)); });
 
@@ -894,7 +895,7 @@ TEST(EventListenerTest, EmitsToThoseRegisteredBeforeInOrderAndHonoursRemoval) {
     calls.clear();
     event.Emit(2);
     EXPECT_EQ(calls, (std::vector<std::string>{"first 2", "late 2"}));
-    event.Remove(12345);   // unknown ids change nothing
+    event.Remove(12345);  // unknown ids change nothing
     EXPECT_EQ(event.Count(), 3u);
 }
 

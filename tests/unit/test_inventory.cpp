@@ -171,7 +171,7 @@ TEST_F(ItemLoaderTest, ReloadingReplacesADefinitionWhileInventoriesKeepTheOneThe
 struct AddCase {
     const char* name;
     std::vector<std::pair<std::string, int32_t>> additions;
-    std::vector<std::pair<std::string, int32_t>> expected;   // item name and amount, in list order
+    std::vector<std::pair<std::string, int32_t>> expected;  // item name and amount, in list order
 };
 
 class InventoryAddTest : public ::testing::TestWithParam<AddCase> {

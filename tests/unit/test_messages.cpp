@@ -85,7 +85,7 @@ TEST_F(MessagesTest, FirstUpdateReplacesThePlaceholderText) {
 // line must show afterwards.
 struct Step {
     enum Kind { Set, Add, Update } kind;
-    std::string text;   // message text, or the expected text after an update
+    std::string text;  // message text, or the expected text after an update
     int time = 0;
 };
 
@@ -120,18 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
     Queue, BottomQueueTest,
     ::testing::Values(
         QueueCase{"SetWhileTheSecondOfTwoShowsRunsItsFullTimeThenClears",
-                  {Add("A", 200), Add("B", 300), Shows("A"), Shows("B"), Set("C", 300), Shows("C"),
-                   Shows("C"), Shows(""), Shows("")}},
+                  {Add("A", 200), Add("B", 300), Shows("A"), Shows("B"), Set("C", 300), Shows("C"), Shows("C"),
+                   Shows(""), Shows("")}},
         QueueCase{"ThreeAddsOnAnIdleLineShowInOrderEachForItsTime",
-                  {Add("A", 300), Add("B", 200), Add("C", 150), Shows("A"), Shows("A"), Shows("B"),
-                   Shows("B"), Shows("C"), Shows("C"), Shows(""), Shows("")}},
+                  {Add("A", 300), Add("B", 200), Add("C", 150), Shows("A"), Shows("A"), Shows("B"), Shows("B"),
+                   Shows("C"), Shows("C"), Shows(""), Shows("")}},
         QueueCase{"TimeZeroIsReplacedByTheFirstUpdateThatReachesIt",
                   {Add("A", 0), Add("B", 200), Shows("B"), Shows("B"), Shows(""), Add("C", 0), Shows("")}},
         QueueCase{"TimeOfOneFrameIsGoneInTheFrameItStarts", {Add("A", kFrame), Shows("")}},
         QueueCase{"SetMessageWithTimeZeroClearsAtTheNextUpdate", {Set("A", 0), Shows("")}},
         QueueCase{"SetTheSameTextAgainRestartsItsTime",
-                  {Set("A", 300), Shows("A"), Shows("A"), Set("A", 300), Shows("A"), Shows("A"),
-                   Shows("")}},
+                  {Set("A", 300), Shows("A"), Shows("A"), Set("A", 300), Shows("A"), Shows("A"), Shows("")}},
         QueueCase{"AddToAShowingLineAppendsAfterTheCurrent",
                   {Set("A", 200), Shows("A"), Add("B", 100), Shows("B"), Shows(""), Shows("")}},
         QueueCase{"AddAfterTheQueueRanOutStartsAgain",
@@ -154,7 +153,7 @@ TEST_F(MessagesTest, SetMessageShowsItsTextAtOnceAndLogs) {
 TEST_F(MessagesTest, BottomTextsGivenBeforeTheLineExistsAreShownAfterwards) {
     BottomMessage::SetMessage("Corvane started", 300);
     BottomMessage::AddMessage("next", 100);
-    BottomMessage::Update();   // no line yet: nothing happens, nothing runs down
+    BottomMessage::Update();  // no line yet: nothing happens, nothing runs down
     EXPECT_EQ(BottomMessage::s_currentIndex, -1);
 
     BottomMessage::Initialize();

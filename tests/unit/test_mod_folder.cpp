@@ -225,14 +225,13 @@ TEST_F(ModFolderTest, SettingsFileSetsEveryGlobalToItsDocumentedDefault) {
 TEST_F(ModFolderTest, SettingsFileHoldsTheElevenKeysAndNothingElse) {
     const IniReaderWriter ini = LoadIni(folder / "settings.ini");
     EXPECT_EQ(ini.Sections().size(), 3u);
-    EXPECT_EQ(KeysOf(ini, "settings"),
-              (std::set<std::string>{"chase_vehicle_max_speed", "chase_police_max_speed",
-                                     "chase_minimum_time_to_surrender", "seconds_between_callouts",
-                                     "create_injured_ped", "disable_callouts_radio_sound"}));
-    EXPECT_EQ(KeysOf(ini, "chances"),
-              (std::set<std::string>{"chance_of_beeing_wanted_by_justice",
-                                     "chance_of_suspect_running_away_when_vehicle_is_irregular",
-                                     "chance_of_criminal_try_to_kill_cops_when_pulled_over"}));
+    EXPECT_EQ(
+        KeysOf(ini, "settings"),
+        (std::set<std::string>{"chase_vehicle_max_speed", "chase_police_max_speed", "chase_minimum_time_to_surrender",
+                               "seconds_between_callouts", "create_injured_ped", "disable_callouts_radio_sound"}));
+    EXPECT_EQ(KeysOf(ini, "chances"), (std::set<std::string>{"chance_of_beeing_wanted_by_justice",
+                                                             "chance_of_suspect_running_away_when_vehicle_is_irregular",
+                                                             "chance_of_criminal_try_to_kill_cops_when_pulled_over"}));
     EXPECT_EQ(KeysOf(ini, "widgets"), (std::set<std::string>{"position_x", "position_y"}));
 }
 
@@ -292,9 +291,8 @@ TEST_F(ModFolderTest, EveryItemFileIsCompleteAndWellTyped) {
         // checked as well: a misspelt key or a badly written value would go unnoticed otherwise.
         const IniReaderWriter ini = LoadIni(file);
         EXPECT_EQ(ini.Sections().size(), 1u) << "keys outside the item section are never read";
-        EXPECT_EQ(KeysOf(ini, "item"),
-                  (std::set<std::string>{"name", "description", "max_amount", "is_illegal", "chance", "flags",
-                                         "is_stolen", "amount_format"}));
+        EXPECT_EQ(KeysOf(ini, "item"), (std::set<std::string>{"name", "description", "max_amount", "is_illegal",
+                                                              "chance", "flags", "is_stolen", "amount_format"}));
         EXPECT_TRUE(IsIntegerKey(ini, "item", "max_amount"));
         EXPECT_TRUE(IsDecimalKey(ini, "item", "chance"));
         EXPECT_TRUE(IsBooleanKey(ini, "item", "is_illegal"));
@@ -440,7 +438,8 @@ TEST_F(ModFolderTest, EveryUnitFolderIsListedByTheLoaderWithAPoliceSkin) {
         const IniReaderWriter ini = LoadIni(fs::path(unit.folder) / "backup.ini");
         EXPECT_EQ(KeysOf(ini, "backup"),
                   (std::set<std::string>{"name", "vehicle_model_id", "ped_skin_id", "occupants", "chance"}));
-        for (const char* key : {"vehicle_model_id", "ped_skin_id", "occupants"}) EXPECT_TRUE(IsIntegerKey(ini, "backup", key)) << key;
+        for (const char* key : {"vehicle_model_id", "ped_skin_id", "occupants"})
+            EXPECT_TRUE(IsIntegerKey(ini, "backup", key)) << key;
         EXPECT_TRUE(IsDecimalKey(ini, "backup", "chance"));
     };
     for (const PoliceVehicleData& unit : PoliceVehicles::vehicles) check(unit, false);
@@ -466,8 +465,10 @@ TEST_F(ModFolderTest, TrunkFilesHoldEveryKeyAndASeatOnTheVehicle) {
         EXPECT_EQ(KeysOf(ini, "trunk"), (std::set<std::string>{"disabled", "offset_x", "offset_y", "offset_z"}));
         EXPECT_EQ(KeysOf(ini, "seat"), (std::set<std::string>{"position_x", "position_y", "position_z"}));
         EXPECT_TRUE(IsBooleanKey(ini, "trunk", "disabled"));
-        for (const char* key : {"offset_x", "offset_y", "offset_z"}) EXPECT_TRUE(IsDecimalKey(ini, "trunk", key)) << key;
-        for (const char* key : {"position_x", "position_y", "position_z"}) EXPECT_TRUE(IsDecimalKey(ini, "seat", key)) << key;
+        for (const char* key : {"offset_x", "offset_y", "offset_z"})
+            EXPECT_TRUE(IsDecimalKey(ini, "trunk", key)) << key;
+        for (const char* key : {"position_x", "position_y", "position_z"})
+            EXPECT_TRUE(IsDecimalKey(ini, "seat", key)) << key;
         // The seat is a point on the back of the vehicle, never inside the trunk checkpoint 4 m behind.
         const CVector seat = ini.GetCVector("seat", "position", CVector(99.0f, 99.0f, 99.0f));
         EXPECT_LT(std::fabs(seat.x), 1.5f);
@@ -496,11 +497,23 @@ TEST_F(ModFolderTest, TrunkFilesHoldEveryKeyAndASeatOnTheVehicle) {
 
 TEST_F(ModFolderTest, EveryVoiceGroupFindsItsTakesAndEveryTakeLoads) {
     AudioCollection::Initialize();
-    const std::vector<AudioVariationGroup*> groups = {
-        audioPulloverCar, audioPulloverPed, audioFreePed, audioAskRG, audioAskCNH, audioAskCRLV,
-        audioExitVehicleHandsUp, audioPlateCheck, audioRequestBackup, audioRequestAmbulance,
-        audioCalloutATM, audioCalloutStolenCar, audioCalloutDrugDealer, audioRequestTowTruck,
-        audioMoveVehicleToRight, audioPutHandsBehind, audioPutHandsHead};
+    const std::vector<AudioVariationGroup*> groups = {audioPulloverCar,
+                                                      audioPulloverPed,
+                                                      audioFreePed,
+                                                      audioAskRG,
+                                                      audioAskCNH,
+                                                      audioAskCRLV,
+                                                      audioExitVehicleHandsUp,
+                                                      audioPlateCheck,
+                                                      audioRequestBackup,
+                                                      audioRequestAmbulance,
+                                                      audioCalloutATM,
+                                                      audioCalloutStolenCar,
+                                                      audioCalloutDrugDealer,
+                                                      audioRequestTowTruck,
+                                                      audioMoveVehicleToRight,
+                                                      audioPutHandsBehind,
+                                                      audioPutHandsHead};
     EXPECT_EQ(g_audioGroups.size(), groups.size());
     for (const auto& entry : g_audioGroups) {
         SCOPED_TRACE(entry.first);
@@ -555,8 +568,10 @@ TEST_F(ModFolderTest, RoadListNamesTwentyStreetsEachWithItsClip) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         Road road;
-        if (ParseRoadLine(line, road)) roads.push_back(road);
-        else ++unreadable;
+        if (ParseRoadLine(line, road))
+            roads.push_back(road);
+        else
+            ++unreadable;
     }
     EXPECT_EQ(unreadable, 0);
     EXPECT_GE(roads.size(), 20u);
@@ -664,9 +679,9 @@ TEST_F(ModFolderTest, PicturesHaveTheSizesTheirLayoutsExpect) {
         EXPECT_EQ(size.height, c.height) << c.path;
     }
     // Markers, map icons and widgets are square: they are drawn size x size.
-    for (const char* path : {"blip.png", "map/circle.png", "map/big_circle.png", "map/police_dep.png",
-                             "widgets/widget_vest.png", "widgets/widget_pullover.png", "widgets/widget_radio.png",
-                             "widgets/widget_frisk_car.png"}) {
+    for (const char* path :
+         {"blip.png", "map/circle.png", "map/big_circle.png", "map/police_dep.png", "widgets/widget_vest.png",
+          "widgets/widget_pullover.png", "widgets/widget_radio.png", "widgets/widget_frisk_car.png"}) {
         const PngSize size = ReadPngSize(Assets(path));
         EXPECT_TRUE(size.valid) << path;
         EXPECT_EQ(size.width, size.height) << path;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kNeverLoads = 289;   // an id the game has no model file for
+constexpr int kNeverLoads = 289;  // an id the game has no model file for
 
 class ModelLoaderTest : public BridgeTest {
 protected:
@@ -128,11 +128,10 @@ TEST_P(SpecialModelTest, ASpecialModelIsDroppedWithTheErrorAndTheQueueGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
-                         ::testing::Values(SpecialCase{280, false}, SpecialCase{265, true},
-                                           SpecialCase{266, true}, SpecialCase{267, true},
-                                           SpecialCase{274, true}, SpecialCase{279, true},
-                                           SpecialCase{288, true}, SpecialCase{268, false},
-                                           SpecialCase{273, false}, SpecialCase{287, false}),
+                         ::testing::Values(SpecialCase{280, false}, SpecialCase{265, true}, SpecialCase{266, true},
+                                           SpecialCase{267, true}, SpecialCase{274, true}, SpecialCase{279, true},
+                                           SpecialCase{288, true}, SpecialCase{268, false}, SpecialCase{273, false},
+                                           SpecialCase{287, false}),
                          [](const ::testing::TestParamInfo<SpecialCase>& testCase) {
                              return "Model" + std::to_string(testCase.param.model);
                          });
@@ -250,7 +249,7 @@ TEST_F(ModelLoaderTest, CompletionStaysStoredForTheNextPass) {
 TEST_F(ModelLoaderTest, ModelLoadedRemovesOnlyTheFrontModel) {
     ModelLoader::modelsToLoad = {kNeverLoads, 402};
     ModelLoader::onLoadAllCallback = nullptr;
-    ModelLoader::ModelLoaded(402);   // not at the front: the queue keeps it
+    ModelLoader::ModelLoaded(402);  // not at the front: the queue keeps it
     EXPECT_EQ(ModelLoader::modelsToLoad, (std::vector<int32_t>{kNeverLoads, 402}));
 }
 

@@ -41,9 +41,7 @@ protected:
         delete m_modData;
     }
 
-    std::string NamesFile(const std::string& name) const {
-        return m_modData->GetFolder() + "data/names/" + name;
-    }
+    std::string NamesFile(const std::string& name) const { return m_modData->GetFolder() + "data/names/" + name; }
 
     ModData* m_previous = nullptr;
     ModData* m_modData = nullptr;

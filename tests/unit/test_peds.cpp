@@ -20,7 +20,6 @@
 #include "world/event_listener.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
-#include "text_shape.h"
 #include "world_fixture.h"
 
 namespace {
@@ -77,12 +76,12 @@ TEST(PedEventListTest, EmissionWalksACopyAndSkipsListenersRemovedMeanwhile) {
     first = event.Add([&](int v) { calls.push_back("first " + std::to_string(v)); });
     second = event.Add([&](int v) {
         calls.push_back("second " + std::to_string(v));
-        event.Remove(first);   // already called in this emission: nothing to undo
-        event.Remove(third);   // not called any more in this emission
+        event.Remove(first);  // already called in this emission: nothing to undo
+        event.Remove(third);  // not called any more in this emission
         event.Add([&](int w) { calls.push_back("added " + std::to_string(w)); });
         if (!nested) {
             nested = true;
-            event.Emit(v * 10);   // an emission from a listener sees the list as it is now
+            event.Emit(v * 10);  // an emission from a listener sees the list as it is now
         }
     });
     third = event.Add([&](int v) { calls.push_back("third " + std::to_string(v)); });
@@ -120,7 +119,7 @@ TEST_F(PedTest, RegistryKeepsTheFirstRecordAndRemovalFreesTheButtonButNotTheGame
     ASSERT_TRUE(FindWidget(widgetId, view));
     EXPECT_TRUE(view.removed);
     EXPECT_TRUE(game().PedExists(handle));
-    Peds::RemovePed(handle);   // a second removal changes nothing
+    Peds::RemovePed(handle);  // a second removal changes nothing
 
     Ped* again = Peds::RegisterPed(handle);
     ASSERT_NE(again, nullptr);
@@ -202,7 +201,7 @@ struct DispositionCase {
     const char* name;
     float wantedChance;
     float killChance;
-    double wantedShare;     // expected proportions of all records
+    double wantedShare;  // expected proportions of all records
     double surrenderShare;
     double killShare;
 };
@@ -333,19 +332,18 @@ TEST_P(PedButtonTest, TapButtonShowsOnlyNearAnInteractivePedWhileNothingBlocksIt
     g_blockInteractions = false;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PedButtonTest,
-    ::testing::Values(ButtonCase{"Near", 4.9f, true, false, true},
-                      ButtonCase{"AtFiveMetres", 5.01f, true, false, false},
-                      ButtonCase{"NotInteractive", 3.0f, false, false, false},
-                      ButtonCase{"Blocked", 3.0f, true, true, false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PedButtonTest,
+                         ::testing::Values(ButtonCase{"Near", 4.9f, true, false, true},
+                                           ButtonCase{"AtFiveMetres", 5.01f, true, false, false},
+                                           ButtonCase{"NotInteractive", 3.0f, false, false, false},
+                                           ButtonCase{"Blocked", 3.0f, true, true, false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PedTest, TheButtonIsMadeOnceOnTheFirstUpdate) {
     BootReady();
     const size_t before = WidgetsWithTexture("widget_pullover.png").size();
     const int handle = game().CreatePed(4, kMalePedModel, InFrontOfPlayer(4.0f));
-    game().AdvanceFrame(33);   // reported, not yet updated
+    game().AdvanceFrame(33);  // reported, not yet updated
     ASSERT_NE(Peds::GetPed(handle), nullptr);
     EXPECT_EQ(Peds::GetPed(handle)->widget, nullptr);
     RunFor(200);
@@ -496,7 +494,7 @@ TEST_F(PedTest, WithoutInjuredPedsTheDeadStayDeadAndAPedGoneMeanwhileIsNotCopied
     RunFor(7000);
     EXPECT_FALSE(Peds::GetPed(kept)->isInjured);
     EXPECT_TRUE(Peds::GetPed(kept)->mayBecomeInjured);
-    game().DeletePed(kept);   // would still be replaced once the setting is back on
+    game().DeletePed(kept);  // would still be replaced once the setting is back on
 
     CREATE_INJURED_PED = true;
     const int gone = PedNearPlayer(6.0f, 1.0f);
@@ -556,7 +554,7 @@ TEST_F(PedTest, LeavingIsReportedOnceWhenThePedIsOut) {
     EXPECT_EQ(*(at + 2), "emited");
 
     commands.clear();
-    ped->LeaveCar();   // on foot: nothing is asked of the game
+    ped->LeaveCar();  // on foot: nothing is asked of the game
     EXPECT_EQ(CountOpcode(0x0633), 0u);
     EXPECT_FALSE(ped->waitingToLeaveVehicle);
 }
@@ -627,12 +625,12 @@ TEST_F(PedTest, RefusedEntriesOnlyRecordTheRequestAndAGoneVehicleAsksNothingMore
         Ped* ped;
         int vehicle;
         int seat;
-        const char* line;   // null: nothing logged at all
+        const char* line;  // null: nothing logged at all
     };
     const int vanished = other + 7;
-    for (const Case& c : {Case{inCar, car, 1, "~r~cant enter vehicle: already in one"},
-                          Case{onFoot, car, -1, "~r~cant enter vehicle: seat is NONE"},
-                          Case{onFoot, vanished, 0, nullptr}}) {
+    for (const Case& c :
+         {Case{inCar, car, 1, "~r~cant enter vehicle: already in one"},
+          Case{onFoot, car, -1, "~r~cant enter vehicle: seat is NONE"}, Case{onFoot, vanished, 0, nullptr}}) {
         emu::log::ClearLines();
         commands.clear();
         c.ped->EnterVehicle(c.vehicle, c.seat);
@@ -692,7 +690,7 @@ TEST_F(PedTest, AListenerMayRemoveTheRecordThatRaisedTheEvent) {
     Ped* ped = Peds::GetPed(handle);
     ASSERT_NE(ped, nullptr);
     ped->LeaveCar();
-    ped->isInjured = true;   // would queue the ped for deletion if the update went on
+    ped->isInjured = true;  // would queue the ped for deletion if the update went on
     game().SetPedPosition(handle, InFrontOfPlayer(300.0f));
     game().RemovePedFromVehicle(handle);
     game().SetPedPosition(handle, InFrontOfPlayer(300.0f));
@@ -754,7 +752,7 @@ TEST_F(PedTest, DeadOrInjuredAndReanimation) {
     game().DeletePed(handle);
     EXPECT_TRUE(ped->IsDeadOrInconcious());
     commands.clear();
-    ped->DestroyImmediate();   // the game ped is gone: nothing to do
+    ped->DestroyImmediate();  // the game ped is gone: nothing to do
     EXPECT_EQ(Peds::GetPed(handle), ped);
     EXPECT_EQ(CountOpcode(0x009B), 0u);
 }
@@ -795,10 +793,8 @@ TEST_F(PedTest, CopyKeepsThePersonMovesItsOwnershipAndOwnsNothingOfTheOriginal) 
     };
     // The copy takes the other's place only where the other still is an owner: a passenger
     // promoted when the driver died keeps the car, and a ped dropped from the owners stays out.
-    for (const Case& c : {Case{0, first, {third}, second, {third}},
-                          Case{2, third, {first, 777}, third, {777, second}},
-                          Case{0, third, {777}, third, {777}},
-                          Case{1, third, {777}, third, {777}},
+    for (const Case& c : {Case{0, first, {third}, second, {third}}, Case{2, third, {first, 777}, third, {777, second}},
+                          Case{0, third, {777}, third, {777}}, Case{1, third, {777}, third, {777}},
                           Case{1, first, {third}, second, {third}}}) {
         vehicle->driverOwner = c.driverBefore;
         vehicle->passengerOwners = c.passengersBefore;
@@ -870,7 +866,7 @@ TEST_F(PedTest, EnteringTheBackCheckpointStartsTheFriskPoseAndReleasesThePlayerA
     ped->backCheckpointEnabled = true;
     ped->friskOnBackCheckpoint = true;
     Frame();
-    Frame();   // the sphere is placed behind the ped
+    Frame();  // the sphere is placed behind the ped
 
     float bx = 0, by = 0, bz = 0;
     CommandByID(0x04C4, handle, 0.0f, -2.0f, 0.0f, &bx, &by, &bz);

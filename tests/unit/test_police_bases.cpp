@@ -121,9 +121,8 @@ protected:
 
 TEST_F(PoliceBaseTest, OnlyIniFilesDirectlyInTheFolderAreBasesAndMissingKeysAreZero) {
     const Vec3 a{100.0f, 200.0f, 10.0f}, b{110.0f, 230.0f, 10.5f}, c{104.0f, 199.0f, 10.25f};
-    const std::string full =
-        "[base]\n" + PointKeys("base_position", a) + PointKeys("leave_criminal_position", b) +
-        PointKeys("get_partner_position", c);
+    const std::string full = "[base]\n" + PointKeys("base_position", a) + PointKeys("leave_criminal_position", b) +
+                             PointKeys("get_partner_position", c);
     WriteFile("full.ini", full);
     WriteFile("base_only.ini", "[base]\n" + PointKeys("base_position", Vec3{-50.0f, 75.5f, 3.0f}));
     WriteFile("UPPER.INI", full);
@@ -181,11 +180,11 @@ TEST_F(PoliceBaseTest, ThePictureShrinksAndFadesWithDistanceAndGoesBeyondTwentyM
     ASSERT_EQ(PoliceBases::Bases.size(), 1u);
     struct Case {
         float distance;
-        float size;    // 0: not drawn
+        float size;  // 0: not drawn
         int alpha;
     };
     const Case cases[] = {
-        {0.0f, 100.0f, 255}, {10.0f, 67.5f, 255}, {14.9f, 51.575f, 255}, {15.1f, 50.925f, 249},
+        {0.0f, 100.0f, 255},   {10.0f, 67.5f, 255}, {14.9f, 51.575f, 255}, {15.1f, 50.925f, 249},
         {17.5f, 43.125f, 127}, {19.9f, 35.325f, 5}, {20.1f, 0.0f, 0},
     };
     for (const Case& c : cases) {
@@ -221,7 +220,7 @@ TEST_F(PoliceBaseTest, DeliveryHandsOverMarkedPassengersAndTrunkPedsWithTheirCou
         int marked;
         int unmarked;
         int inTrunk;
-        const char* expect;   // "plural", "singular" or a text key
+        const char* expect;  // "plural", "singular" or a text key
     };
     const Case cases[] = {
         {2, 1, 1, "plural"},

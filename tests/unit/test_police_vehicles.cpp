@@ -97,8 +97,7 @@ TEST_F(PoliceVehiclesTest, DefaultsForMissingKeysAndFiles) {
     // Only the two model ids: the name, occupants, chance and every trunk value are defaults.
     AddUnit("bare", "[backup]\nvehicle_model_id = 597\nped_skin_id = 281\n");
     // A trunk file with one component: the others keep their defaults.
-    AddUnit("partial", "[backup]\nvehicle_model_id = 598\nped_skin_id = 282\n",
-            "[seat]\nposition_z = 1.5\n");
+    AddUnit("partial", "[backup]\nvehicle_model_id = 598\nped_skin_id = 282\n", "[seat]\nposition_z = 1.5\n");
     const PoliceVehicleList list = Load();
     ASSERT_EQ(list.size(), 2u);
     for (const PoliceVehicleData& unit : list) {
@@ -131,8 +130,8 @@ TEST_F(PoliceVehiclesTest, UnitsInListingOrderAndLinksFollowed) {
     const char* const names[] = {"charlie", "alpha", "echo", "bravo", "delta"};
     int model = 400;
     for (const char* name : names) {
-        AddUnit(name, "[backup]\nname = " + std::string(name) + "\nvehicle_model_id = " +
-                          std::to_string(model++) + "\nped_skin_id = 280\n");
+        AddUnit(name, "[backup]\nname = " + std::string(name) + "\nvehicle_model_id = " + std::to_string(model++) +
+                          "\nped_skin_id = 280\n");
     }
     const fs::path outside = fs::path(m_modData->GetFolder()) / "elsewhere" / "linked";
     WriteText(outside / "backup.ini", "[backup]\nname = linked\nvehicle_model_id = 499\nped_skin_id = 280\n");

@@ -41,10 +41,10 @@ TEST_F(PulloverTest, TheTargetedPedIsLookedForEvery300MsAmongTheTrackedPedsOnly)
     // Line up with a refresh, so the next one is due exactly 300 ms later.
     for (int i = 0; i < 20 && probedHandles.empty(); ++i) Frame(33);
     ASSERT_FALSE(probedHandles.empty()) << "no refresh within 660 ms";
-    aimingPed = 1234;   // whatever was stored before, the next refresh replaces it
+    aimingPed = 1234;  // whatever was stored before, the next refresh replaces it
     probedHandles.clear();
 
-    for (int i = 0; i < 9; ++i) Frame(33);   // 297 ms
+    for (int i = 0; i < 9; ++i) Frame(33);  // 297 ms
     EXPECT_TRUE(probedHandles.empty());
     EXPECT_EQ(aimingPed, 1234);
 
@@ -56,7 +56,7 @@ TEST_F(PulloverTest, TheTargetedPedIsLookedForEvery300MsAmongTheTrackedPedsOnly)
     EXPECT_EQ(aimingPed, -1) << "the targeted ped has no record";
 
     probedHandles.clear();
-    Frame(299);   // the accumulator started again from zero
+    Frame(299);  // the accumulator started again from zero
     EXPECT_TRUE(probedHandles.empty());
     Frame(1);
     EXPECT_EQ(probedHandles, tracked);
@@ -123,7 +123,7 @@ TEST_F(PulloverTest, ATargetedHandleWithoutRecordStopsNobody) {
     Boot();
     Vehicle* car = CarWithRecords(Ahead(4.0f), 0);
     const int untracked = game().CreatePed(4, kMalePedModel, Ahead(2.0f));
-    aimingPed = untracked;   // not reported to the mod yet: no record
+    aimingPed = untracked;  // not reported to the mod yet: no record
 
     Pullover::OnClickWidget();
 
@@ -135,7 +135,7 @@ TEST_F(PulloverTest, ATargetedHandleWithoutRecordStopsNobody) {
 struct SearchCase {
     const char* name;
     bool playerInCar;
-    float carAhead;   // metres from the player
+    float carAhead;  // metres from the player
     bool stopped;
 };
 
@@ -242,15 +242,14 @@ TEST_P(PulloverPedTest, TheOutcomeFollowsTheDispositions) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dispositions, PulloverPedTest,
-    ::testing::Values(PedCase{"Injured", true, true, false, PedCase::OnlyInteract},
-                      PedCase{"InjuredWhoWouldAttack", true, false, true, PedCase::OnlyInteract},
-                      PedCase{"GivesUp", false, true, false, PedCase::Surrender},
-                      PedCase{"WantedButHarmless", false, false, false, PedCase::Surrender},
-                      PedCase{"GivingUpWins", false, true, true, PedCase::Surrender},
-                      PedCase{"Attacks", false, false, true, PedCase::Attack}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dispositions, PulloverPedTest,
+                         ::testing::Values(PedCase{"Injured", true, true, false, PedCase::OnlyInteract},
+                                           PedCase{"InjuredWhoWouldAttack", true, false, true, PedCase::OnlyInteract},
+                                           PedCase{"GivesUp", false, true, false, PedCase::Surrender},
+                                           PedCase{"WantedButHarmless", false, false, false, PedCase::Surrender},
+                                           PedCase{"GivingUpWins", false, true, true, PedCase::Surrender},
+                                           PedCase{"Attacks", false, false, true, PedCase::Attack}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- stopping a vehicle ----
 
@@ -276,7 +275,7 @@ TEST_F(PulloverTest, AnEmptyVehicleIsMarkedAtOnceWithoutVoiceOrEngineCommand) {
 TEST_F(PulloverTest, ADriverWhoGivesUpStopsAndTheEngineGoesOffASecondLater) {
     Boot();
     GiveVoice(audioPulloverCar, "pull_over_vehicle", 400);
-    Vehicle* car = CarWithRecords(Ahead(6.0f), 2, true, true);   // willKillCops plays no part here
+    Vehicle* car = CarWithRecords(Ahead(6.0f), 2, true, true);  // willKillCops plays no part here
     ASSERT_NE(car, nullptr);
     const int handle = car->ref;
     CommandByID(0x0918, handle, 1);
@@ -301,7 +300,7 @@ TEST_F(PulloverTest, ADriverWhoGivesUpStopsAndTheEngineGoesOffASecondLater) {
     EXPECT_FALSE(state.engineOn);
     EXPECT_EQ(state.driver, car->GetCurrentDriver()) << "the occupants stay inside";
 
-    Step(1300);   // 2400 ms
+    Step(1300);  // 2400 ms
     EXPECT_EQ(BottomText(), Text("officer_pullover_vehicle"));
     Step(200);
     EXPECT_EQ(BottomText(), Text("pullover_get_close_to_vehicle"));
@@ -519,18 +518,14 @@ protected:
                 driver->canInteract = false;
                 Escort::EscortPed(driver);
                 return g_escortingPed;
-            case CustodyCase::Carried:
-                g_carryingPed = driver;
-                return driver;
+            case CustodyCase::Carried: g_carryingPed = driver; return driver;
             case CustodyCase::InATrunk: {
                 Vehicle* police = CarWithRecords(Ahead(-8.0f), 0);
                 if (police == nullptr) return nullptr;
                 police->trunk->peds.push_back(driver->ref);
                 return driver;
             }
-            case CustodyCase::Arrested:
-                driver->arrested = true;
-                return driver;
+            case CustodyCase::Arrested: driver->arrested = true; return driver;
         }
         return nullptr;
     }

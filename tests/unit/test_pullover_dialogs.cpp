@@ -53,7 +53,7 @@ protected:
         car = CarWithRecords(Ahead(8.0f), 1);
         if (car == nullptr) return nullptr;
         Pullover::PulloverVehicle(car);
-        Step(2600);   // past the stop's own messages
+        Step(2600);  // past the stop's own messages
         car->SetOwners();
         Ped* driver = Peds::GetPed(car->driverOwner);
         if (driver == nullptr) return nullptr;
@@ -103,7 +103,7 @@ protected:
 struct PedMenuCase {
     const char* name;
     bool injured;
-    int ownedVehicle;   // -1 none, 0 none, 1 the test's car
+    int ownedVehicle;  // -1 none, 0 none, 1 the test's car
     std::vector<std::string> (*labels)();
 };
 
@@ -147,14 +147,13 @@ TEST_P(StopPedMenuTest, ButtonsInOrderAndInteractionsBlockedWhileOpen) {
     EXPECT_FALSE(g_blockInteractions);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Peds, StopPedMenuTest,
-    ::testing::Values(PedMenuCase{"Injured", true, -1, InjuredLabels},
-                      PedMenuCase{"InjuredOwningACar", true, 1, InjuredLabels},
-                      PedMenuCase{"WithoutVehicle", false, -1, [] { return OnFootLabels(false); }},
-                      PedMenuCase{"VehicleZero", false, 0, [] { return OnFootLabels(false); }},
-                      PedMenuCase{"WithVehicle", false, 1, [] { return OnFootLabels(true); }}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Peds, StopPedMenuTest,
+                         ::testing::Values(PedMenuCase{"Injured", true, -1, InjuredLabels},
+                                           PedMenuCase{"InjuredOwningACar", true, 1, InjuredLabels},
+                                           PedMenuCase{"WithoutVehicle", false, -1, [] { return OnFootLabels(false); }},
+                                           PedMenuCase{"VehicleZero", false, 0, [] { return OnFootLabels(false); }},
+                                           PedMenuCase{"WithVehicle", false, 1, [] { return OnFootLabels(true); }}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PulloverMenuTest, TheCloseButtonOnlyClosesTheWindow) {
     Boot();
@@ -260,7 +259,7 @@ TEST_F(PulloverMenuTest, TheCRLVIsHandedOverWhenTheVoiceEnds) {
 // One button of a stopped ped's menu and what it must have done.
 struct StopMenuButtonCase {
     const char* name;
-    const char* button;   // shown text or text key
+    const char* button;  // shown text or text key
     bool injured;
     // step runs the game on for the given milliseconds
     void (*check)(Ped* ped, int handle, const std::function<void(uint32_t)>& step);
@@ -295,41 +294,44 @@ void ExpectRemovedFromTheStreet(Ped* ped, int handle, const std::function<void(u
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, StopMenuButtonTest,
-    ::testing::Values(
-        StopMenuButtonCase{"Frisk", "frisk_ped", false,
-                      [](Ped* ped, int, const std::function<void(uint32_t)>&) {
-                          EXPECT_TRUE(ped->backCheckpointEnabled);
-                          EXPECT_TRUE(ped->friskOnBackCheckpoint);
-                      }},
-        StopMenuButtonCase{"Escort", "escort_ped", false,
-                      [](Ped*, int, const std::function<void(uint32_t)>&) { EXPECT_TRUE(PulloverTest::IsOpen("Escort")); }},
-        StopMenuButtonCase{"HandsOnHead", "hands_on_head", false,
-                      [](Ped* ped, int, const std::function<void(uint32_t)>&) {
-                          EXPECT_EQ(PulloverTest::TimesPlayed("put_hands_on_head.wav"), 1);
-                          EXPECT_EQ(ped->animName, "handscower");
-                          EXPECT_EQ(ped->animBlock, "PED");
-                      }},
-        StopMenuButtonCase{"HandsBehind", "hands_behind", false,
-                      [](Ped* ped, int, const std::function<void(uint32_t)>&) {
-                          EXPECT_EQ(PulloverTest::TimesPlayed("put_hands_behind.wav"), 1);
-                          EXPECT_EQ(ped->animName, "bomber");
-                          EXPECT_EQ(ped->animBlock, "PED");
-                      }},
-        StopMenuButtonCase{"FreePed", "free_ped", false,
-                      [](Ped* ped, int, const std::function<void(uint32_t)>&) {
-                          EXPECT_EQ(PulloverTest::TimesPlayed("all_clear.wav"), 1);
-                          EXPECT_FALSE(ped->surrendered);
-                          EXPECT_FALSE(ped->canInteract);
-                          EXPECT_FALSE(ped->blipVisible);
-                          EXPECT_FALSE(Criminals::IsCriminal(ped));
-                      }},
-        StopMenuButtonCase{"TeleportToPrision", "Teleport to prision", false, ExpectRemovedFromTheStreet},
-        StopMenuButtonCase{"TeleportToHospital", "Teleport to hospital", true, ExpectRemovedFromTheStreet},
-        StopMenuButtonCase{"Reanimate", "reanimate_ped", true,
-                      [](Ped* ped, int, const std::function<void(uint32_t)>&) {
-                          EXPECT_FALSE(ped->isInjured);
-                          EXPECT_TRUE(ped->surrendered) << "a listed criminal stands up with hands up";
-                      }}),
+    ::testing::Values(StopMenuButtonCase{"Frisk", "frisk_ped", false,
+                                         [](Ped* ped, int, const std::function<void(uint32_t)>&) {
+                                             EXPECT_TRUE(ped->backCheckpointEnabled);
+                                             EXPECT_TRUE(ped->friskOnBackCheckpoint);
+                                         }},
+                      StopMenuButtonCase{"Escort", "escort_ped", false,
+                                         [](Ped*, int, const std::function<void(uint32_t)>&) {
+                                             EXPECT_TRUE(PulloverTest::IsOpen("Escort"));
+                                         }},
+                      StopMenuButtonCase{"HandsOnHead", "hands_on_head", false,
+                                         [](Ped* ped, int, const std::function<void(uint32_t)>&) {
+                                             EXPECT_EQ(PulloverTest::TimesPlayed("put_hands_on_head.wav"), 1);
+                                             EXPECT_EQ(ped->animName, "handscower");
+                                             EXPECT_EQ(ped->animBlock, "PED");
+                                         }},
+                      StopMenuButtonCase{"HandsBehind", "hands_behind", false,
+                                         [](Ped* ped, int, const std::function<void(uint32_t)>&) {
+                                             EXPECT_EQ(PulloverTest::TimesPlayed("put_hands_behind.wav"), 1);
+                                             EXPECT_EQ(ped->animName, "bomber");
+                                             EXPECT_EQ(ped->animBlock, "PED");
+                                         }},
+                      StopMenuButtonCase{"FreePed", "free_ped", false,
+                                         [](Ped* ped, int, const std::function<void(uint32_t)>&) {
+                                             EXPECT_EQ(PulloverTest::TimesPlayed("all_clear.wav"), 1);
+                                             EXPECT_FALSE(ped->surrendered);
+                                             EXPECT_FALSE(ped->canInteract);
+                                             EXPECT_FALSE(ped->blipVisible);
+                                             EXPECT_FALSE(Criminals::IsCriminal(ped));
+                                         }},
+                      StopMenuButtonCase{"TeleportToPrision", "Teleport to prision", false, ExpectRemovedFromTheStreet},
+                      StopMenuButtonCase{"TeleportToHospital", "Teleport to hospital", true,
+                                         ExpectRemovedFromTheStreet},
+                      StopMenuButtonCase{"Reanimate", "reanimate_ped", true,
+                                         [](Ped* ped, int, const std::function<void(uint32_t)>&) {
+                                             EXPECT_FALSE(ped->isInjured);
+                                             EXPECT_TRUE(ped->surrendered)
+                                                 << "a listed criminal stands up with hands up";
+                                         }}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- buttons whose ped or vehicle is gone ----
@@ -404,12 +406,11 @@ TEST_P(GoneRecordTest, TheButtonShowsTheErrorAndDoesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, GoneRecordTest,
-    ::testing::Values(
-        GoneRecordCase{"PedMenuAskForRG", GoneRecordWindow::PedMenu, &audioAskRG, "ask_rg", "ask_for_rg"},
-        GoneRecordCase{"DriversMenuAskForCRLV", GoneRecordWindow::DriversMenu, &audioAskCRLV, "ask_crlv",
-                       "ask_for_crlv"},
-        GoneRecordCase{"VehicleMenuAskToLeave", GoneRecordWindow::VehicleMenu, &audioExitVehicleHandsUp,
-                       "exit_vehicle_hands_up", "ask_leave_vehicle"}),
+    ::testing::Values(GoneRecordCase{"PedMenuAskForRG", GoneRecordWindow::PedMenu, &audioAskRG, "ask_rg", "ask_for_rg"},
+                      GoneRecordCase{"DriversMenuAskForCRLV", GoneRecordWindow::DriversMenu, &audioAskCRLV, "ask_crlv",
+                                     "ask_for_crlv"},
+                      GoneRecordCase{"VehicleMenuAskToLeave", GoneRecordWindow::VehicleMenu, &audioExitVehicleHandsUp,
+                                     "exit_vehicle_hands_up", "ask_leave_vehicle"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PulloverMenuTest, APedGoneWhileTheOfficerSpeaksGetsNoCard) {
@@ -519,7 +520,7 @@ TEST_P(StopVehicleMenuTest, ButtonsInOrderAndInteractionsLeftAlone) {
     PoliceVehicleData unit;
     if (c.police) car->policeData = &unit;
     Pullover::PulloverVehicle(car);
-    g_blockInteractions = true;   // as a document window elsewhere may have it
+    g_blockInteractions = true;  // as a document window elsewhere may have it
 
     Pullover::OpenVehicleMenu(car);
 
@@ -584,7 +585,7 @@ TEST_F(PulloverMenuTest, MovingToTheRightDrivesToAPointAheadAndRightWithASphereF
     Vehicle* car = CarWithRecords(Ahead(8.0f), 1);
     ASSERT_NE(car, nullptr);
     Pullover::PulloverVehicle(car);
-    Step(1500);   // the engine is off by now
+    Step(1500);  // the engine is off by now
     Pullover::OpenVehicleMenu(car);
     const Vec3 at = game().VehiclePosition(car->ref);
     const std::string id = std::to_string(car->ref);
@@ -743,7 +744,7 @@ TEST_F(PulloverTowTruckTest, TheTruckComesTowsTheCarAwayAndBothAreRemovedFarFrom
 
     EXPECT_EQ(TopText(), "");
     EXPECT_EQ(ArgumentsOf(0x0683), (std::vector<std::string>{"car=" + std::to_string(towed) + " target=" + id +
-                                                              " dx=0.00 dy=-0.50 dz=0.60 rx=0.00 ry=0.00 rz=0.00"}));
+                                                             " dx=0.00 dy=-0.50 dz=0.60 rx=0.00 ry=0.00 rz=0.00"}));
     EXPECT_FALSE(car->blipVisible);
 
     const Vec3 player = PlayerAt();

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr int kRadioModel = 321;
 
-const std::vector<std::string> kMainScreens = {"send_qth",     "call_helicopter", "callout_menu",
-                                               "cancel_chase", "cancel_services", "call_backup",
+const std::vector<std::string> kMainScreens = {"send_qth",     "call_helicopter",    "callout_menu",
+                                               "cancel_chase", "cancel_services",    "call_backup",
                                                "call_medic",   "toggle_car_options", "test_menu"};
 
 class RadioWindowTest : public WorldTest {
@@ -148,7 +148,7 @@ TEST_F(RadioWindowTest, GroupsAndScreensChangeOnlyWhatExists) {
     RadioWindow::AddGroup("empty", "main");
     RadioWindow::SwitchToGroup("empty");
     EXPECT_EQ(RadioWindow::currentGroupId, "empty");
-    EXPECT_EQ(Screen(), "call_helicopter");   // nothing to show: the picture stays
+    EXPECT_EQ(Screen(), "call_helicopter");  // nothing to show: the picture stays
     RadioWindow::NextScreen();
     RadioWindow::PrevScreen();
     EXPECT_EQ(RadioWindow::currentScreenIndex, 0);
@@ -171,7 +171,7 @@ TEST_F(RadioWindowTest, EveryScreenRunsItsAction) {
         const char* screen;
         bool staysOpen;
         bool holds;
-        const char* message;   // the bottom line afterwards, with its time
+        const char* message;  // the bottom line afterwards, with its time
         int messageMs;
         std::function<void()> also;
     };
@@ -201,7 +201,7 @@ TEST_F(RadioWindowTest, EveryScreenRunsItsAction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
-        RunFor(6000);   // any hold of the case before has ended
+        RunFor(6000);  // any hold of the case before has ended
         BottomMessage::SetMessage("", 0);
         RadioWindow::SwitchToGroup("main");
         Open();
@@ -218,7 +218,8 @@ TEST_F(RadioWindowTest, EveryScreenRunsItsAction) {
 }
 
 TEST_F(RadioWindowTest, CarOptionsSwitchOnAndOffInTurn) {
-    const char* expected[] = {"~g~Ativado ~w~botao de opcoes dos veiculos", "~r~Desativado ~w~botao de opcoes dos veiculos",
+    const char* expected[] = {"~g~Ativado ~w~botao de opcoes dos veiculos",
+                              "~r~Desativado ~w~botao de opcoes dos veiculos",
                               "~g~Ativado ~w~botao de opcoes dos veiculos"};
     for (int i = 0; i < 3; ++i) {
         Open();
@@ -276,7 +277,7 @@ TEST_F(RadioWindowTest, ThePropStaysInHandForTheHoldAfterAnAction) {
     EXPECT_FALSE(PlayerHoldsProp());
     EXPECT_FALSE(g_isWaitingForRadio);
 
-    RadioWindow::OnSelect("send_qth");   // a hold with the radio closed
+    RadioWindow::OnSelect("send_qth");  // a hold with the radio closed
     Open();
     Frame();
     const std::vector<int> reopened = Props();
@@ -297,7 +298,7 @@ TEST_F(RadioWindowTest, CancellingServicesRaisesTheFlagForASecondPerPress) {
     EXPECT_TRUE(RadioWindow::m_cancelServices);
     Open();
     RadioWindow::OnSelect("cancel_services");
-    RunFor(528);   // a second after the first press
+    RunFor(528);  // a second after the first press
     EXPECT_FALSE(RadioWindow::m_cancelServices);
     // Raised again without a press of its own, the flag still falls when the second press's
     // second is up.

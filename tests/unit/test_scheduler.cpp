@@ -48,12 +48,10 @@ TEST_P(TimedWaitTest, CompletesInTheFirstUpdateThatReachesItsTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timing, TimedWaitTest,
-                         ::testing::Values(TimedCase{50, 16, 4},      // 16, 32, 48, 64
-                                           TimedCase{0, 16, 1},
-                                           TimedCase{16, 16, 1},      // ms equal to the frame
-                                           TimedCase{17, 16, 2},
-                                           TimedCase{1000, 33, 31},   // 990 < 1000 <= 1023
-                                           TimedCase{1000, 0, 0}),    // time only passes by dt
+                         ::testing::Values(TimedCase{50, 16, 4},                           // 16, 32, 48, 64
+                                           TimedCase{0, 16, 1}, TimedCase{16, 16, 1},      // ms equal to the frame
+                                           TimedCase{17, 16, 2}, TimedCase{1000, 33, 31},  // 990 < 1000 <= 1023
+                                           TimedCase{1000, 0, 0}),                         // time only passes by dt
                          [](const ::testing::TestParamInfo<TimedCase>& testCase) {
                              return "Wait" + std::to_string(testCase.param.ms) + "msFrame" +
                                     std::to_string(testCase.param.dt) + "ms";
@@ -76,8 +74,8 @@ TEST_F(SchedulerTest, RecordRegisteredByACompletionWaitsForTheNextUpdate) {
     CleoFunctions::AddWaitFunction(0, [this]() {
         events.push_back("outer");
         CleoFunctions::AddWaitFunction(0, [this]() { events.push_back("inner"); });
-        CleoFunctions::AddWaitForFunction("w", []() { return true; },
-                                          [this]() { events.push_back("inner wait-for"); });
+        CleoFunctions::AddWaitForFunction(
+            "w", []() { return true; }, [this]() { events.push_back("inner wait-for"); });
     });
 
     CleoFunctions::Update(16);
@@ -95,7 +93,12 @@ TEST_F(SchedulerTest, WaitForCompletesInTheFirstUpdateItsTestHolds) {
     int checks = 0;
     int completions = 0;
     WaitFunction* record = CleoFunctions::AddWaitForFunction(
-        "until_ready", [&]() { ++checks; return ready; }, [&]() { ++completions; });
+        "until_ready",
+        [&]() {
+            ++checks;
+            return ready;
+        },
+        [&]() { ++completions; });
     EXPECT_EQ(record->name, "until_ready");
     EXPECT_TRUE(record->waitFor);
 
@@ -123,7 +126,8 @@ TEST_F(SchedulerTest, WaitForWithALimitFailsOnceTheLimitHasPassed) {
         "held in time", [&]() { return holds; }, [&]() { events.push_back("held done"); });
     held->timeToWait = 1000;
     held->onFail = [&]() { events.push_back("held failed"); };
-    CleoFunctions::AddWaitForFunction("unlimited", []() { return false; }, [&]() { events.push_back("unlimited"); });
+    CleoFunctions::AddWaitForFunction(
+        "unlimited", []() { return false; }, [&]() { events.push_back("unlimited"); });
 
     for (int i = 0; i < 3; ++i) CleoFunctions::Update(33);
     EXPECT_TRUE(events.empty()) << "99 ms of 100";
@@ -140,7 +144,8 @@ TEST_F(SchedulerTest, WaitForWithALimitFailsOnceTheLimitHasPassed) {
 
 TEST_F(SchedulerTest, WaitForTrueAtOnceCompletesInTheFirstUpdate) {
     bool done = false;
-    CleoFunctions::AddWaitForFunction("now", []() { return true; }, [&]() { done = true; });
+    CleoFunctions::AddWaitForFunction(
+        "now", []() { return true; }, [&]() { done = true; });
     EXPECT_FALSE(done) << "nothing runs at registration";
     EXPECT_EQ(UpdatesUntil(done, 16), 1);
 }
@@ -155,7 +160,7 @@ TEST_F(SchedulerTest, TimedAndWaitForRecordsHaveTheirDefaults) {
 }
 
 TEST_F(SchedulerTest, ConditionRunsTheActionOfTheWayItWasDecided) {
-    int decision = 0;   // 0 undecided, 1 resolve, 2 reject
+    int decision = 0;  // 0 undecided, 1 resolve, 2 reject
     int checks = 0;
     CleoFunctions::AddCondition(
         [&](std::function<void()> resolve, std::function<void()> reject) {
@@ -176,17 +181,19 @@ TEST_F(SchedulerTest, ConditionRunsTheActionOfTheWayItWasDecided) {
 
     events.clear();
     CleoFunctions::AddCondition([](std::function<void()> resolve, std::function<void()>) { resolve(); },
-                                [this]() { events.push_back("true"); },
-                                [this]() { events.push_back("false"); });
+                                [this]() { events.push_back("true"); }, [this]() { events.push_back("false"); });
     CleoFunctions::Update(16);
     EXPECT_EQ(events, (std::vector<std::string>{"true"}));
 }
 
 TEST_F(SchedulerTest, CompletionThatFailsItsRecordAlsoRunsTheFailure) {
     WaitFunction* record = nullptr;
-    record = CleoFunctions::AddCondition(
-        [](std::function<void()> resolve, std::function<void()>) { resolve(); },
-        [&]() { events.push_back("true"); record->state = 2; }, [this]() { events.push_back("false"); });
+    record = CleoFunctions::AddCondition([](std::function<void()> resolve, std::function<void()>) { resolve(); },
+                                         [&]() {
+                                             events.push_back("true");
+                                             record->state = 2;
+                                         },
+                                         [this]() { events.push_back("false"); });
     CleoFunctions::Update(16);
     EXPECT_EQ(events, (std::vector<std::string>{"true", "false"}));
     EXPECT_TRUE(waitFunctions.empty());

@@ -157,8 +157,8 @@ TEST_F(ScriptCommandsTest, ClearPedAnimationsOnFootClearsTasksAndEndsTheAnimatio
     ClearPedAnimations(ped);
     ASSERT_EQ(Opcodes(), (std::vector<uint16_t>{0x00DF, 0x0687, 0x0812}));
     EXPECT_EQ(commands[1].bytesHex, Op(0x0687) + I(ped));
-    EXPECT_EQ(commands[2].bytesHex, Op(0x0812) + I(ped) + S("hndshkfa_swt") + S("gangs") + F(500.0f) +
-                                        I(0) + I(0) + I(0) + I(0) + I(1));
+    EXPECT_EQ(commands[2].bytesHex,
+              Op(0x0812) + I(ped) + S("hndshkfa_swt") + S("gangs") + F(500.0f) + I(0) + I(0) + I(0) + I(0) + I(1));
 }
 
 TEST_F(ScriptCommandsTest, CreateMarkerPlacesABlipWithItsScale) {

@@ -65,14 +65,18 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ScriptTaskOutcomeTest,
                                            OutcomeCase{-1, "failure"}, OutcomeCase{7, "failure"}),
                          [](const ::testing::TestParamInfo<OutcomeCase>& testCase) {
                              const int r = testCase.param.conditionResult;
-                             return std::string("TestAnswers") + (r < 0 ? "Minus" : "") + std::to_string(r < 0 ? -r : r);
+                             return std::string("TestAnswers") + (r < 0 ? "Minus" : "") +
+                                    std::to_string(r < 0 ? -r : r);
                          });
 
 TEST_F(ScriptTaskTest, KeepsRunningWhileTheTestAnswersZero) {
     int answer = 0;
     int tests = 0;
     auto* task = new ScriptTask("running");
-    task->condition = [&]() { ++tests; return answer; };
+    task->condition = [&]() {
+        ++tests;
+        return answer;
+    };
     task->onSuccess = [this]() { events.push_back("success"); };
     task->Start();
 
@@ -109,14 +113,14 @@ TEST_F(ScriptTaskTest, RestartsEveryTimeOutOfFrameTime) {
     task->Start();
     EXPECT_EQ(starts, 1);
 
-    Frames(49);   // 4900 ms
+    Frames(49);  // 4900 ms
     EXPECT_EQ(starts, 1);
-    Frames(1);    // 5000 ms
+    Frames(1);  // 5000 ms
     EXPECT_EQ(starts, 2);
     EXPECT_EQ(task->elapsed, 0);
     Frames(49);
     EXPECT_EQ(starts, 2);
-    Frames(1);    // 10000 ms
+    Frames(1);  // 10000 ms
     EXPECT_EQ(starts, 3);
     EXPECT_EQ(task->totalTime, 10000);
     Abandon(task);

@@ -49,7 +49,7 @@ struct GetCase {
     std::string document;
     std::string section;
     std::string key;
-    std::string expected;   // "<default>" when the key must be missing
+    std::string expected;  // "<default>" when the key must be missing
 };
 
 class IniGetTest : public ::testing::TestWithParam<GetCase> {};
@@ -67,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"KeyBeforeAnySectionIsNotInLaterSections", "key=value\n[s]\nk=v", "s", "key", "<default>"},
         GetCase{"HeaderIsTrimmed", "[ settings ]\na=1", "settings", "a", "1"},
         GetCase{"HeaderWithTrailingCommentIsNoHeader", "[x]\n[settings] ; note\nb=2", "x", "b", "2"},
-        GetCase{"HeaderWithTrailingCommentOpensNothing", "[x]\n[settings] ; note\nb=2", "settings", "b",
-                "<default>"},
+        GetCase{"HeaderWithTrailingCommentOpensNothing", "[x]\n[settings] ; note\nb=2", "settings", "b", "<default>"},
         GetCase{"QuotesAreRemoved", "[s]\nv = \"quoted text\"", "s", "v", "quoted text"},
         GetCase{"LeadingQuoteAlone", "[s]\nv = \"abc", "s", "v", "abc"},
         GetCase{"TrailingQuoteAlone", "[s]\nv = abc\"", "s", "v", "abc"},
@@ -79,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"TextAfterValueIsPartOfIt", "[s]\nn = 5 ; five", "s", "n", "5 ; five"},
         GetCase{"CrLfLineEnds", "[s]\r\na = 1\r\nb = two\r\n", "s", "b", "two"},
         GetCase{"ByteOrderMarkIsNoPartOfTheHeader", "\xEF\xBB\xBF[s]\na=1", "s", "a", "1"},
-        GetCase{"ByteOrderMarkIsNoPartOfTheFirstKey", "\xEF\xBB\xBF" "a=1", "", "a", "1"},
+        GetCase{"ByteOrderMarkIsNoPartOfTheFirstKey",
+                "\xEF\xBB\xBF"
+                "a=1",
+                "", "a", "1"},
         GetCase{"HashComment", "[s]\n# a = 1\na = 2", "s", "a", "2"},
         GetCase{"IndentedSemicolonComment", "[s]\n   ; c = 1", "s", "c", "<default>"},
         GetCase{"LineWithoutEqualsIsSkipped", "[s]\njunk line\na=1", "s", "a", "1"},
@@ -146,13 +148,22 @@ struct IntCase {
 TEST(IniGetIntTest, ReadsALeadingBaseTenInteger) {
     const int32_t fallback = -77;
     const IntCase cases[] = {
-        {"12abc", 12},           {"3.7", 3},           {"-42", -42},
-        {"+7", 7},               {"2147483647", 2147483647},
+        {"12abc", 12},
+        {"3.7", 3},
+        {"-42", -42},
+        {"+7", 7},
+        {"2147483647", 2147483647},
         {"-2147483648", std::numeric_limits<int32_t>::min()},
-        {"2147483648", fallback}, {"-2147483649", fallback},
-        {"12345678901", fallback}, {"99999999999999999999999", fallback},
-        {"abc", fallback},        {"-", fallback},       {"+", fallback},
-        {"0x10", 0},              {"5 ; five", 5},       {"00000000000000007", 7},
+        {"2147483648", fallback},
+        {"-2147483649", fallback},
+        {"12345678901", fallback},
+        {"99999999999999999999999", fallback},
+        {"abc", fallback},
+        {"-", fallback},
+        {"+", fallback},
+        {"0x10", 0},
+        {"5 ; five", 5},
+        {"00000000000000007", 7},
     };
     for (const IntCase& c : cases) {
         const IniReaderWriter ini = Parse(std::string("[s]\nn = ") + c.text);
@@ -172,11 +183,10 @@ struct DoubleCase {
 TEST(IniGetDoubleTest, ReadsALeadingDecimalNumber) {
     const double fallback = -7.25;
     const DoubleCase cases[] = {
-        {"0.255", 0.255}, {"1e3", 1000.0},  {"1E-2", 0.01},  {"1e", 1.0},     {"1e+", 1.0},
-        {".5", 0.5},      {"5.", 5.0},      {"-2.5x", -2.5}, {"+1.5", 1.5},   {"1,5", 1.0},
-        {"450", 450.0},   {"abc", fallback}, {".", fallback}, {"-", fallback}, {"e5", fallback},
-        {"inf", fallback}, {"nan", fallback}, {"1e999", fallback}, {"-1e999", fallback},
-        {"0x1p3", 0.0},
+        {"0.255", 0.255},  {"1e3", 1000.0},   {"1E-2", 0.01},      {"1e", 1.0},          {"1e+", 1.0},
+        {".5", 0.5},       {"5.", 5.0},       {"-2.5x", -2.5},     {"+1.5", 1.5},        {"1,5", 1.0},
+        {"450", 450.0},    {"abc", fallback}, {".", fallback},     {"-", fallback},      {"e5", fallback},
+        {"inf", fallback}, {"nan", fallback}, {"1e999", fallback}, {"-1e999", fallback}, {"0x1p3", 0.0},
     };
     for (const DoubleCase& c : cases) {
         const IniReaderWriter ini = Parse(std::string("[s]\nd = ") + c.text);
@@ -216,9 +226,9 @@ TEST(IniGetBoolTest, OnlyTrueAndOneInAnyCaseAreTrue) {
         bool expected;
     };
     for (bool fallback : {true, false}) {
-        for (const Case& c : {Case{"true", true}, Case{"TRUE", true}, Case{"True", true}, Case{"1", true},
-                              Case{"false", false}, Case{"yes", false}, Case{"on", false}, Case{"0", false},
-                              Case{"2", false}, Case{"truex", false}}) {
+        for (const Case& c :
+             {Case{"true", true}, Case{"TRUE", true}, Case{"True", true}, Case{"1", true}, Case{"false", false},
+              Case{"yes", false}, Case{"on", false}, Case{"0", false}, Case{"2", false}, Case{"truex", false}}) {
             const IniReaderWriter ini = Parse(std::string("[s]\nb = ") + c.text);
             EXPECT_EQ(ini.GetBool("s", "b", fallback), c.expected) << c.text << " default " << fallback;
         }
@@ -253,12 +263,12 @@ TEST(IniIsNumberOrBoolTest, DecidesWhichValuesGoUnquoted) {
         const char* text;
         bool expected;
     };
-    for (const Case& c : {Case{"", false},     Case{"0", true},     Case{"1", true},     Case{"true", true},
-                          Case{"false", true}, Case{"TRUE", false}, Case{"-5", true},    Case{"+5", true},
-                          Case{"1.5", true},   Case{".5", true},    Case{"5.", true},    Case{"-.5", true},
-                          Case{"+", false},    Case{"-", false},    Case{".", false},    Case{"1.2.3", false},
-                          Case{"1e5", false},  Case{"1,5", false},  Case{"abc", false},  Case{"12 ", false},
-                          Case{"450", true},   Case{"--5", false}}) {
+    for (const Case& c :
+         {Case{"", false},      Case{"0", true},    Case{"1", true},    Case{"true", true}, Case{"false", true},
+          Case{"TRUE", false},  Case{"-5", true},   Case{"+5", true},   Case{"1.5", true},  Case{".5", true},
+          Case{"5.", true},     Case{"-.5", true},  Case{"+", false},   Case{"-", false},   Case{".", false},
+          Case{"1.2.3", false}, Case{"1e5", false}, Case{"1,5", false}, Case{"abc", false}, Case{"12 ", false},
+          Case{"450", true},    Case{"--5", false}}) {
         EXPECT_EQ(IniReaderWriter::IsNumberOrBool(c.text), c.expected) << '"' << c.text << '"';
     }
 }

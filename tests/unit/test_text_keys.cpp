@@ -143,15 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractionCase{"SpacedAndConcatenated",
                        R"(std::string("~y~") + menuTrell->Translate( "close" ) + menuTrell->Translate("accept"))",
                        {"close", "accept"}},
-        ExtractionCase{"SplitOverLines", "menuTrell->Translate(\n        \"suspects_placed_at_justice\")",
+        ExtractionCase{"SplitOverLines",
+                       "menuTrell->Translate(\n        \"suspects_placed_at_justice\")",
                        {"suspects_placed_at_justice"}},
         ExtractionCase{"VariableKeyIsNotALiteral", R"(menuTrell->Translate(key.c_str());)", {}},
         ExtractionCase{"CommentedOutCall", "// menuTrell->Translate(\"old_key\");\n/* Translate(\"older\") */", {}},
         ExtractionCase{"SlashesInsideAText", R"(Log("a // b"); menuTrell->Translate("close");)", {"close"}},
-        ExtractionCase{"HelperNamedAfterTranslate", R"(SetMessage(TranslateText("qth_updated"), 3000);)",
-                       {"qth_updated"}},
-        ExtractionCase{"OtherCallsWithLiterals", R"(LoadTexture("blip.png"); Transform("a"); Log("Translate");)",
-                       {}}),
+        ExtractionCase{
+            "HelperNamedAfterTranslate", R"(SetMessage(TranslateText("qth_updated"), 3000);)", {"qth_updated"}},
+        ExtractionCase{"OtherCallsWithLiterals", R"(LoadTexture("blip.png"); Transform("a"); Log("Translate");)", {}}),
     [](const ::testing::TestParamInfo<ExtractionCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(TextKeys, EveryKeyTheModTranslatesHasATextInBothLanguages) {
@@ -176,8 +176,9 @@ TEST(TextKeys, BothLanguageFilesHoldTheSameKeysWithPlainTexts) {
     EXPECT_FALSE(portuguese.empty());
     EXPECT_EQ(KeysOf(portuguese), KeysOf(english));
     auto isKeyShape = [](const std::string& key) {
-        return !key.empty() && key[0] >= 'a' && key[0] <= 'z' &&
-               std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+        return !key.empty() && key[0] >= 'a' && key[0] <= 'z' && std::all_of(key.begin(), key.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
     };
     for (const auto* texts : {&portuguese, &english}) {
         for (const auto& entry : *texts) {
@@ -185,9 +186,9 @@ TEST(TextKeys, BothLanguageFilesHoldTheSameKeysWithPlainTexts) {
             EXPECT_TRUE(isKeyShape(entry.first));
             EXPECT_FALSE(entry.second.empty());
             // The game's font draws no accented letters, so the texts are plain ASCII.
-            EXPECT_TRUE(std::all_of(entry.second.begin(), entry.second.end(),
-                                    [](char c) { return c >= 0x20 && c < 0x7F; }))
-                << entry.second;
+            EXPECT_TRUE(std::all_of(entry.second.begin(), entry.second.end(), [](char c) {
+                return c >= 0x20 && c < 0x7F;
+            })) << entry.second;
         }
     }
     // The count placeholder of the plural delivery text must survive translation.

@@ -151,8 +151,8 @@ TEST_F(TrunkTest, TakingOutPutsThePedBehindTheVehicleWithoutAnimationAndKeepsThe
 
     car->trunk->RemoveAllPeds();
     EXPECT_TRUE(car->trunk->peds.empty());
-    EXPECT_EQ(ArgumentsOf(0x0465), (std::vector<std::string>{"ped=" + std::to_string(seated[0]),
-                                                             "ped=" + std::to_string(seated[2])}));
+    EXPECT_EQ(ArgumentsOf(0x0465),
+              (std::vector<std::string>{"ped=" + std::to_string(seated[0]), "ped=" + std::to_string(seated[2])}));
 }
 
 TEST_F(TrunkTest, CheckForNullsKeepsOnlyPedsWithALiveRecordInOrder) {
@@ -166,9 +166,9 @@ TEST_F(TrunkTest, CheckForNullsKeepsOnlyPedsWithALiveRecordInOrder) {
         car->trunk->AddPedToTrunk(suspect->ref);
         seated.push_back(suspect->ref);
     }
-    game().DeletePed(seated[1]);    // game ped and, with the next frame, its record
+    game().DeletePed(seated[1]);  // game ped and, with the next frame, its record
     Frame();
-    Peds::RemovePed(seated[3]);     // the record only
+    Peds::RemovePed(seated[3]);  // the record only
     car->trunk->CheckForNulls();
     EXPECT_EQ(car->trunk->peds, (std::vector<int>{seated[0], seated[2]}));
 }
@@ -277,7 +277,7 @@ TEST_F(TrunkTest, PreviewPedsAreMadeAboveThePlayerAndSeatedOneAfterTheOther) {
 TEST_F(TrunkTest, PreviewPedsOfAVehicleWithoutRecordAreNotLeftStanding) {
     BootReady();
     const int unknownCar = game().CreateVehicle(kPoliceCarModel, InFrontOfPlayer(10.0f), 0.0f);
-    Trunk trunk(unknownCar);   // no record is made before the next frame
+    Trunk trunk(unknownCar);  // no record is made before the next frame
     trunk.CreatePreviewPeds();
     Vehicles::RemoveVehicle(unknownCar);
     game().DeleteVehicle(unknownCar);

@@ -298,7 +298,7 @@ TEST_F(VehicleTest, RecordsMadeBeforeTheDataIsReadGetTheirDefinitionNameAndInven
     std::vector<int> people;
     for (int i = 0; i < 30; ++i)
         people.push_back(game().CreatePed(4, i % 2 ? kMalePedModel : kFemalePedModel, InFrontOfPlayer(4.0f, i * 0.5f)));
-    Frame();   // reported first, then the first update reads the data
+    Frame();  // reported first, then the first update reads the data
 
     Vehicle* vehicle = Vehicles::GetVehicle(policeCar);
     ASSERT_NE(vehicle, nullptr);
@@ -375,21 +375,20 @@ TEST_P(CarButtonTest, ShownWithinTenMetresOfAStoppedCarOrOfAnyCarWhenSwitchedOn)
     EXPECT_EQ(ViewOf(vehicle->widget).visible, c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CarButtonTest,
-    ::testing::Values(CarButtonCase{"StoppedNear", 9.9f, true, false, true},
-                      CarButtonCase{"StoppedAtTenMetres", 10.01f, true, false, false},
-                      CarButtonCase{"NotStopped", 5.0f, false, false, false},
-                      CarButtonCase{"AnyCarSwitchedOn", 5.0f, false, true, true},
-                      CarButtonCase{"AnyCarButFar", 12.0f, false, true, false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CarButtonTest,
+                         ::testing::Values(CarButtonCase{"StoppedNear", 9.9f, true, false, true},
+                                           CarButtonCase{"StoppedAtTenMetres", 10.01f, true, false, false},
+                                           CarButtonCase{"NotStopped", 5.0f, false, false, false},
+                                           CarButtonCase{"AnyCarSwitchedOn", 5.0f, false, true, true},
+                                           CarButtonCase{"AnyCarButFar", 12.0f, false, true, false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- repair ----
 
 struct RepairCase {
     const char* name;
     int health;
-    uint32_t aliveMs;   // time the record has been updated before the damage
+    uint32_t aliveMs;  // time the record has been updated before the damage
     int expected;
 };
 
@@ -407,11 +406,11 @@ TEST_P(RepairTest, WreckedTrafficIsSetBackTo350AtMostOncePerSecond) {
     EXPECT_EQ(CountLogged("car health restored"), c.expected == 350 ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RepairTest,
-    ::testing::Values(RepairCase{"At299", 299, 1000, 350}, RepairCase{"At300", 300, 1000, 300},
-                      RepairCase{"Burning", 10, 1000, 350}, RepairCase{"TooSoonAfterArriving", 299, 800, 299}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RepairTest,
+                         ::testing::Values(RepairCase{"At299", 299, 1000, 350}, RepairCase{"At300", 300, 1000, 300},
+                                           RepairCase{"Burning", 10, 1000, 350},
+                                           RepairCase{"TooSoonAfterArriving", 299, 800, 299}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(VehicleTest, ARepairedCarWaitsASecondBeforeTheNextRepairAndTimersStopAt100Seconds) {
     BootReady();
@@ -457,10 +456,10 @@ TEST_F(VehicleTest, APoliceModelLinksToItsUnitDefinitionCarsFirst) {
 
     struct Case {
         int model;
-        const char* name;   // null: not a police model
+        const char* name;  // null: not a police model
     };
-    for (const Case& c : {Case{596, "car"}, Case{497, "car listed as heli"}, Case{487, "only heli"},
-                          Case{kFourSeatCar, nullptr}}) {
+    for (const Case& c :
+         {Case{596, "car"}, Case{497, "car listed as heli"}, Case{487, "only heli"}, Case{kFourSeatCar, nullptr}}) {
         const int handle = CarNearPlayer(20.0f, 0.0f, c.model);
         Vehicle* vehicle = Vehicles::GetVehicle(handle);
         ASSERT_NE(vehicle, nullptr);

@@ -79,7 +79,7 @@ TEST_F(WorldWidgetTest, ButtonsFollowTheirOwnersAndStayPutOnceTheOwnerIsGone) {
     ASSERT_EQ(Vehicles::vehicles.Release(carHandle), car);
     UpdateWorldWidget(&orphanCar);
     EXPECT_EQ(ViewOf(carWidget).x, carMoved.x);
-    Vehicles::vehicles.Insert(carHandle, car);   // given back so the registry frees it as usual
+    Vehicles::vehicles.Insert(carHandle, car);  // given back so the registry frees it as usual
 }
 
 TEST_F(WorldWidgetTest, ARecordWithoutOwnerHandlesMovesNothing) {

@@ -40,7 +40,8 @@ protected:
     void TearDown() override {
         game().SetCommandListener(nullptr);
         for (const auto& error : game().ProtocolErrors())
-            ADD_FAILURE() << "protocol error: " << error.reason << " (opcode " << std::hex << error.opcode << std::dec << ")";
+            ADD_FAILURE() << "protocol error: " << error.reason << " (opcode " << std::hex << error.opcode << std::dec
+                          << ")";
         for (const auto& error : menu().Errors()) ADD_FAILURE() << "menu error: " << error.message;
         // Waits still pending belong to the scheduler, which is never torn down.
         while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
@@ -78,8 +79,8 @@ protected:
         const emu::game::Vec3 at = PlayerAt();
         const float heading = game().PedHeading(game().PlayerPed()) * 3.14159265f / 180.0f;
         const float forwardX = -std::sin(heading), forwardY = std::cos(heading);
-        return emu::game::Vec3{at.x + forwardX * ahead + forwardY * right,
-                               at.y + forwardY * ahead - forwardX * right, at.z};
+        return emu::game::Vec3{at.x + forwardX * ahead + forwardY * right, at.y + forwardY * ahead - forwardX * right,
+                               at.z};
     }
 
     // A ped of the population in front of the player, reported to the mod by one frame.
@@ -95,9 +96,7 @@ protected:
         return car;
     }
 
-    static emu::menu::WidgetView ViewOf(IWidget* widget) {
-        return static_cast<emu::menu::Widget*>(widget)->View();
-    }
+    static emu::menu::WidgetView ViewOf(IWidget* widget) { return static_cast<emu::menu::Widget*>(widget)->View(); }
 
     static void LoadModel(int model) {
         game().RequestModel(model);
@@ -121,8 +120,8 @@ protected:
     }
 
     size_t CountOpcode(uint16_t opcode) const {
-        return static_cast<size_t>(std::count_if(commands.begin(), commands.end(),
-                                                 [&](const auto& c) { return c.opcode == opcode; }));
+        return static_cast<size_t>(
+            std::count_if(commands.begin(), commands.end(), [&](const auto& c) { return c.opcode == opcode; }));
     }
 
     // The decoded arguments of every command with the opcode, in order.

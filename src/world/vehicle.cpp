@@ -294,7 +294,7 @@ bool Vehicle::IsAllOwnersInside() {
 }
 
 bool Vehicle::IsAnyOwnersLeavingOrEnteringCar() {
-    auto busy = [this](int owner) {
+    auto busy = [](int owner) {
         if (!IsOwnerPresent(owner)) return false;
         Ped* ped = Peds::GetPed(owner);
         return ped != nullptr && (ped->waitingToLeaveVehicle || ped->waitingToEnterVehicle);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/allocation_counter.h"
 #include "emulator/game/game.h"
 #include "emulator/menu/menu.h"
 #include "host/corvane_globals.h"
@@ -19,8 +20,6 @@
 #include "world/vehicles.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 emu::game::Game& TheGame() { return emu::game::Game::Instance(); }
 
@@ -97,16 +96,5 @@ void BM_BackupCrewsPerFrame(benchmark::State& state) {
 BENCHMARK(BM_BackupCrewsPerFrame)->Arg(1)->Arg(2)->Arg(5);
 
 }  // namespace
-
-// Counting replacement of the global allocator; the compiler cannot see that new and delete below
-// are a matching pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 BENCHMARK_MAIN();

@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "bench/hand_encoded.h"
 #include "bridge/opcode_caller.h"
 #include "emulator/game/game.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 int Player() {
     static bool done = false;
@@ -129,14 +128,3 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
-
-// Counting replacement of the global allocator; the compiler cannot see that new and delete below
-// are a matching pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }

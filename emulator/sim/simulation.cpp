@@ -567,14 +567,18 @@ void Simulation::AnswerCallout(const Step& step) {
     Act(step, emu::menu::PressButton(step.text), "the accept window has no button \"" + step.text + "\"");
 }
 
+// The ped or vehicle the step names; a name whose entity is gone fails the step.
+bool Simulation::FindNamed(const Step& step, int& handle, bool& isVehicle) {
+    if (NamedHandle(m_names, step.text, handle, isVehicle)) return true;
+    Fail(step, step.source + ": " + step.text + " no longer exists");
+    return false;
+}
+
 void Simulation::Remove(const Step& step) {
     emu::game::Game& game = emu::game::Game::Instance();
     int handle = 0;
     bool isVehicle = false;
-    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
-        Fail(step, step.source + ": " + step.text + " no longer exists");
-        return;
-    }
+    if (!FindNamed(step, handle, isVehicle)) return;
     if (isVehicle)
         game.DeleteVehicle(handle);
     else
@@ -588,10 +592,7 @@ void Simulation::Release(const Step& step) {
     emu::game::World& world = emu::game::Game::Instance().GetWorld();
     int handle = 0;
     bool isVehicle = false;
-    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
-        Fail(step, step.source + ": " + step.text + " no longer exists");
-        return;
-    }
+    if (!FindNamed(step, handle, isVehicle)) return;
     if (isVehicle)
         world.Vehicle(handle)->scriptOwned = false;
     else
@@ -604,10 +605,7 @@ void Simulation::Damage(const Step& step, int amount) {
     emu::game::Game& game = emu::game::Game::Instance();
     int handle = 0;
     bool isVehicle = false;
-    if (!NamedHandle(m_names, step.text, handle, isVehicle)) {
-        Fail(step, step.source + ": " + step.text + " no longer exists");
-        return;
-    }
+    if (!FindNamed(step, handle, isVehicle)) return;
     if (amount == 0) amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
     if (isVehicle) {
         emu::game::VehicleRecord* vehicle = game.GetWorld().Vehicle(handle);

@@ -74,6 +74,7 @@ private:
     void WalkTo(const Step& step);
     void Kill(const Step& step);
     void Stall(const Step& step);
+    bool FindNamed(const Step& step, int& handle, bool& isVehicle);
     void Remove(const Step& step);
     // The radio's button opens the call on offer; the accept window's button answers it.
     void AnswerCallout(const Step& step);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up if needed, then builds and runs every test: on the desktop, the browser view
+# Sets the machine up if needed, then builds and runs every test: on the desktop, every scenario
+# again with the device clock on far dates (clock), the browser view
 # in Chromium, under AddressSanitizer and UndefinedBehaviorSanitizer, the ten-minute patrol in the
 # sanitizer build (soak), a short run of every fuzz target (fuzz), built with Clang, and built for
 # 64-bit ARM Linux with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library
@@ -8,7 +9,7 @@
 # not).
 #
 #   tools/run-tests.sh                          every stage
-#   tools/run-tests.sh default aarch64-linux    only the stages named (presets, browser, soak, fuzz, format)
+#   tools/run-tests.sh default aarch64-linux    only the stages named (presets, clock, browser, soak, fuzz, format)
 #
 # CORVANE_TEST_JOBS sets how many tests run at once (default: the number of cores).
 # CORVANE_ARM_TEST_ARGS adds ctest arguments to the aarch64-linux stage only, to run a subset under
@@ -21,7 +22,7 @@ cross_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user googl
 if [ $# -gt 0 ]; then
     stages=("$@")
 else
-    stages=(default browser sanitize soak fuzz clang aarch64-linux)
+    stages=(default clock browser sanitize soak fuzz clang aarch64-linux)
     [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
     stages+=(format)
 fi
@@ -29,7 +30,7 @@ fi
 extra_packages=()
 for stage in "${stages[@]}"; do
     case "$stage" in
-        default|sanitize|android-arm64|soak) ;;
+        default|clock|sanitize|android-arm64|soak) ;;
         clang|fuzz) extra_packages+=(clang) ;;
         format) extra_packages+=(clang-format) ;;
         aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
@@ -38,7 +39,7 @@ for stage in "${stages[@]}"; do
             # Debian's nodejs comes without npm; other builds of nodejs bring their own.
             command -v npm >/dev/null 2>&1 || extra_packages+=(npm)
             ;;
-        *) echo "run-tests: unknown stage '$stage' (default, browser, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
+        *) echo "run-tests: unknown stage '$stage' (default, clock, browser, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
     esac
 done
 tools/install-deps.sh "${extra_packages[@]}"
@@ -60,7 +61,23 @@ browser_stage() {
     echo "=== browser: screenshots in tests/browser/artefacts/"
 }
 
+# Every scenario again on dates far from today's: a check that reads the device's date without
+# setting it fails here on any day, not only once the real date has moved on.
+clock_stage() {
+    echo "=== clock: build the default preset"
+    cmake --preset default -DCORVANE_WERROR=ON >/dev/null
+    cmake --build --preset default -j "$jobs"
+    for date in "2031-06-15 09:00" "1999-12-31 23:30"; do
+        echo "=== clock: every scenario with the device clock at $date"
+        CORVANE_SIM_CLOCK="$date" ctest --preset default -j "$test_jobs" -L scenario
+    done
+}
+
 for stage in "${stages[@]}"; do
+    if [ "$stage" = clock ]; then
+        clock_stage
+        continue
+    fi
     if [ "$stage" = format ]; then
         echo "=== format: check (tools/format.sh formats the files it lists)"
         tools/format.sh --check

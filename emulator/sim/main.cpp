@@ -1,5 +1,6 @@
 // corvane-sim: plays the mod library on the stand-in platform, from a scenario file or the demo.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,15 @@ int RunSimulator(const std::vector<std::string>& arguments) {
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "corvane-sim: %s\n\n%s", parsed.error.c_str(), UsageText().c_str());
         return kExitCannotRun;
+    }
+    // The clock from the environment, so that a whole test suite can be played on another date.
+    const char* clockFromEnvironment = std::getenv("CORVANE_SIM_CLOCK");
+    if (!parsed.options.clock && clockFromEnvironment && *clockFromEnvironment) {
+        const std::string error = ApplyClock(parsed.options, clockFromEnvironment, "CORVANE_SIM_CLOCK");
+        if (!error.empty()) {
+            std::fprintf(stderr, "corvane-sim: %s\n", error.c_str());
+            return kExitCannotRun;
+        }
     }
     if (parsed.options.help) {
         std::fputs(UsageText().c_str(), stdout);

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "scenario.h"
 #include "text_util.h"
 
 namespace emu::sim {
@@ -10,8 +11,25 @@ namespace {
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--mod" || name == "--data" || name == "--command-log" || name == "--trace" ||
            name == "--heap-log" || name == "--frame-ms" || name == "--language" || name == "--log" ||
-           name == "--listen";
+           name == "--listen" || name == "--clock";
 }
+
+}  // namespace
+
+std::string ApplyClock(Options& options, const std::string& value, const std::string& source) {
+    // "2031-06-15", "2031-06-15 08:30" or "2031-06-15T08:30"; the time of day defaults to noon.
+    const size_t separator = value.find_first_of(" T");
+    const std::string date = value.substr(0, separator);
+    const std::string time = separator == std::string::npos ? "12:00" : value.substr(separator + 1);
+    int64_t seconds = 0;
+    if (!ParseClock(date, time, seconds))
+        return source + " is a date from 1970 on and an optional time of day, like 2031-06-15 08:30, got \"" + value +
+               "\"";
+    options.clock = seconds;
+    return "";
+}
+
+namespace {
 
 std::string ApplyValue(Options& options, const std::string& name, const std::string& value) {
     if (name == "--seed") {
@@ -46,6 +64,8 @@ std::string ApplyValue(Options& options, const std::string& name, const std::str
             options.logLines = LogLines::None;
         else
             return "--log is all, warnings or none, got \"" + value + "\"";
+    } else if (name == "--clock") {
+        return ApplyClock(options, value, "--clock");
     } else if (name == "--language") {
         if (value != "pt-BR" && value != "en") return "--language is pt-BR or en, got \"" + value + "\"";
         options.language = value;
@@ -156,6 +176,10 @@ Options:
                        mod's live heap (bytes, blocks; what it allocated in its calls and did not
                        free), the simulator's resident kB, tracked and existing peds and vehicles
   --frame-ms N         frame step in milliseconds (default 33)
+  --clock DATE[ TIME]  the device's clock at the start of a scenario that sets none with its own
+                       "clock" line, e.g. 2031-06-15 or "1999-12-31 23:30" (default: the real
+                       clock; the environment variable CORVANE_SIM_CLOCK does the same, the option
+                       wins)
   --language CODE      language of the menu library's texts: pt-BR (default) or en; wins over a
                        scenario's "language" line
   --log WHICH          the mod's log lines the timeline prints: warnings (default: warnings and

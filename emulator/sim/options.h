@@ -21,6 +21,9 @@ struct Options {
     std::string heapLogPath;   // empty: no heap log
     std::string scenarioPath;  // empty: the bundled demo
     std::string language;      // empty: the menu library's default
+    // --clock: the device's clock (seconds since 1970, UTC) for a scenario without a clock line;
+    // unset: the real clock.
+    std::optional<int64_t> clock;
     uint32_t frameMs = 33;
     LogLines logLines = LogLines::Warnings;
     bool noMenu = false;
@@ -44,6 +47,8 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+// Sets options.clock from "2031-06-15[ 08:30]"; returns the error to print (naming `source`), or "".
+std::string ApplyClock(Options& options, const std::string& value, const std::string& source);
 std::string UsageText();
 
 }  // namespace emu::sim

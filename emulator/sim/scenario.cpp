@@ -200,43 +200,6 @@ void ParseSpawn(LineReader& reader, Step& step, Declared& declared) {
         declared.peds.insert(step.text + ".passenger" + std::to_string(seat));
 }
 
-bool ParseDigits(const std::string& text, size_t from, size_t count, int& value) {
-    if (from + count > text.size()) return false;
-    value = 0;
-    for (size_t i = from; i < from + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-// "2026-03-15" and "08:30" as seconds since 1970 (UTC); false for a date or time that does not exist.
-bool ParseClock(const std::string& date, const std::string& time, int64_t& seconds) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !ParseDigits(date, 0, 4, year) ||
-        !ParseDigits(date, 5, 2, month) || !ParseDigits(date, 8, 2, day))
-        return false;
-    if (time.size() != 5 || time[2] != ':' || !ParseDigits(time, 0, 2, hour) || !ParseDigits(time, 3, 2, minute))
-        return false;
-    static const int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] ||
-        (month == 2 && day == 29 && !leap))
-        return false;
-    if (hour > 23 || minute > 59) return false;
-    seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60;
-    return true;
-}
 
 enum class LineKind { Setup, Step };
 
@@ -416,6 +379,48 @@ void RequireSteps(ParseResult& result) {
 }
 
 }  // namespace
+
+namespace {
+
+bool ParseDigits(const std::string& text, size_t from, size_t count, int& value) {
+    if (from + count > text.size()) return false;
+    value = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+}  // namespace
+
+// "2026-03-15" and "08:30" as seconds since 1970 (UTC); false for a date or time that does not exist.
+bool ParseClock(const std::string& date, const std::string& time, int64_t& seconds) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !ParseDigits(date, 0, 4, year) ||
+        !ParseDigits(date, 5, 2, month) || !ParseDigits(date, 8, 2, day))
+        return false;
+    if (time.size() != 5 || time[2] != ':' || !ParseDigits(time, 0, 2, hour) || !ParseDigits(time, 3, 2, minute))
+        return false;
+    static const int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] ||
+        (month == 2 && day == 29 && !leap))
+        return false;
+    if (hour > 23 || minute > 59) return false;
+    seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60;
+    return true;
+}
 
 ParseResult ParseScenario(const std::string& name, const std::string& text) {
     ParseResult result;

@@ -192,4 +192,7 @@ Step ParseStepLine(const std::string& line, Declared& declared);
 // Reads and parses a file; a file that cannot be read is reported as an error.
 ParseResult LoadScenarioFile(const std::string& path);
 
+// "2026-03-15" and "08:30" as seconds since 1970 (UTC); false for a date or time that does not exist.
+bool ParseClock(const std::string& date, const std::string& time, int64_t& seconds);
+
 }  // namespace emu::sim

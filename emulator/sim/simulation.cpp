@@ -254,7 +254,8 @@ bool Simulation::Boot(std::string& error) {
     // The mod's own random draws use the platform rand(); seeding it before the library's
     // initialisers run makes the whole run repeatable.
     std::srand(m_seed);
-    SetDeviceClock(m_scenario.clock);
+    // A scenario's own clock line wins over --clock; with neither the device keeps the real time.
+    SetDeviceClock(m_scenario.clock ? m_scenario.clock : m_options.clock);
     emu::game::Game::Instance().Reset(m_seed);
     // The streets are peopled unless the scenario clears them (population off).
     emu::game::Game::Instance().SetPopulation(true);

@@ -200,7 +200,6 @@ void ParseSpawn(LineReader& reader, Step& step, Declared& declared) {
         declared.peds.insert(step.text + ".passenger" + std::to_string(seat));
 }
 
-
 enum class LineKind { Setup, Step };
 
 // Parses one meaningful line into either a set-up directive of the scenario or a step.

@@ -31,8 +31,10 @@ extra_packages=()
 for stage in "${stages[@]}"; do
     case "$stage" in
         default|clock|sanitize|android-arm64|soak) ;;
-        clang|fuzz) extra_packages+=(clang) ;;
-        format) extra_packages+=(clang-format) ;;
+        clang) extra_packages+=(clang) ;;
+        # Clang's sanitizer and libFuzzer runtimes are only recommended by clang.
+        fuzz) extra_packages+=(clang libclang-rt-14-dev) ;;
+        format) extra_packages+=(clang-format git) ;;
         aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
         browser)
             extra_packages+=(nodejs chromium)
@@ -48,17 +50,40 @@ jobs=$(nproc)
 test_jobs=${CORVANE_TEST_JOBS:-$jobs}
 
 # The browser view in Chromium, driven by Playwright (the npm package, installed into
-# tests/browser/node_modules; it downloads no browser of its own).
+# tests/browser/node_modules; it downloads no browser of its own). The stage fails, never passes,
+# when the tests cannot start: a Node.js older than Playwright needs, no Chromium, no test run, a
+# test skipped.
+node_check='
+const playwright = "./tests/browser/node_modules/playwright-core";
+const wanted = require(playwright + "/package.json").engines.node;
+if (Number(process.versions.node.split(".")[0]) < Number(/[0-9]+/.exec(wanted)[0])) {
+    console.error(`browser: FAILED: Node.js ${process.version}, playwright-core needs ${wanted}`);
+    process.exit(1);
+}
+require(playwright);
+'
 browser_stage() {
     echo "=== browser: build the simulator"
     cmake --preset default >/dev/null
     cmake --build --preset default -j "$jobs" --target corvane-sim
     echo "=== browser: install Playwright"
     (cd tests/browser && npm install --no-audit --no-fund --no-package-lock --loglevel=error)
-    echo "=== browser: test"
-    CORVANE_SIM="$PWD/build/default/bin/corvane-sim" CORVANE_CHROMIUM="$(command -v chromium)" \
-        node --test tests/browser/
-    echo "=== browser: screenshots in tests/browser/artefacts/"
+    local chromium_path results=build/browser/results.tap
+    chromium_path=$(command -v chromium) || { echo "browser: FAILED: no chromium on the PATH" >&2; return 1; }
+    node -e "$node_check" || return 1
+    echo "=== browser: test ($(node --version), Chromium at $chromium_path)"
+    mkdir -p build/browser
+    CORVANE_SIM="$PWD/build/default/bin/corvane-sim" CORVANE_CHROMIUM="$chromium_path" \
+        node --test --test-reporter=spec --test-reporter-destination=stdout \
+        --test-reporter=tap --test-reporter-destination="$results" tests/browser/
+    local total passed
+    total=$(sed -n 's/^# tests \([0-9]*\)$/\1/p' "$results")
+    passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$results")
+    if [ "${total:-0}" -eq 0 ] || [ "${passed:-0}" -ne "$total" ]; then
+        echo "browser: FAILED: ${passed:-0} of ${total:-0} tests passed (none skipped allowed), see $results" >&2
+        return 1
+    fi
+    echo "=== browser: $passed tests passed; screenshots in tests/browser/artefacts/"
 }
 
 # Every scenario again on dates far from today's: a check that reads the device's date without

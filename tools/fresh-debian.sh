@@ -31,9 +31,9 @@ command -v debootstrap >/dev/null || { echo "fresh-debian: apt-get install deboo
 # The first Debian archive this machine's apt reads from (not its security archive, not a
 # commented line), so that the root is built from the same mirror.
 machine_mirror() {
-    local files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
-    grep -hv '^[[:space:]]*#' "${files[@]}" 2>/dev/null |
-        grep -o 'https\?://[^ ]*/debian/\?' | grep -v security | head -n 1 | sed 's:/$::'
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+        grep -v '^[[:space:]]*#' | grep -o 'https\?://[^ ]*/debian/\?' | grep -v security |
+        head -n 1 | sed 's:/$::' || true
 }
 mirror=${CORVANE_DEBIAN_MIRROR:-$(machine_mirror)}
 mirror=${mirror:-http://deb.debian.org/debian}
@@ -44,7 +44,7 @@ case "$root" in
 esac
 
 mounted_below() {
-    findmnt -rn -o TARGET | grep -q "^$root/" 2>/dev/null
+    findmnt -rn -o TARGET | grep "^$root/" >/dev/null
 }
 
 unmount_all() {

@@ -78,6 +78,12 @@ deb $mirror bookworm-updates main
 deb ${mirror%/debian}/debian-security bookworm-security main
 EOF
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The local certificate authorities this machine's network needs (a proxy that inspects TLS, for
+# one): the root's ca-certificates package, once installed, trusts them as well.
+if [ -n "$(ls -A /usr/local/share/ca-certificates 2>/dev/null)" ]; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
 
 # The committed HEAD only: what a clone from the server would hold.
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then

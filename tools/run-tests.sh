@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Sets the machine up if needed, then builds and runs every test: on the desktop, every scenario
-# again with the device clock on far dates (clock), the browser view
-# in Chromium, under AddressSanitizer and UndefinedBehaviorSanitizer, the ten-minute patrol in the
-# sanitizer build (soak), a short run of every fuzz target (fuzz), built with Clang, and built for
-# 64-bit ARM Linux with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library
-# is built and checked as well. Every stage treats compiler warnings as errors. The last stage,
-# format, checks that the sources are formatted (tools/format.sh --check lists the files that are
-# not).
+# again with the device clock on far dates (clock), the fully optimised build with the demo played
+# in it (release), the browser view in Chromium, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the ten-minute patrol in the sanitizer build (soak), a short run of
+# every fuzz target (fuzz), built with Clang, and built for 64-bit ARM Linux with the tests run
+# under qemu-aarch64. With ANDROID_NDK set the Android library is built and checked as well. Every
+# stage treats compiler warnings as errors. The last stage, format, checks that the sources are
+# formatted (tools/format.sh --check lists the files that are not).
 #
 #   tools/run-tests.sh                          every stage
 #   tools/run-tests.sh default aarch64-linux    only the stages named (presets, clock, browser, soak, fuzz, format)
@@ -22,7 +22,7 @@ cross_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user googl
 if [ $# -gt 0 ]; then
     stages=("$@")
 else
-    stages=(default clock browser sanitize soak fuzz clang aarch64-linux)
+    stages=(default clock release browser sanitize soak fuzz clang aarch64-linux)
     [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
     stages+=(format)
 fi
@@ -30,7 +30,7 @@ fi
 extra_packages=()
 for stage in "${stages[@]}"; do
     case "$stage" in
-        default|clock|sanitize|android-arm64|soak) ;;
+        default|clock|release|sanitize|android-arm64|soak) ;;
         clang) extra_packages+=(clang) ;;
         # Clang's sanitizer and libFuzzer runtimes are only recommended by clang.
         fuzz) extra_packages+=(clang libclang-rt-14-dev) ;;
@@ -41,7 +41,7 @@ for stage in "${stages[@]}"; do
             # Debian's nodejs comes without npm; other builds of nodejs bring their own.
             command -v npm >/dev/null 2>&1 || extra_packages+=(npm)
             ;;
-        *) echo "run-tests: unknown stage '$stage' (default, clock, browser, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
+        *) echo "run-tests: unknown stage '$stage' (default, clock, release, browser, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
     esac
 done
 tools/install-deps.sh "${extra_packages[@]}"
@@ -86,6 +86,17 @@ browser_stage() {
     echo "=== browser: $passed tests passed; screenshots in tests/browser/artefacts/"
 }
 
+# The benchmarks' build, fully optimised: it has no tests, but the optimiser warns of what the
+# other builds do not, and the demo must play in it.
+release_stage() {
+    local started=$SECONDS
+    echo "=== release: configure and build"
+    cmake --preset release -DCORVANE_WERROR=ON >/dev/null
+    cmake --build --preset release -j "$jobs"
+    echo "=== release: the demo (built in $((SECONDS - started)) s)"
+    build/release/bin/corvane-sim --quiet
+}
+
 # Every scenario again on dates far from today's: a check that reads the device's date without
 # setting it fails here on any day, not only once the real date has moved on.
 clock_stage() {
@@ -110,6 +121,10 @@ for stage in "${stages[@]}"; do
     fi
     if [ "$stage" = browser ]; then
         browser_stage
+        continue
+    fi
+    if [ "$stage" = release ]; then
+        release_stage
         continue
     fi
     started=$SECONDS

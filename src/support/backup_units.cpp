@@ -48,9 +48,7 @@ const int PISTOL_MODEL = 346;
 const int PISTOL_WEAPON = 22;
 const int PISTOL_AMMO = 100;
 const int AMBULANCE_MODEL = 416;
-// The game's paramedic skins (274 to 276) are among the models that crash the game when a script
-// loads them, and the model loader refuses them; the scientist in his white coat stands in.
-const int PARAMEDIC_MODEL = 70;
+const int PARAMEDIC_MODEL = 274;
 const CRGBA BACKUP_BLIP_COLOR(0, 150, 255, 255);
 const CRGBA AMBULANCE_BLIP_COLOR(255, 255, 0, 255);
 const float SPAWN_MENU_WIDTH = 800.0f;

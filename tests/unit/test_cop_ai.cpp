@@ -380,10 +380,10 @@ TEST_F(CopAITest, TheAmbulanceComesWithItsSirenRevivesTheInjuredAndDrivesAway) {
     ASSERT_FALSE(ArgumentsSince(mark, 0x00A5).empty());
     EXPECT_NE(ArgumentsSince(mark, 0x00A5)[0].find("model=416"), std::string::npos);
     EXPECT_TRUE(BackupUnits::backupVehicles.empty()) << "the ambulance is no backup car";
-    // Its crew wear a skin the game can load: the paramedic skins are refused by the model loader.
+    // Its crew wear the paramedics' own skin, loaded in spite of the model loader's warning.
     const auto crew = ArgumentsSince(mark, 0x0129);
     ASSERT_FALSE(crew.empty());
-    EXPECT_NE(crew[0].find("type=23 model=70"), std::string::npos) << crew[0];
+    EXPECT_NE(crew[0].find("type=23 model=274"), std::string::npos) << crew[0];
     EXPECT_FALSE(ArgumentsSince(mark, 0x0397).empty());
 
     bool cpr = false;

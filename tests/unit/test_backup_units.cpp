@@ -12,9 +12,12 @@
 
 #include "audio/audio_collection.h"
 #include "audio/radio_sounds.h"
+#include "audio/radio_window.h"
 #include "emulator/game/path_network.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
+#include "stops/docs_window.h"
+#include "stops/pullover.h"
 #include "support/ai_cop.h"
 #include "support/ai_helicopter_cop.h"
 #include "support/ai_medic.h"
@@ -422,6 +425,88 @@ TEST_F(BackupUnitsTest, TheSpawnTimerRunsOnlyCloserThanThreeHundredMetresToTheRe
         EXPECT_EQ(g_spawnUnitTimer, c.advances ? 1033 : 1000) << c.away;
     }
 }
+
+// ---- the ambulance asked for over the radio ----
+
+// Whatever the radio plays next stops the spoken request for the ambulance before its end; the
+// paramedics are sent all the same, once the request has stopped.
+enum class RequestCutBy { PlateCheck, PositionReport, TowTruck, SecondAmbulance };
+
+class AmbulanceRequestCutShortTest : public BackupUnitsTest, public ::testing::WithParamInterface<RequestCutBy> {
+protected:
+    void AudioFrames(uint32_t ms) {
+        for (uint32_t passed = 0; passed < ms; passed += 33) {
+            Frame();
+            menu().AdvanceAudio(33);
+        }
+    }
+    size_t AmbulancesCreated() const {
+        size_t count = 0;
+        for (const std::string& arguments : ArgumentsOf(0x00A5))
+            count += arguments.find("model=416") != std::string::npos;
+        return count;
+    }
+};
+
+TEST_P(AmbulanceRequestCutShortTest, TheParamedicsAreSentOnceTheRequestStops) {
+    audioRequestAmbulance = GroupWithClip("request_ambulance", "audios/officer/request_ambulance.wav");  // 3.1 s
+    RadioWindow::OnSelect("call_medic");
+    IAudio* request = g_currentAudio;
+    ASSERT_NE(request, nullptr);
+    AudioFrames(500);
+
+    switch (GetParam()) {
+        case RequestCutBy::PlateCheck: {
+            audioPlateCheck = GroupWithClip("plate_check", "audios/officer/license_plate_check.wav");
+            Vehicle* car = Vehicles::GetVehicle(CarNearPlayer(12.0f));
+            ASSERT_NE(car, nullptr);
+            DocsWindow::ShowVehicleVisualInfo(car);
+            ASSERT_TRUE(menu().PressButton("check_vehicle_by_plate"));
+            break;
+        }
+        case RequestCutBy::PositionReport:
+            audioRequestBackup = GroupWithClip("request_backup", "audios/officer/request_backup.wav");
+            SuspectAhead();
+            BackupUnits::SendQTH();
+            break;
+        case RequestCutBy::TowTruck: {
+            audioRequestTowTruck = GroupWithClip("request_tow_truck", "audios/officer/request_tow_truck.wav");
+            Vehicle* car = Vehicles::GetVehicle(CarNearPlayer(12.0f));
+            ASSERT_NE(car, nullptr);
+            Pullover::OpenVehicleMenu(car);
+            ASSERT_TRUE(menu().PressButton("call_tow_truck"));
+            break;
+        }
+        case RequestCutBy::SecondAmbulance:
+            // Another take of the request, so that the first one is stopped rather than restarted.
+            audioRequestAmbulance = GroupWithClip("request_ambulance", "audios/officer/request_ambulance3.wav");
+            RadioWindow::OnSelect("call_medic");
+            break;
+    }
+    ASSERT_NE(g_currentAudio, request) << "the request was cut short";
+
+    // Well before the request would have ended, the ambulance is on its way.
+    AudioFrames(1500);
+    EXPECT_EQ(AmbulancesCreated(), 1u);
+    AudioFrames(5000);
+    EXPECT_EQ(AmbulancesCreated(), GetParam() == RequestCutBy::SecondAmbulance ? 2u : 1u);
+    if (GetParam() == RequestCutBy::TowTruck) {
+        EXPECT_NE(ArgumentsOf(0x00A5).back().find("model=578"), std::string::npos) << "the tow truck comes too";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, AmbulanceRequestCutShortTest,
+                         ::testing::Values(RequestCutBy::PlateCheck, RequestCutBy::PositionReport,
+                                           RequestCutBy::TowTruck, RequestCutBy::SecondAmbulance),
+                         [](const ::testing::TestParamInfo<RequestCutBy>& testCase) {
+                             switch (testCase.param) {
+                                 case RequestCutBy::PlateCheck: return "ByAPlateCheck";
+                                 case RequestCutBy::PositionReport: return "ByAPositionReport";
+                                 case RequestCutBy::TowTruck: return "ByATowTruck";
+                                 case RequestCutBy::SecondAmbulance: return "ByASecondAmbulance";
+                             }
+                             return "Unknown";
+                         });
 
 // ---- the radar circle ----
 

@@ -14,6 +14,7 @@
 #include "audio/radio_sounds.h"
 #include "audio/radio_window.h"
 #include "emulator/game/path_network.h"
+#include "emulator/game/world.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
 #include "stops/docs_window.h"
@@ -424,6 +425,88 @@ TEST_F(BackupUnitsTest, TheSpawnTimerRunsOnlyCloserThanThreeHundredMetresToTheRe
         BackupUnits::Update();
         EXPECT_EQ(g_spawnUnitTimer, c.advances ? 1033 : 1000) << c.away;
     }
+}
+
+// ---- units whose crew is gone ----
+
+// Officers killed in a shoot-out give way, six seconds later, to injured copies under new handles:
+// nobody of the crew is left to take the car away.
+class CrewlessUnitTest : public BackupUnitsTest {
+protected:
+    void KillCrew(Vehicle* unit) {
+        const std::vector<int> crew = unit->GetOwners();
+        ASSERT_FALSE(crew.empty());
+        for (int officer : crew) game().SetPedHealth(officer, 0);
+        RunFor(7000);
+        for (int officer : crew) EXPECT_FALSE(game().PedExists(officer)) << "replaced by its injured copy";
+    }
+    void PlaceUnit(int ref, float away) {
+        const Vec3 player = PlayerAt();
+        game().SetVehiclePosition(ref, Vec3{player.x + away, player.y, player.z});
+    }
+};
+
+TEST_F(CrewlessUnitTest, ACarWithoutALivingCrewIsRemovedWhenLeftBehindOrWrecked) {
+    SuspectAhead();
+    struct Case {
+        const char* what;
+        bool crewKilled;
+        float away;
+        bool wrecked;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"no crew, 299 m from the player", true, 299.0f, false, false},
+        {"no crew, 301 m from the player", true, 301.0f, false, true},
+        {"no crew, wrecked close by", true, 20.0f, true, true},
+        {"crew alive, wrecked close by", false, 20.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle* unit = SpawnAndWait(&PoliceVehicles::vehicles[0]);
+        ASSERT_NE(unit, nullptr);
+        const int ref = unit->ref;
+        if (c.crewKilled) KillCrew(unit);
+        ASSERT_EQ(Vehicles::GetVehicle(ref), unit);
+        PlaceUnit(ref, c.away);
+        if (c.wrecked) game().GetWorld().Vehicle(ref)->health = 0;
+        RunFor(300);
+        EXPECT_EQ(game().VehicleExists(ref), !c.removed);
+        const bool listed = std::find(BackupUnits::backupVehicles.begin(), BackupUnits::backupVehicles.end(), unit) !=
+                            BackupUnits::backupVehicles.end();
+        EXPECT_EQ(listed, !c.removed);
+        if (!c.removed) {
+            Vehicles::GetVehicle(ref)->QueueDestroy(true);
+            RunFor(100);
+        }
+    }
+}
+
+// The shoot-out leaves five cars without a living crew beside the player: they no longer hold up
+// the automatic units, and the next one comes once the timer reaches 8 s.
+TEST_F(CrewlessUnitTest, CarsWhoseCrewsDiedNoLongerHoldUpTheNextAutomaticUnit) {
+    SuspectAhead();
+    BackupUnits::SendQTH();
+    std::vector<Vehicle*> lost;
+    for (int i = 0; i < 5; ++i) {
+        Vehicle* unit = SpawnAndWait(&PoliceVehicles::vehicles[0]);
+        ASSERT_NE(unit, nullptr);
+        PlaceUnit(unit->ref, 15.0f + 8.0f * float(i));
+        lost.push_back(unit);
+    }
+    g_spawnUnitTimer = 0;
+    RunFor(500);
+    EXPECT_EQ(BackupUnits::backupVehicles.size(), 5u);
+    EXPECT_EQ(g_spawnUnitTimer, 0) << "five crewed cars hold the timer";
+
+    for (Vehicle* unit : lost) {
+        for (int officer : unit->GetOwners()) game().SetPedHealth(officer, 0);
+    }
+    RunFor(7000);
+    const size_t spawned = ArgumentsOf(0x00A5).size();
+    RunFor(8000 - 7000 + 1500);
+    EXPECT_EQ(ArgumentsOf(0x00A5).size(), spawned + 1) << "a new unit arrives";
+    EXPECT_EQ(BackupUnits::backupVehicles.size(), 6u) << "the crewless cars stay while the player is near";
 }
 
 // ---- the ambulance asked for over the radio ----

@@ -576,6 +576,9 @@ TEST_P(AmbulanceRequestCutShortTest, TheParamedicsAreSentOnceTheRequestStops) {
     if (GetParam() == RequestCutBy::TowTruck) {
         EXPECT_NE(ArgumentsOf(0x00A5).back().find("model=578"), std::string::npos) << "the tow truck comes too";
     }
+    // The trucks taken away end their drives, so that no task is left waiting.
+    for (int handle : game().Vehicles()) game().DeleteVehicle(handle);
+    AudioFrames(200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, AmbulanceRequestCutShortTest,

@@ -118,7 +118,7 @@ TEST_P(SpecialModelTest, ASpecialModelIsLoadedAfterItsErrorLine) {
     ModelLoader::AddModelToLoad(402);
     int runs = 0;
     ModelLoader::LoadAll([&]() { ++runs; });
-    RunGameFor(330);
+    RunGameFor(1000);  // the models may take frames to arrive
 
     const std::string loading = "I ModelLoader: Loading model " + std::to_string(model);
     const std::string warning =

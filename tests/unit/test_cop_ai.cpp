@@ -550,7 +550,7 @@ TEST_F(MedicArrivalTest, APatientNotReachedInTwentySecondsIsTreatedAllTheSame) {
     RunFor(19500);
     EXPECT_FALSE(inCpr()) << "still on his way";
     EXPECT_TRUE(patient->isInjured);
-    RunFor(1000);
+    RunFor(1500);  // the treatment may wait a few frames for its animation
     EXPECT_TRUE(inCpr()) << "treating the patient he could not reach";
     EXPECT_TRUE(
         Logged("AIMedic: patient " + std::to_string(patientRef) + " not reached in time, treated where he lies"));

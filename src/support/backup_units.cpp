@@ -116,9 +116,10 @@ uint32_t RandomSeed() {
 
 // A crew member who can still take the car away: he exists and is neither dead nor lying injured.
 bool IsLivingCrewMember(int handle) {
-    if (handle <= 0 || !CommandByID(Command::DOES_CHAR_EXIST, handle)) return false;
+    if (handle <= 0) return false;
     Ped* ped = Peds::GetPed(handle);
-    return ped != nullptr ? !ped->IsDeadOrInconcious() : !CommandByID(Command::IS_CHAR_DEAD, handle);
+    if (ped != nullptr) return !ped->IsDeadOrInconcious();
+    return CommandByID(Command::DOES_CHAR_EXIST, handle) && !CommandByID(Command::IS_CHAR_DEAD, handle);
 }
 
 bool HasLivingCrew(Vehicle* unit) {
@@ -185,9 +186,10 @@ void BackupUnits::Update() {
 
 // The officers remove their own car once it is left far behind; a car whose crew is all dead or
 // lying injured has nobody to do it, so it goes here on the same terms, and at once when wrecked.
+// Every unit listed is valid: the invalid ones have just been dropped.
 void BackupUnits::RemoveUnitsWithoutCrew() {
     for (Vehicle* unit : backupVehicles) {
-        if (!Vehicles::IsValid(unit) || HasLivingCrew(unit) || unit->IsPlayerInside()) continue;
+        if (HasLivingCrew(unit) || unit->IsPlayerInside()) continue;
         const bool wrecked = IsWrecked(unit);
         if (!wrecked && DistanceFromVehicle(unit->ref, GetPlayerPosition()) <= CREWLESS_REMOVAL_DISTANCE) continue;
         logger->Info("BackupUnits: removing unit %d without a living crew%s", unit->ref, wrecked ? " (wrecked)" : "");
@@ -198,9 +200,7 @@ void BackupUnits::RemoveUnitsWithoutCrew() {
 
 // A car whose crew is gone brings no help: it does not hold up the next automatic unit.
 size_t BackupUnits::CountUnitsWithCrew() {
-    return static_cast<size_t>(std::count_if(backupVehicles.begin(), backupVehicles.end(), [](Vehicle* unit) {
-        return Vehicles::IsValid(unit) && HasLivingCrew(unit);
-    }));
+    return static_cast<size_t>(std::count_if(backupVehicles.begin(), backupVehicles.end(), HasLivingCrew));
 }
 
 bool BackupUnits::RefuseWithoutSuspects() {

@@ -73,6 +73,7 @@ browser_stage() {
     node -e "$node_check" || return 1
     echo "=== browser: test ($(node --version), Chromium at $chromium_path)"
     mkdir -p build/browser
+    rm -f "$results"
     CORVANE_SIM="$PWD/build/default/bin/corvane-sim" CORVANE_CHROMIUM="$chromium_path" \
         node --test --test-reporter=spec --test-reporter-destination=stdout \
         --test-reporter=tap --test-reporter-destination="$results" tests/browser/

@@ -63,7 +63,7 @@ if mounted_below; then
     echo "fresh-debian: something is still mounted under $root; unmount it first" >&2
     exit 1
 fi
-rm -rf "$root"
+rm -rf --one-file-system "$root"
 
 started=$SECONDS
 say "debootstrap a minimal bookworm root in $root from $mirror"

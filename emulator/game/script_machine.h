@@ -56,11 +56,13 @@ private:
     bool Decode(const uint8_t* ip, const Signature& signature, Decoded& decoded, std::string& reason) const;
     void Refuse(uint32_t frame, uint16_t opcode, std::string reason, const uint8_t* ip, std::size_t length);
     void Report(uint32_t frame, const CommandDefinition& definition, const Decoded& decoded, const CommandCall& call,
-                bool condition, const uint8_t* ip) const;
+                bool condition, const uint8_t* ip);
 
     std::vector<Signature> m_signatures;  // by table index
     // Reused from command to command: decoding overwrites what it uses. Commands do not nest.
     Decoded m_decoded;
+    // Reused too, so that reporting a command allocates nothing once its texts have had room.
+    CommandRecord m_report;
     std::vector<uint64_t> m_withoutEffectCounts;  // by table index
     mutable std::map<std::string, uint64_t> m_withoutEffect;
     std::vector<ProtocolError> m_errors;

@@ -1,9 +1,11 @@
 #include "emulator/game/script_machine.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "emulator/game/script_record.h"
@@ -60,16 +62,22 @@ void AppendTwoDecimals(std::string& text, float value) {
         text += buffer;
         return;
     }
-    if (std::signbit(value)) text += '-';
     uint64_t whole = static_cast<uint64_t>(hundredths);
-    char digits[24];
-    int length = 0;
+    char digits[24];  // written from the end
+    char* start = std::end(digits);
     for (int place = 0; place < 3 || whole != 0; ++place) {
-        if (place == 2) digits[length++] = '.';
-        digits[length++] = static_cast<char>('0' + whole % 10);
+        if (place == 2) *--start = '.';
+        *--start = static_cast<char>('0' + whole % 10);
         whole /= 10;
     }
-    while (length > 0) text += digits[--length];
+    if (std::signbit(value)) *--start = '-';
+    text.append(start, std::end(digits));
+}
+
+void AppendInteger(std::string& text, int32_t value) {
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), value);
+    text.append(std::begin(digits), written.ptr);
 }
 
 bool Fits(std::size_t position, std::size_t size) { return position + size <= kCommandBufferSize; }
@@ -84,9 +92,8 @@ int32_t ReadInt32(const uint8_t* bytes) {
 class NameCursor {
 public:
     explicit NameCursor(const char* names) : m_next(names) {}
-    // Copies the next name into `name` (without a ":f" mark); returns whether the mark was there.
-    bool Next(std::string& name) {
-        name.clear();
+    // The next name (without a ":f" mark); returns whether the mark was there.
+    bool Next(std::string_view& name) {
         while (true) {
             while (*m_next == ' ') ++m_next;
             const char* start = m_next;
@@ -94,7 +101,7 @@ public:
             const std::string_view token(start, static_cast<std::size_t>(m_next - start));
             if (token == "->") continue;
             const std::size_t mark = token.find(":f");
-            name.assign(token.substr(0, mark));
+            name = token.substr(0, mark);
             return mark != std::string_view::npos;
         }
     }
@@ -109,9 +116,11 @@ namespace {
 
 void AppendHexBytes(std::string& hex, const uint8_t* bytes, std::size_t length) {
     static const char kDigits[] = "0123456789ABCDEF";
+    const std::size_t start = hex.size();
+    hex.resize(start + length * 2);
     for (std::size_t i = 0; i < length; ++i) {
-        hex.push_back(kDigits[bytes[i] >> 4]);
-        hex.push_back(kDigits[bytes[i] & 0x0F]);
+        hex[start + 2 * i] = kDigits[bytes[i] >> 4];
+        hex[start + 2 * i + 1] = kDigits[bytes[i] & 0x0F];
     }
 }
 
@@ -364,7 +373,7 @@ void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, 
     AppendHexBytes(entry.bytesHex, ip, decoded.length);
 
     NameCursor names(definition.argumentNames);
-    std::string name;
+    std::string_view name;
     std::string& text = entry.arguments;
     bool arrowWritten = false;
     int result = 0;
@@ -379,7 +388,7 @@ void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, 
         text += name;
         text += '=';
         switch (argument.kind) {
-            case ArgumentKind::Int: text += std::to_string(argument.intValue); break;
+            case ArgumentKind::Int: AppendInteger(text, argument.intValue); break;
             case ArgumentKind::Float: AppendTwoDecimals(text, argument.floatValue); break;
             case ArgumentKind::Text:
                 text += '"';
@@ -393,7 +402,7 @@ void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, 
                     std::memcpy(&value, &bits, sizeof value);
                     AppendTwoDecimals(text, value);
                 } else {
-                    text += std::to_string(bits);
+                    AppendInteger(text, bits);
                 }
                 ++result;
                 break;

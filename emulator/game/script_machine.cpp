@@ -152,6 +152,8 @@ ScriptMachine::ScriptMachine() {
             signature.typeCodes[signature.count] = TypeCode(kind);
             ++signature.count;
         }
+        NameCursor names(CommandTable::Begin()[index].argumentNames);
+        for (int i = 0; i < signature.count; ++i) signature.realResults[i] = names.Next(signature.names[i]);
     }
 }
 
@@ -372,14 +374,14 @@ void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, 
     entry.name = definition.name;
     AppendHexBytes(entry.bytesHex, ip, decoded.length);
 
-    NameCursor names(definition.argumentNames);
-    std::string_view name;
+    const Signature& signature = m_signatures[static_cast<std::size_t>(CommandTable::IndexOf(&definition))];
     std::string& text = entry.arguments;
     bool arrowWritten = false;
     int result = 0;
     for (int i = 0; i < decoded.count; ++i) {
         const Argument& argument = decoded.arguments[i];
-        const bool realResult = names.Next(name);
+        const std::string_view name = signature.names[i];
+        const bool realResult = signature.realResults[i];
         if (!text.empty()) text += ' ';
         if (argument.kind == ArgumentKind::Result && !arrowWritten) {
             text += "-> ";

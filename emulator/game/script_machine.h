@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "emulator/game/command_call.h"
@@ -40,6 +41,9 @@ private:
     struct Signature {
         ArgumentKind kinds[kMaxArguments];
         uint8_t typeCodes[kMaxArguments];
+        // The arguments' names for the command's texts, and whether a result is a real number.
+        std::string_view names[kMaxArguments];
+        bool realResults[kMaxArguments] = {};
         int count = 0;
     };
     struct Decoded {

@@ -27,8 +27,7 @@ bool Peds::IsValid(Ped* ped) { return peds.Holds(ped) && CommandByID(Command::DO
 
 std::map<int, Ped*> Peds::GetPedsMap() { return peds.Records(); }
 
+// Each record asks the game whether its ped still exists when it has something to do with it.
 void Peds::Update() {
-    peds.ForEach([](Ped* ped) {
-        if (CommandByID(Command::DOES_CHAR_EXIST, ped->ref)) ped->Update();
-    });
+    peds.ForEach([](Ped* ped) { ped->Update(); });
 }

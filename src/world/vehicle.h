@@ -9,6 +9,7 @@
 #include "host/common_types.h"
 #include "host/menu_trell.h"
 #include "world/documents.h"
+#include "world/life_check.h"
 
 struct WorldWidget;
 class Checkpoint;
@@ -95,6 +96,11 @@ public:
     void Update();
 
 private:
+    LifeCheck m_lifeCheck;
+
+    // Whether this frame asks the game anything beyond the look every 100 ms.
+    bool HasWorkEveryFrame() const;
+    void UpdateWidget();
     static bool IsOwnerPresent(int owner);
     bool HasAnyOccupant();
     void CreateWidget();

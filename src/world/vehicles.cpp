@@ -35,10 +35,9 @@ bool Vehicles::IsValid(Vehicle* vehicle) {
 
 std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles.Records(); }
 
+// Each record asks the game whether its vehicle still exists when it has something to do with it.
 void Vehicles::Update() {
-    vehicles.ForEach([](Vehicle* vehicle) {
-        if (CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref)) vehicle->Update();
-    });
+    vehicles.ForEach([](Vehicle* vehicle) { vehicle->Update(); });
 }
 
 namespace {

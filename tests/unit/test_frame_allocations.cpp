@@ -82,8 +82,8 @@ TEST_F(FrameAllocationTest, SteadyFramesWithFullPoolsAllocateNothing) {
     for (int frame = 0; frame < 90; ++frame) CountedFrame(counter);  // three seconds, ten refreshes of the target
     counter.Pause();
     EXPECT_EQ(counter.Count(), 0u) << "allocations in 90 steady frames";
-    EXPECT_GT(game().CommandsExecuted() - commandsBefore, 90u * (emu::game::kPedPoolSize + emu::game::kVehiclePoolSize))
-        << "the mod looked at every ped and vehicle";
+    EXPECT_GE(game().CommandsExecuted() - commandsBefore, 30u * (emu::game::kPedPoolSize + emu::game::kVehiclePoolSize))
+        << "the mod looked at every ped and vehicle every 100 ms";
 }
 
 }  // namespace

@@ -418,7 +418,7 @@ TEST_F(PedTest, ADeadPedBecomesOneInjuredCopyOfTheSamePersonSixSecondsLater) {
     const Vec3 where = game().PedPosition(handle);
 
     game().SetPedHealth(handle, 0);
-    Frame();
+    RunFor(99);  // the death is seen within 100 ms
     EXPECT_TRUE(dead->isInjured);
     EXPECT_FALSE(dead->mayBecomeInjured);
     RunFor(5800);

@@ -25,9 +25,11 @@ public:
 private:
     int32_t m_sinceLast;
 
+    // Evenly over (-32, 68]: the first look then comes in one of the next three frames of 33 ms (or
+    // six of 16 ms), each as likely, and no later than 100 ms after the record was made.
     static int32_t NextPhase() {
         static int32_t s_phase = 0;
         s_phase = (s_phase + 37) % INTERVAL_MS;
-        return s_phase;
+        return s_phase - 32;
     }
 };

@@ -248,10 +248,7 @@ void Vehicle::SetOwners() {
 
 std::vector<int> Vehicle::GetOwners() {
     std::vector<int> owners;
-    if (driverOwner > 0 && CommandByID(Command::DOES_CHAR_EXIST, driverOwner)) owners.push_back(driverOwner);
-    for (int owner : passengerOwners) {
-        if (owner > 0 && CommandByID(Command::DOES_CHAR_EXIST, owner)) owners.push_back(owner);
-    }
+    ForEachOwner([&owners](int owner) { owners.push_back(owner); });
     return owners;
 }
 

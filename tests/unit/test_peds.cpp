@@ -499,7 +499,7 @@ TEST_F(PedTest, WithoutInjuredPedsTheDeadStayDeadAndAPedGoneMeanwhileIsNotCopied
     CREATE_INJURED_PED = true;
     const int gone = PedNearPlayer(6.0f, 1.0f);
     game().SetPedHealth(gone, 0);
-    Frame();
+    RunFor(99);
     EXPECT_TRUE(Peds::GetPed(gone)->isInjured);
     game().DeletePed(gone);
     RunFor(7000);

@@ -232,7 +232,7 @@ TEST_F(VehicleTest, WhenTheDriverOwnerDiesTheFirstLivingPassengerOwnerTakesOver)
     // The first passenger owner lies injured; the driver's death promotes the second.
     Peds::GetPed(occupants[1])->isInjured = true;
     game().SetPedHealth(occupants[0], 0);
-    Frame();
+    RunFor(99);  // the death is seen within 100 ms
     EXPECT_EQ(vehicle->driverOwner, occupants[2]);
     EXPECT_EQ(Peds::GetPed(occupants[2])->ownedVehicle, car);
     EXPECT_EQ(vehicle->passengerOwners, std::vector<int>{occupants[3]});
@@ -268,7 +268,7 @@ TEST_F(VehicleTest, TheDeadDriversInjuredCopyLeavesThePromotedPassengerInCharge)
     const std::string driverRg = Peds::GetPed(occupants[0])->rg;
 
     game().SetPedHealth(occupants[0], 0);
-    Frame();
+    RunFor(99);
     ASSERT_EQ(vehicle->driverOwner, occupants[1]);
     RunFor(6600);
     ASSERT_EQ(Peds::GetPed(occupants[0]), nullptr) << "the injured copy has taken over";

@@ -2,7 +2,8 @@
 // one process, the player on duty among the given numbers of peds and vehicles, and a stretch of
 // steady frames after a warm-up. Run alone it reports the heap allocations of those frames; run
 // under callgrind (bench/frame_cost.sh) the instructions of each frame, split into the mod's own
-// code and the script commands it runs.
+// code and the script commands it runs. The allocations are counted over a second stretch of as
+// many frames, after the one callgrind counts.
 //
 //   frame_cost [--features] PEDS VEHICLES [FRAMES]
 //
@@ -11,28 +12,19 @@
 // partners, following a fleeing car that five backup cars and the police helicopter pursue, an
 // accepted dispatch call on its way and the radio window open. The pools are then filled with the
 // street's peds and vehicles up to the numbers given.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
-#include "audio/radio_window.h"
+#include "bench/busy_patrol.h"
 #include "bench/callgrind_marks.h"
-#include "callouts/callouts.h"
 #include "emulator/game/game.h"
 #include "emulator/game/world.h"
 #include "emulator/log/log.h"
 #include "emulator/menu/menu.h"
+#include "host/logger.h"
 #include "host/mod_entry.h"
-#include "support/backup_units.h"
-#include "support/chase.h"
-#include "support/criminals.h"
-#include "support/partners.h"
-#include "support/police_vehicles.h"
-#include "world/peds.h"
-#include "world/vehicles.h"
 
 namespace {
 
@@ -41,36 +33,8 @@ bool g_counting = false;
 
 constexpr uint32_t kFrameMs = 33;
 constexpr int kWarmUpFrames = 150;  // first update, every record's first update, the widgets
-constexpr int kPedModel = 20;
-constexpr int kCarModel = 400;
-constexpr int kPatrolCarModel = 596;
-constexpr int kHelicopterModel = 497;
-constexpr int kOfficerSkin = 280;
-constexpr int kPartners = 3;
-constexpr int kBackupCars = 5;
-// Long enough for the backup to catch up with the chase and every 3 s search to have run.
-constexpr int kFeaturesWarmUpFrames = 900;
 
 emu::game::Game& game() { return emu::game::Game::Instance(); }
-
-emu::game::Vec3 AroundPlayer(int index, float nearest, float spread) {
-    const emu::game::Vec3 player = game().PedPosition(game().PlayerPed());
-    const float angle = float(index) * 2.39996f;  // the golden angle: no two on one line
-    const float distance = nearest + spread * float(index % 17) / 16.0f;
-    return {player.x + distance * std::cos(angle), player.y + distance * std::sin(angle), player.z};
-}
-
-// Every other ped drives one of the vehicles while there are vehicles left; the others walk.
-void FillStreet(int peds, int vehicles) {
-    std::vector<int> cars;
-    for (int i = 0; i < vehicles; ++i)
-        cars.push_back(game().CreateVehicle(kCarModel, AroundPlayer(i, 8.0f, 150.0f), 0.0f));
-    size_t nextCar = 0;
-    for (int i = 1; i < peds; ++i) {
-        const int ped = game().CreatePed(4, kPedModel, AroundPlayer(i + 500, 3.0f, 120.0f));
-        if (i % 2 == 0 && nextCar < cars.size()) game().PutPedInVehicle(ped, cars[nextCar++], 0);
-    }
-}
 
 // What the menu library raises in one frame of the game, and nothing of the emulated world.
 __attribute__((noinline)) void ModFrame() {
@@ -90,67 +54,21 @@ void Frame() {
     g_counting = false;
 }
 
-void RunFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Frame();
-}
-
-PoliceVehicleData Unit(const char* name, int model, int occupants) {
-    PoliceVehicleData unit;
-    unit.name = name;
-    unit.vehicleModelId = model;
-    unit.pedSkinId = kOfficerSkin;
-    unit.occupants = occupants;
-    unit.chance = 1.0f;
-    return unit;
-}
-
-// Each unit is made once its models are in: one request at a time.
-void SpawnBackupAndWait(PoliceVehicleData* unit) {
-    const size_t before = BackupUnits::backupVehicles.size();
-    BackupUnits::SpawnBackupUnit(unit);
-    for (int i = 0; i < 60 && BackupUnits::backupVehicles.size() == before; ++i) Frame();
-}
-
-bool SetUpFeatures() {
-    if (!emu::menu::Instance().TapWidgetByTexture("widget_vest.png")) return false;  // on duty
-    RunFrames(30);
-    PoliceVehicles::vehicles.assign(1, Unit("Viatura", kPatrolCarModel, 2));
-    PoliceVehicles::helicopters.assign(1, Unit("Aguia", kHelicopterModel, 2));
-
-    const int player = game().PlayerPed();
-    const int patrolCar = game().CreateVehicle(kPatrolCarModel, AroundPlayer(0, 4.0f, 0.0f), 0.0f);
-    game().PutPedInVehicle(player, patrolCar, 0);
-    for (int i = 0; i < kPartners; ++i) {
-        const size_t before = g_allPartners.size();
-        Partners::SpawnPartner(Peds::GetPed(player)->GetPosition());
-        for (int frame = 0; frame < 60 && g_allPartners.size() == before; ++frame) Frame();
-        if (g_allPartners.size() == before) return false;
-        game().PutPedInVehicle(g_allPartners.back()->ref, patrolCar, i + 1);
+// The mod's allocations in a stretch of frames; the lines it logs are written nowhere meanwhile,
+// since the stand-in log and the menu library's debug output keep a copy of each in memory of
+// their own (the device's log does not).
+void CountAllocations(int frames, long& allocations, long& most) {
+    logger->ToggleOutput(false);
+    allocations = 0;
+    most = 0;
+    for (int i = 0; i < frames; ++i) {
+        const long before = g_allocations;
+        Frame();
+        const long made = g_allocations - before;
+        allocations += made;
+        if (made > most) most = made;
     }
-
-    // The car ahead flees with two men inside; the player follows it.
-    const emu::game::Vec3 at = game().PedPosition(player);
-    const int fleeing = game().CreateVehicle(kCarModel, game().NearestCarNode({at.x, at.y + 20.0f, at.z}), 0.0f);
-    game().PutPedInVehicle(game().CreatePed(4, kPedModel, at), fleeing, 0);
-    game().PutPedInVehicle(game().CreatePed(4, kPedModel, at), fleeing, 1);
-    RunFrames(2);
-    Vehicle* fleeingRecord = Vehicles::GetVehicle(fleeing);
-    if (fleeingRecord == nullptr) return false;
-    Chase::StartChaseWithVehicle(fleeingRecord);
-    if (Criminals::GetCriminals().empty()) return false;
-    game().FollowVehicle(patrolCar, fleeing, 15.0f, 30.0f);
-
-    for (int i = 0; i < kBackupCars; ++i) SpawnBackupAndWait(&PoliceVehicles::vehicles[0]);
-    SpawnBackupAndWait(&PoliceVehicles::helicopters[0]);
-    if (BackupUnits::backupVehicles.size() != size_t(kBackupCars + 1)) return false;
-
-    // A dispatch call accepted: the player is on his way to the scene.
-    Callouts::Initialize();
-    g_calloutToAccept = CalloutRegistry::m_callouts.front();
-    Callouts::AcceptCallout();
-    RadioWindow::Toggle();
-    RunFrames(30);
-    return true;
+    logger->ToggleOutput(true);
 }
 
 }  // namespace
@@ -183,35 +101,28 @@ int main(int argc, char** argv) {
     OnModLoad();
     emu::menu::Instance().RaisePlayerReady();
     Frame();
-    if (features && !SetUpFeatures()) {
-        std::fprintf(stderr, "frame_cost: the features did not come up\n");
+    if (features && !busy_patrol::SetUp(Frame)) {
+        std::fprintf(stderr, "frame_cost: the busy patrol did not come up\n");
         return 1;
     }
-    FillStreet(peds - int(game().Peds().size()) + 1, vehicles - int(game().Vehicles().size()));
-    RunFrames(features ? kFeaturesWarmUpFrames : kWarmUpFrames);
+    busy_patrol::FillStreet(peds, vehicles);
+    for (int i = 0; i < (features ? busy_patrol::kWarmUpFrames : kWarmUpFrames); ++i) Frame();
     emu::log::ClearLines();
 
-    std::vector<long> perFrame;
-    perFrame.reserve(size_t(frames));
     CALLGRIND_ZERO_STATS;
     for (int i = 0; i < frames; ++i) {
-        const long before = g_allocations;
         Frame();
         CALLGRIND_DUMP_STATS_AT("frame");
-        perFrame.push_back(g_allocations - before);
     }
     long allocations = 0, most = 0;
-    for (long count : perFrame) {
-        allocations += count;
-        if (count > most) most = count;
+    CountAllocations(frames, allocations, most);
+    if (features && !busy_patrol::IsUnderWay()) {
+        std::fprintf(stderr, "frame_cost: the busy patrol came apart\n");
+        return 1;
     }
 
     std::printf("peds %zu vehicles %zu frames %d allocations %ld most %ld\n", game().Peds().size(),
                 game().Vehicles().size(), frames, allocations, most);
-    if (features) {
-        std::printf("suspects %zu backup units %zu partners %zu\n", Criminals::GetCriminals().size(),
-                    BackupUnits::backupVehicles.size(), g_allPartners.size());
-    }
     for (const auto& error : game().ProtocolErrors()) std::printf("protocol error: %s\n", error.reason.c_str());
     return game().ProtocolErrors().empty() ? 0 : 1;
 }

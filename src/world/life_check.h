@@ -25,11 +25,12 @@ public:
 private:
     int32_t m_sinceLast;
 
-    // Evenly over (-32, 68]: the first look then comes in one of the next three frames of 33 ms (or
-    // six of 16 ms), each as likely, and no later than 100 ms after the record was made.
+    // Evenly over [-32, 68): the first look then comes in one of the next three frames of 33 ms (or
+    // six of 16 ms), each as likely, and no later than 100 ms after the record was made. The steps
+    // of the golden ratio keep records made one a frame (or two, or all at once) spread too.
     static int32_t NextPhase() {
-        static int32_t s_phase = 0;
-        s_phase = (s_phase + 37) % INTERVAL_MS;
-        return s_phase - 32;
+        static int32_t s_phaseInTenths = 0;
+        s_phaseInTenths = (s_phaseInTenths + 618) % (INTERVAL_MS * 10);
+        return s_phaseInTenths / 10 - 32;
     }
 };

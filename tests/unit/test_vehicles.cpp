@@ -434,6 +434,37 @@ TEST_F(VehicleTest, ARepairedCarWaitsASecondBeforeTheNextRepairAndTimersStopAt10
     EXPECT_EQ(vehicle->timeAlive, 100000);
 }
 
+// Most cars only drive by: each is asked its health once in 100 ms, a look that comes in a
+// different frame for cars made one after another, and a wreck is still mended within 100 ms.
+TEST_F(VehicleTest, EachCarIsLookedAtOnceIn100MsAndAWreckIsMendedWithinThem) {
+    BootReady();
+    std::vector<int> cars;
+    for (int i = 0; i < 6; ++i) cars.push_back(CarNearPlayer(30.0f + 5.0f * float(i)));
+    RunFor(1100);
+    commands.clear();
+    for (int frame = 0; frame < 9; ++frame) Frame();  // 297 ms
+    std::vector<int> looksPerFrame(9, 0);
+    for (int car : cars) {
+        int looks = 0;
+        for (const auto& command : commands) {
+            if (command.opcode == 0x0227 && command.firstInteger == car) ++looks;
+        }
+        EXPECT_EQ(looks, 3) << "car " << car;
+    }
+    size_t mostInOneFrame = 0;
+    for (uint32_t frame = commands.front().frame; frame <= commands.back().frame; ++frame) {
+        const size_t looks = size_t(std::count_if(commands.begin(), commands.end(), [&](const auto& command) {
+            return command.opcode == 0x0227 && command.frame == frame;
+        }));
+        mostInOneFrame = std::max(mostInOneFrame, looks);
+    }
+    EXPECT_LE(mostInOneFrame, 3u) << "the looks are spread over the frames";
+
+    for (int car : cars) CommandByID(0x0224, car, 100);
+    RunFor(99);
+    for (int car : cars) EXPECT_EQ(HealthOf(car), 350) << "car " << car;
+}
+
 // ---- police units ----
 
 TEST_F(VehicleTest, APoliceModelLinksToItsUnitDefinitionCarsFirst) {

@@ -137,11 +137,13 @@ int AICriminal::ClosestPoliceWithin(Ped* suspect, double maxDistance, bool repor
     const CVector suspectPosition = suspect->GetPosition();
     int closest = -1;
     double closestDistance = 0.0;
+    // Only an officer who would win is asked whether he can act: most are out of reach or farther.
     auto consider = [&](Ped* police) {
-        if (!IsUsablePolice(police)) return;
+        if (police == nullptr) return;
         const double distance = DistanceFromPed(police->ref, suspectPosition);
         if (distance > maxDistance) return;
         if (closest != -1 && distance >= closestDistance) return;
+        if (!IsUsablePolice(police)) return;
         closest = police->ref;
         closestDistance = distance;
     };

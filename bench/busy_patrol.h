@@ -121,6 +121,33 @@ bool SetUp(RunFrame frame) {
     return Callouts::IsInCallout();
 }
 
+// Ends the dispatch call, whose waits would otherwise outlive a test: the player's car is put 100 m
+// from the scene (out of reach of what happens there), which ends the wait for his arrival, and
+// then the call is over; a few walkers of the street go first, to leave room for the scene's
+// robbers. False when he did not arrive.
+template <typename RunFrame>
+bool EndTheCall(RunFrame frame) {
+    const int patrolCar = Game().VehicleOfPed(Game().PlayerPed());
+    if (patrolCar == 0 || Game().Blips().empty()) return false;
+    int room = 8;
+    for (int ped : Game().Peds()) {
+        emu::game::PedState state;
+        if (room == 0 || !Game().GetPedState(ped, state) || state.model != kPedModel || Game().VehicleOfPed(ped) != 0)
+            continue;
+        Game().DeletePed(ped);
+        --room;
+    }
+    const emu::game::Vec3 scene = Game().Blips().back().position;
+    for (int i = 0; i < 30 && !g_calloutReached; ++i) {
+        Game().SetVehiclePosition(patrolCar, {scene.x + 100.0f, scene.y, scene.z});
+        frame();
+    }
+    if (!g_calloutReached) return false;
+    g_onACallout = false;
+    for (int i = 0; i < 10; ++i) frame();
+    return true;
+}
+
 // Whether the patrol is still all there: the suspects wanted, the backup in pursuit, the partners.
 inline bool IsUnderWay() {
     return Criminals::GetCriminals().size() == 2 && BackupUnits::backupVehicles.size() == size_t(kBackupCars + 1) &&

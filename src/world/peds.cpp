@@ -11,8 +11,10 @@ void Peds::AddPed(int handle, void* gamePed) {
     peds.Insert(handle, new Ped(handle, gamePed));
 }
 
+// A handle below 1 is the game's "none": a creation the game refused (its ped pool full, say) must
+// not become a record every later command on it is refused for.
 Ped* Peds::RegisterPed(int handle) {
-    if (peds.Contains(handle)) return nullptr;
+    if (handle < 1 || peds.Contains(handle)) return nullptr;
     void* gamePed = GetPedFromRef != nullptr ? GetPedFromRef(handle) : nullptr;
     Ped* ped = new Ped(handle, gamePed);
     peds.Insert(handle, ped);

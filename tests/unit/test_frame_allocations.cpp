@@ -111,6 +111,7 @@ TEST_F(FrameAllocationTest, SteadyFramesOfABusyPatrolWithFullPoolsAllocateNothin
     logger->ToggleOutput(true);
     EXPECT_EQ(counter.Count(), 0u) << "allocations in 120 steady frames of the patrol";
     EXPECT_TRUE(busy_patrol::IsUnderWay()) << "the chase went on all the while";
+    EXPECT_TRUE(busy_patrol::EndTheCall([this] { Frame(); }));
 }
 
 }  // namespace

@@ -124,6 +124,14 @@ TEST_F(PedTest, RegistryKeepsTheFirstRecordAndRemovalFreesTheButtonButNotTheGame
     Ped* again = Peds::RegisterPed(handle);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->gamePed, game().PedObject(handle));
+
+    // What a refused creation leaves in its result (the pool full) is no ped to keep a record of.
+    for (int none : {0, -1}) {
+        EXPECT_EQ(Peds::RegisterPed(none), nullptr);
+        EXPECT_EQ(Peds::GetPed(none), nullptr);
+        EXPECT_EQ(Vehicles::RegisterVehicle(none), nullptr);
+        EXPECT_EQ(Vehicles::GetVehicle(none), nullptr);
+    }
 }
 
 TEST_F(PedTest, SeatAndVehicleComeFromTheGameWhenTheRecordIsMade) {

@@ -114,7 +114,7 @@ bool AICop::RemoveIfTooFar(Vehicle* car) {
 }
 
 // The officers of one car would only repeat each other's look at its owners: it is taken once a
-// pass. Ordering the owners in changes nothing of it until they have walked to the car.
+// pass.
 void AICop::ValidateCrew(Vehicle* car) {
     const uint32_t pass = AIController::PassNumber();
     if (car->crewOwnersPass == pass) return;
@@ -122,6 +122,8 @@ void AICop::ValidateCrew(Vehicle* car) {
     car->ValidateOwners();
 }
 
+// Ordering the owners in changes nothing of it until they have walked to the car, so one look a
+// pass serves the whole crew.
 bool AICop::IsCrewInside(Vehicle* car) {
     const uint32_t pass = AIController::PassNumber();
     if (car->crewInsidePass != pass) {

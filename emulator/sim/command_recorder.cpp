@@ -8,8 +8,10 @@ namespace emu::sim {
 
 namespace {
 
-// The log of a long run is written in large pieces rather than line by line.
+// The log of a long run is written in large pieces rather than line by line, but never lags
+// much behind the run (someone may be reading it as a live view plays).
 constexpr size_t kLogBuffer = 1 << 20;
+constexpr std::chrono::milliseconds kLogFlushInterval{200};
 
 void AppendOpcode(std::string& text, uint16_t opcode) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -59,6 +61,14 @@ void CommandRecorder::Record(const emu::game::CommandRecord& command) {
 }
 
 void CommandRecorder::WriteLogLine(const emu::game::CommandRecord& command) {
+    if (command.frame != m_logFrame) {
+        m_logFrame = command.frame;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_logFlushed >= kLogFlushInterval) {
+            std::fflush(m_log);
+            m_logFlushed = now;
+        }
+    }
     m_line.clear();
     AppendNumber(m_line, command.frame);
     m_line += '\t';

@@ -2,6 +2,7 @@
 // ask about, and writes the command log as the commands run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -43,6 +44,8 @@ private:
     uint64_t m_count = 0;
     std::FILE* m_log = nullptr;
     std::string m_line;  // the log line being written, its room kept from one command to the next
+    uint32_t m_logFrame = 0;
+    std::chrono::steady_clock::time_point m_logFlushed;
 };
 
 }  // namespace emu::sim

@@ -10,6 +10,7 @@
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 #include "callouts/atm_callout.h"
+#include "callouts/callout_files.h"
 #include "callouts/drug_dealer_callout.h"
 #include "callouts/stolen_car_callout.h"
 #include "host/corvane_globals.h"
@@ -51,6 +52,7 @@ void Callouts::Initialize() {
     CalloutRegistry::Register(new ATMCallout());
     CalloutRegistry::Register(new StolenCarCallout());
     CalloutRegistry::Register(new DrugDealerCallout());
+    CalloutFiles::RegisterAll();
 }
 
 void Callouts::Update() {

@@ -128,7 +128,15 @@ void OpenTestMenu() {
     TestWindow::OpenWindow();
 }
 
+// While the player is on a call the callout screen gives it up instead.
+const char* const GIVE_UP_PICTURE = "radio/screens/callout_give_up.png";
+
 void AcceptCallout() {
+    if (Callouts::IsInCallout()) {
+        Close();
+        Callouts::GiveUpCallout();
+        return;
+    }
     if (!Callouts::HasCalloutToAccept()) {
         BottomMessage::SetMessage("~r~There are no active callouts", MESSAGE_MS);
         return;
@@ -269,6 +277,8 @@ void RadioWindow::Toggle() {
     }
     MainContainer->visible = !MainContainer->visible;
     if (MainContainer->visible) {
+        // The callout screen shows what selecting it does now.
+        ShowCurrentScreen();
         ToggleRadioAnim(true);
     } else if (!g_isWaitingForRadio && g_radioObject != 0) {
         DeleteRadioObject();
@@ -291,7 +301,9 @@ void RadioWindow::ShowCurrentScreen() {
     if (group == groups.end()) return;
     const auto& screens = group->second.screens;
     if (currentScreenIndex < 0 || currentScreenIndex >= static_cast<int32_t>(screens.size())) return;
-    ScreenContainer->imagePath = screens[currentScreenIndex].second.imagePath;
+    const auto& screen = screens[currentScreenIndex];
+    const bool givesUp = screen.first == "callout_accept" && Callouts::IsInCallout();
+    ScreenContainer->imagePath = givesUp ? GetModAssetPath(GIVE_UP_PICTURE) : screen.second.imagePath;
 }
 
 void RadioWindow::DeleteRadioObject() {

@@ -39,6 +39,7 @@ constexpr int kAfterClipMs = 1000;
 constexpr int kEndedMessageMs = 3000;
 constexpr int kDeathMessageMs = 2000;
 constexpr int kRemoveCriminalsAfterDeathMs = 500;
+constexpr int kGivenUpMessageMs = 3000;
 
 void EndBroadcast() { g_broadcastingCallout = nullptr; }
 
@@ -74,6 +75,7 @@ void Callouts::Update() {
     }
 
     if (g_onACallout) CheckPlayerDeath();
+    CalloutScene::Update();
 }
 
 void Callouts::CheckPlayerDeath() {
@@ -133,6 +135,14 @@ void Callouts::AcceptCallout() {
     // A clip still playing goes on; its scheduled clearing later finds nothing to clear.
     g_broadcastingCallout = nullptr;
     callout->OnAccept();
+}
+
+void Callouts::GiveUpCallout() {
+    if (!g_onACallout) return;
+    logger->Info("Callouts: callout given up");
+    g_onACallout = false;
+    CalloutScene::GiveUp();
+    BottomMessage::SetMessage(TranslateText("callout_given_up"), kGivenUpMessageMs);
 }
 
 bool Callouts::HasCalloutToAccept() { return g_calloutToAccept != nullptr; }

@@ -671,6 +671,7 @@ TEST_F(ModFolderTest, PicturesHaveTheSizesTheirLayoutsExpect) {
         {"radio/screens/toggle_car_options.png", 180, 170},
         {"radio/screens/test_menu.png", 180, 170},
         {"radio/screens/callout_accept.png", 180, 170},
+        {"radio/screens/callout_give_up.png", 180, 170},
     };
     for (const PictureCase& c : cases) {
         const PngSize size = ReadPngSize(Assets(c.path));

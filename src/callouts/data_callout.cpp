@@ -254,7 +254,7 @@ std::string CalloutText::Shown() const {
 
 DataCallout::DataCallout(CalloutDefinition definition) : m_definition(std::move(definition)) {
     if (m_definition.clip.empty() && m_definition.clipFolder.empty()) return;
-    m_audio = new AudioVariationGroup();
+    m_audio = std::make_unique<AudioVariationGroup>();
     m_audio->name = m_definition.fileName;
     if (!m_definition.clip.empty())
         m_audio->FindAndLoadAudioVariants(modData->GetFileFromAssets(m_definition.clip), true);
@@ -274,7 +274,7 @@ DataCallout::DataCallout(CalloutDefinition definition) : m_definition(std::move(
 
 std::string DataCallout::GetBroadcastMessage() { return m_definition.announcement.Shown(); }
 
-AudioVariationGroup* DataCallout::GetBroadcastAudio() { return m_audio; }
+AudioVariationGroup* DataCallout::GetBroadcastAudio() { return m_audio.get(); }
 
 void DataCallout::OnAccept() {
     const CalloutDefinition& call = m_definition;

@@ -3,6 +3,7 @@
 // steps as the built-in calls, so a file can say what any of them does.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,5 +95,5 @@ private:
     void OnArrival(CVector place, int blip);
 
     CalloutDefinition m_definition;
-    AudioVariationGroup* m_audio = nullptr;
+    std::unique_ptr<AudioVariationGroup> m_audio;
 };

@@ -227,6 +227,7 @@ protected:
     }
     void TearDown() override {
         fs::remove_all(folder);
+        for (CalloutBase* callout : CalloutRegistry::m_callouts) delete callout;
         CalloutRegistry::m_callouts = saved;
         CalloutFileTest::TearDown();
     }

@@ -277,6 +277,7 @@ bool Game::GetVehicleState(int handle, VehicleState& state) const {
     state.helicopter = ModelCatalogue::IsHelicopter(vehicle->model);
     state.rotorTurning = vehicle->rotorFullSpeed;
     state.flyingToPoint = vehicle->driving == DrivingTask::HeliFlyTo;
+    state.landsAtPoint = state.flyingToPoint && vehicle->landsAtPoint;
     state.followedPed = vehicle->driving == DrivingTask::HeliFollow ? vehicle->followedPed : 0;
     state.driver = vehicle->driver;
     state.passengers.assign(vehicle->passengers.begin(), vehicle->passengers.begin() + vehicle->passengerSeats);
@@ -352,12 +353,17 @@ const std::vector<Explosion>& Game::Explosions() const { return m_state->world.E
 // ---- models ----
 
 void Game::SetModelLoadFrames(int frames) { m_state->world.ModelStreaming().SetLoadFrames(frames); }
+void Game::SetModelLoadFrames(int model, int frames) {
+    m_state->world.ModelStreaming().SetModelLoadFrames(model, frames);
+}
 bool Game::IsKnownModel(int model) const { return ModelCatalogue::IsKnown(model); }
 bool Game::IsModelLoaded(int model) const { return m_state->world.ModelStreaming().IsLoaded(model); }
 bool Game::IsModelRequested(int model) const { return m_state->world.ModelStreaming().IsRequested(model); }
 void Game::RequestModel(int model) { m_state->world.ModelStreaming().Request(model); }
 void Game::LoadRequestedModelsNow() { m_state->world.ModelStreaming().LoadRequestedNow(); }
-const std::vector<std::string>& Game::RequestedAnimationBlocks() const { return m_state->world.AnimationBlocks(); }
+const std::vector<std::string>& Game::RequestedAnimationBlocks() const {
+    return m_state->world.Animations().Requested();
+}
 
 // ---- roads ----
 

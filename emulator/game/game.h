@@ -90,7 +90,9 @@ enum class WorldEventKind {
     VehicleCreated,
     VehicleRemoved,
     ObjectCreated,
-    ObjectRemoved
+    ObjectRemoved,
+    AnimationRefused,  // a script's animation did not start: its block was not loaded
+    PlayerRespawned    // the dead player woke up at a hospital
 };
 
 struct WorldEvent {
@@ -99,6 +101,7 @@ struct WorldEvent {
     int model = 0;
     bool scriptOwned = false;  // false: the game's own population
     Vec3 position;
+    std::string detail;  // AnimationRefused: "ANIMATION of block BLOCK"
 };
 
 // The ambient population around the player: how many peds on foot and cars there are within the
@@ -154,7 +157,8 @@ struct VehicleState {
     bool sirenOn = false;
     bool helicopter = false;
     bool rotorTurning = false;    // helicopters: the blades turn at full speed
-    bool flyingToPoint = false;   // helicopters: sent to a point, where they land
+    bool flyingToPoint = false;   // helicopters: sent to a point
+    bool landsAtPoint = false;    // helicopters sent to a point: land there (false: hover over it)
     int followedPed = 0;          // helicopters: the ped followed, 0 when none
     int driver = 0;               // ped handle, 0 when empty
     std::vector<int> passengers;  // index 0 = seat 1; 0 where free
@@ -286,6 +290,9 @@ public:
 
     // Models and streaming.
     void SetModelLoadFrames(int frames);  // latency of a requested model (default 3)
+    // Latency of one model, whatever the others take; kModelNeverLoads: requests of it never arrive.
+    static constexpr int kModelNeverLoads = -1;
+    void SetModelLoadFrames(int model, int frames);
     bool IsKnownModel(int model) const;
     bool IsModelLoaded(int model) const;
     bool IsModelRequested(int model) const;

@@ -46,7 +46,7 @@ void World::Reset(uint32_t seed) {
     m_blips.clear();
     m_spheres.clear();
     m_explosions.clear();
-    m_animationBlocks.clear();
+    m_animationBlocks.Reset();
     m_nextBlipHandle = 1;
     m_nextSphereHandle = 1;
     m_wantedLevel = 0;
@@ -59,6 +59,7 @@ void World::Reset(uint32_t seed) {
     const Vec3 start = PathNetwork::NearestCarNode(kPlayerStartNear);
     // The player's ped is announced on the first frame like every other ped, as the game does.
     m_playerPed = CreatePed(kPlayerPedType, kPlayerModel, start, kPlayerStartHeading, false);
+    m_groupLeader = m_playerPed;
     UpdateCamera();
 }
 
@@ -66,6 +67,7 @@ void World::AdvanceFrame(uint32_t dtMs) {
     ++m_frame;
     m_timeMs += dtMs;
     m_streaming.AdvanceFrame();
+    m_animationBlocks.AdvanceFrame();
     SyncTransforms();
     PedGroups::Advance(*this);
     AdvancePeds(dtMs);
@@ -521,11 +523,20 @@ void World::Explode(Vec3 position, int type) {
     });
 }
 
-void World::RequestAnimationBlock(const char* name, std::size_t length) {
-    for (const std::string& block : m_animationBlocks) {
-        if (block.size() == length && block.compare(0, length, name, length) == 0) return;
-    }
-    m_animationBlocks.emplace_back(name, length);
+void World::ReportAnimationRefused(int ped, const char* animation, std::size_t animationLength, const char* block,
+                                   std::size_t blockLength) const {
+    if (!m_eventListener) return;
+    const PedRecord* record = m_peds.Get(ped);
+    WorldEvent event;
+    event.kind = WorldEventKind::AnimationRefused;
+    event.handle = ped;
+    event.model = record ? record->model : 0;
+    event.scriptOwned = record && record->scriptOwned;
+    event.position = record ? PedPosition(*record) : Vec3{};
+    event.detail.assign(animation, animationLength);
+    event.detail += " of block ";
+    event.detail.append(block, blockLength);
+    m_eventListener(event);
 }
 
 }  // namespace emu::game

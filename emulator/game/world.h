@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/game/animation_blocks.h"
 #include "emulator/game/camera.h"
 #include "emulator/game/entity_object.h"
 #include "emulator/game/game.h"
@@ -93,6 +94,7 @@ struct VehicleRecord {
     int followedPed = 0;          // HeliFollow: the ped followed, 0 when it follows a car (leader)
     float lowestAltitude = 0.0f;  // HeliFlyTo: the flight keeps between these two heights
     float highestAltitude = 0.0f;
+    bool landsAtPoint = false;  // HeliFlyTo: lands on the ground below the point; false: hovers at it
 };
 
 struct ObjectRecord {
@@ -187,6 +189,9 @@ public:
     void SetMaxWantedLevel(int level);
     Vec3 PlayerPosition() const;
     float PlayerHeading() const;
+    // The leader of the player's group: the player unless a script named another ped.
+    int GroupLeader() const { return m_groupLeader; }
+    void SetGroupLeader(int ped) { m_groupLeader = ped; }
     // The ped the player aims at; 0 when none.
     void SetPlayerTarget(int ped) { m_playerTarget = ped; }
     int PlayerTarget() const { return m_playerTarget; }
@@ -202,8 +207,11 @@ public:
     void Explode(Vec3 position, int type);
     const std::vector<Explosion>& Explosions() const { return m_explosions; }
 
-    void RequestAnimationBlock(const char* name, std::size_t length);
-    const std::vector<std::string>& AnimationBlocks() const { return m_animationBlocks; }
+    AnimationBlocks& Animations() { return m_animationBlocks; }
+    const AnimationBlocks& Animations() const { return m_animationBlocks; }
+    // An animation a script asked for that did not start: its block is not in memory.
+    void ReportAnimationRefused(int ped, const char* animation, std::size_t animationLength, const char* block,
+                                std::size_t blockLength) const;
 
     Population& AmbientPopulation() { return m_population; }
     const Population& AmbientPopulation() const { return m_population; }
@@ -250,12 +258,13 @@ private:
     std::vector<Blip> m_blips;
     std::vector<Sphere> m_spheres;
     std::vector<Explosion> m_explosions;
-    std::vector<std::string> m_animationBlocks;
+    AnimationBlocks m_animationBlocks;
     int m_nextBlipHandle = 1;
     int m_nextSphereHandle = 1;
 
     int m_playerPed = -1;
     int m_playerTarget = 0;
+    int m_groupLeader = 0;
     int m_wantedLevel = 0;
     int m_maxWantedLevel = kMaxWantedLevel;
     uint32_t m_frame = 0;

@@ -142,12 +142,12 @@ protected:
 
     int CreatePed(int model, Vec3 at) {
         Run(Bytes(0x0247).Int(model));
-        Run(Bytes(0x03AC));
+        Run(Bytes(0x038B));
         return RunForResult(Bytes(0x009A).Int(4).Int(model).Float(at.x).Float(at.y).Float(at.z).Result(0));
     }
     int CreateCar(int model, Vec3 at) {
         Run(Bytes(0x0247).Int(model));
-        Run(Bytes(0x03AC));
+        Run(Bytes(0x038B));
         return RunForResult(Bytes(0x00A5).Int(model).Float(at.x).Float(at.y).Float(at.z).Result(0));
     }
 
@@ -290,7 +290,9 @@ TEST_F(GameTest, EveryCommandOfTheTableActs) {
 
 TEST_F(GameTest, CommandTableCoversTheIssuedCommandsInOrder) {
     const auto& table = Game::Commands();
-    ASSERT_EQ(table.size(), 85u);
+    // The mod's commands and the game's own that stand beside them (loading, animation blocks,
+    // the helicopter's flight to a point).
+    ASSERT_EQ(table.size(), 89u);
     for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].opcode, table[i].opcode);
     auto find = [&](uint16_t opcode) {
         for (const auto& entry : table) {
@@ -322,13 +324,34 @@ TEST_F(GameTest, RequestedModelsArriveAfterTheLatencyOrAtOnceWhenLoadedNow) {
     game().AdvanceFrame(33);
     EXPECT_FALSE(game().IsModelLoaded(596));
     EXPECT_TRUE(game().IsModelRequested(596));
-    Run(Bytes(0x03AC));
+    // 0x03AC is no loading command in the game: it reads nothing and changes nothing.
+    EXPECT_EQ(Run(Bytes(0x03AC)), 0);
+    EXPECT_TRUE(game().ProtocolErrors().empty());
+    EXPECT_FALSE(RunForCondition(Bytes(0x0248).Int(596)));
+    Run(Bytes(0x038B));
     EXPECT_TRUE(RunForCondition(Bytes(0x0248).Int(596)));
+
+    // One model may be slower than the rest, or never come; loading everything now leaves it out.
+    game().SetModelLoadFrames(0);
+    game().SetModelLoadFrames(598, 4);
+    game().SetModelLoadFrames(599, Game::kModelNeverLoads);
+    Run(Bytes(0x0247).Int(597));
+    Run(Bytes(0x0247).Int(598));
+    Run(Bytes(0x0247).Int(599));
+    EXPECT_TRUE(RunForCondition(Bytes(0x0248).Int(597)));
+    for (int frame = 0; frame < 3; ++frame) game().AdvanceFrame(33);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0248).Int(598)));
+    game().AdvanceFrame(33);
+    EXPECT_TRUE(RunForCondition(Bytes(0x0248).Int(598)));
+    Run(Bytes(0x038B));
+    for (int frame = 0; frame < 100; ++frame) game().AdvanceFrame(33);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0248).Int(599)));
+    EXPECT_TRUE(game().IsModelRequested(599));
 
     // Ids the game has no model for never arrive.
     for (int unknown : {3, 390, 25000, -1}) {
         Run(Bytes(0x0247).Int(unknown));
-        Run(Bytes(0x03AC));
+        Run(Bytes(0x038B));
         for (int frame = 0; frame < 12; ++frame) game().AdvanceFrame(33);
         EXPECT_FALSE(RunForCondition(Bytes(0x0248).Int(unknown))) << "model " << unknown;
     }
@@ -346,7 +369,7 @@ TEST_F(GameTest, CreatingWithAnUnloadedModelIsRefusedAndChangesNothing) {
     EXPECT_EQ(game().PlayerModel(), 0);
 
     Run(Bytes(0x0247).Int(280));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     EXPECT_EQ(Run(Bytes(0x09C7).Int(0).Int(280)), 0);
     EXPECT_EQ(game().PlayerModel(), 280);
 }
@@ -360,9 +383,9 @@ TEST_F(GameTest, ObjectsAreCreatedHeldAndDeleted) {
     EXPECT_EQ(Run(Bytes(0x0107).Int(321).Float(0).Float(0).Float(0).Result(0)), -1);  // not loaded
     EXPECT_EQ(game().ProtocolErrors().back().reason, "model not loaded");
     Run(Bytes(0x0247).Int(321));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     Run(Bytes(0x0247).Int(400));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     EXPECT_EQ(Run(Bytes(0x0107).Int(400).Float(0).Float(0).Float(0).Result(0)), -1);  // a car model
     EXPECT_EQ(game().ProtocolErrors().back().reason, "not an object model");
     const size_t refused = game().ProtocolErrors().size();
@@ -465,7 +488,7 @@ TEST_F(GameTest, ReusedSlotsGetNewHandlesAndStaleHandlesResolveToNothing) {
 
 TEST_F(GameTest, PedPoolHoldsOneHundredFortyWithHandlesBelowTheLimit) {
     Run(Bytes(0x0247).Int(80));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     int created = 1;  // the player
     int highest = game().PlayerPed();
     while (created < 140) {
@@ -1027,7 +1050,7 @@ TEST_F(WorldTest, SeatQueriesAndPedsCreatedInSeats) {
     }
 
     Run(Bytes(0x0247).Int(80));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     const int car = CreateCar(596, {0, 0, 13});
     const int driver = RunForResult(Bytes(0x0129).Int(car).Int(4).Int(80).Result(0));
     const int back = RunForResult(Bytes(0x01C8).Int(car).Int(4).Int(80).Int(2).Result(0));
@@ -1681,7 +1704,25 @@ TEST_F(WorldTest, AHelicopterFliesOnlyWithItsBladesTurningFollowsAPedAndLandsWhe
     RunFor(30000);
     const Vec3 landed = game().VehiclePosition(helicopter);
     EXPECT_NEAR(landed.x, 900.0f, 0.5f);
-    EXPECT_NEAR(landed.z, 5.0f, 0.5f) << "and lands on the point";
+    EXPECT_NEAR(landed.z, 13.0f, 0.5f) << "and lands on the ground at the point";
+    RunFor(10000);
+    EXPECT_NEAR(game().VehiclePosition(helicopter).z, 13.0f, 0.5f) << "and stays there";
+
+    // 0x04A2 flies to the point and hovers over it, within the two heights.
+    ASSERT_EQ(Run(Bytes(0x04A2).Int(helicopter).Float(950).Float(1000).Float(70).Float(60).Float(80)), 0);
+    ASSERT_TRUE(game().GetVehicleState(helicopter, state));
+    EXPECT_TRUE(state.flyingToPoint);
+    EXPECT_FALSE(state.landsAtPoint);
+    RunFor(20000);
+    Vec3 hovering = game().VehiclePosition(helicopter);
+    EXPECT_NEAR(hovering.x, 950.0f, 0.5f);
+    EXPECT_NEAR(hovering.z, 70.0f, 0.5f) << "hovering at the point";
+    ASSERT_EQ(Run(Bytes(0x04A2).Int(helicopter).Float(950).Float(1000).Float(5).Float(60).Float(80)), 0);
+    RunFor(20000);
+    EXPECT_NEAR(game().VehiclePosition(helicopter).z, 60.0f, 0.5f) << "never below the lowest height";
+    EXPECT_EQ(Run(Bytes(0x04A2).Int(helicopter).Float(950).Float(1000).Float(std::nanf("")).Float(60).Float(80)), -1);
+    ASSERT_EQ(Run(Bytes(0x0743).Int(helicopter).Float(900).Float(1000).Float(5).Float(60).Float(80)), 0);
+    RunFor(30000);
 
     // Without a pilot it goes nowhere.
     game().RemovePedFromVehicle(pilot);
@@ -1725,36 +1766,68 @@ protected:
     }
 };
 
-// Either command puts a ped into the player's group, with the group and the ped given either way
-// round; anything else is refused.
-TEST_F(GroupTest, TheGroupCommandsJoinAPedToThePlayersGroupAndRefuseWhatIsNoGroupOrPed) {
+// Both group commands take the group first and the ped second, as the game's signatures have
+// them; a ped's handle where the group belongs names no group and is refused.
+TEST_F(GroupTest, TheGroupCommandsTakeTheGroupFirstAndRefuseWhatIsNoGroupOrPed) {
     const int group = PlayerGroup();
     EXPECT_EQ(group, emu::game::kPlayerGroup);
     const int player = game().PlayerPed();
     const Vec3 at = game().PedPosition(player);
-    struct Case {
-        uint16_t opcode;
-        bool pedFirst;
-    };
-    for (const Case c : {Case{0x0630, true}, Case{0x0630, false}, Case{0x0631, false}, Case{0x0631, true}}) {
-        SCOPED_TRACE(std::to_string(c.opcode) + (c.pedFirst ? " ped first" : " group first"));
-        const int ped = CreatePed(280, {at.x + 3, at.y, at.z});
-        EXPECT_EQ(GroupOf(ped), 0);
-        const Bytes command = c.pedFirst ? Bytes(c.opcode).Int(ped).Int(group) : Bytes(c.opcode).Int(group).Int(ped);
-        EXPECT_EQ(Run(command), 0);
-        EXPECT_EQ(GroupOf(ped), group);
-        EXPECT_TRUE(commands.back().hadEffect);
-    }
-    // The player leads his group: naming him leader changes nothing, making him a member is refused.
+    const int ped = CreatePed(280, {at.x + 3, at.y, at.z});
     const int stranger = CreatePed(280, {at.x + 3, at.y, at.z});
-    EXPECT_EQ(Run(Bytes(0x0630).Int(group).Int(player)), 0);
-    EXPECT_EQ(GroupOf(player), 0);
-    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(player)), -1);
+    for (uint16_t opcode : {0x0630, 0x0631}) {
+        SCOPED_TRACE(opcode);
+        EXPECT_EQ(Run(Bytes(opcode).Int(ped).Int(group)), -1) << "ped first";
+        EXPECT_EQ(game().ProtocolErrors().back().reason, "no such group");
+        EXPECT_EQ(GroupOf(ped), 0);
+    }
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(ped)), 0);
+    EXPECT_EQ(GroupOf(ped), group);
+    EXPECT_TRUE(commands.back().hadEffect);
+
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(player)), -1) << "the player leads his group";
     EXPECT_EQ(Run(Bytes(0x0631).Int(group + 1).Int(stranger)), -1) << "no such group";
     EXPECT_EQ(Run(Bytes(0x0631).Int(stranger).Int(stranger)), -1) << "two peds";
     EXPECT_EQ(Run(Bytes(0x0630).Int(group).Int(stranger + 1)), -1) << "no such ped";
     EXPECT_EQ(Run(Bytes(0x07AF).Int(1).Result(0)), -1) << "no such player";
     EXPECT_EQ(GroupOf(stranger), 0);
+}
+
+// 0x0630 makes its ped the leader: a member named so leaves the members and leads, and the
+// player is out of his own group, its members following the new leader.
+TEST_F(GroupTest, NamingAnotherLeaderPutsThePlayerOutOfHisGroup) {
+    const int group = PlayerGroup();
+    const int player = game().PlayerPed();
+    const Vec3 at = game().PedPosition(player);
+    const int member = CreatePed(280, {at.x - 3, at.y, at.z});
+    const int leader = CreatePed(285, {at.x + 30, at.y, at.z});
+    ASSERT_EQ(Run(Bytes(0x0631).Int(group).Int(member)), 0);
+    ASSERT_EQ(Run(Bytes(0x0631).Int(group).Int(leader)), 0);
+    ASSERT_EQ(Run(Bytes(0x0630).Int(group).Int(leader)), 0);
+    EXPECT_EQ(GroupOf(leader), 0) << "the leader is no member";
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(leader)), -1);
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(player)), 0) << "the player is a ped like any other now";
+    EXPECT_EQ(GroupOf(player), group);
+    RunFor(15000);
+    EXPECT_EQ(Task(member), "follow footsteps");
+    EXPECT_LT(Distance2D(game().PedPosition(member), game().PedPosition(leader)), 4.0f);
+}
+
+// A group holds its leader and seven members; an eighth stays out, and a free place takes it.
+TEST_F(GroupTest, AGroupHoldsSevenMembersAtMost) {
+    const int group = PlayerGroup();
+    const Vec3 at = game().PedPosition(game().PlayerPed());
+    std::vector<int> members;
+    for (int i = 0; i < emu::game::kMaxGroupMembers + 1; ++i) {
+        members.push_back(CreatePed(280, {at.x + 3.0f + static_cast<float>(i), at.y, at.z}));
+        EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(members.back())), 0) << "the game does not refuse it";
+    }
+    for (int i = 0; i < emu::game::kMaxGroupMembers; ++i) EXPECT_EQ(GroupOf(members[i]), group) << i;
+    EXPECT_EQ(GroupOf(members.back()), 0) << "the eighth stays out";
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(members[0])), 0) << "a member joining again takes no place";
+    game().DeletePed(members[0]);
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(members.back())), 0);
+    EXPECT_EQ(GroupOf(members.back()), group);
 }
 
 // Members walk after the player, get into the free passenger seats of the car he sits in and out

@@ -21,6 +21,9 @@ protected:
         ModelLoader::onLoadAllCallback = nullptr;
         ModelLoader::s_pendingCallbacks.clear();
         ModelLoader::s_awaitedModel = -1;
+        // Models arrive on request here, as on a device that has them at hand; the game's usual
+        // latency has a test of its own below.
+        game().SetModelLoadFrames(0);
     }
     void TearDown() override {
         while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
@@ -142,6 +145,27 @@ void RunGameFor(int ms) {
         emu::game::Game::Instance().AdvanceFrame(33);
         CleoFunctions::Update(33);
     }
+}
+
+// The game loads a requested model over the next frames (0x03AC loads nothing): the loader waits
+// for each one in turn and runs the completion once the last has arrived.
+TEST_F(ModelLoaderTest, WithTheGamesLatencyEachModelIsAwaitedAndTheCompletionRunsAfterTheLast) {
+    game().SetModelLoadFrames(3);
+    ModelLoader::AddModelToLoad(402);
+    ModelLoader::AddModelToLoad(403);
+    int runs = 0;
+    ModelLoader::LoadAll([&]() { ++runs; });
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(LoaderWaits(), 1u);
+    EXPECT_TRUE(game().IsModelRequested(402));
+    EXPECT_FALSE(game().IsModelRequested(403)) << "one model at a time";
+    RunGameFor(33 * 3);
+    EXPECT_TRUE(game().IsModelLoaded(402));
+    EXPECT_EQ(runs, 0);
+    RunGameFor(33 * 5);
+    EXPECT_TRUE(game().IsModelLoaded(403));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
 }
 
 TEST_F(ModelLoaderTest, AModelThatNeverLoadsIsGivenUpAfterTenSecondsAndTheQueueGoesOn) {

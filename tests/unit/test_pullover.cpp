@@ -192,6 +192,8 @@ class PulloverPedTest : public PulloverTest, public ::testing::WithParamInterfac
 TEST_P(PulloverPedTest, TheOutcomeFollowsTheDispositions) {
     const PedCase& c = GetParam();
     Boot();
+    // The models the first update asks for (the ATMs') stream in before the stop.
+    for (int frame = 0; frame < 10; ++frame) Frame();
     GiveVoice(audioPulloverPed, "pull_over_ped", 400);
     Ped* ped = PedWithRecord(Ahead(3.0f), c.willSurrender, c.willKillCops);
     ASSERT_NE(ped, nullptr);

@@ -278,8 +278,10 @@ TEST_F(EquipTest, GivesTheNightstickTheServiceWeaponsAndTheUniform) {
     EXPECT_EQ(BottomMessage::Messages[0].text, "Corvane started");
     EXPECT_EQ(BottomMessage::Messages[0].time, 3000);
 
-    // The weapons and the uniform come once their models are in memory.
-    for (int i = 0; i < 10 && (Ammo(31) < 0 || game().PlayerModel() != 280); ++i) {
+    // The weapons and the uniform come once their models are in memory: three models, one after
+    // the other, five frames each.
+    EXPECT_EQ(Ammo(31), -1);
+    for (int i = 0; i < 40 && (Ammo(31) < 0 || game().PlayerModel() != 280); ++i) {
         game().AdvanceFrame(33);
         CleoFunctions::Update(33);
     }

@@ -114,6 +114,10 @@ struct PopulationSettings {
     float nearest = 20.0f;  // nothing appears closer to the player than this
 };
 
+// The game gives a ped's position as the middle of its body, this far above its feet, and puts a
+// ped it is told to place at a point with its feet there.
+constexpr float kPedBodyHeight = 1.0f;
+
 // A read-only picture of one ped, for the simulator's reports and the tests.
 struct PedState {
     int handle = 0;
@@ -235,13 +239,15 @@ public:
     // Peds.
     bool PedExists(int ped) const;
     // Created as the game's population would (not script-owned) unless asked otherwise; the model
-    // need not be loaded, and counts as loaded from then on.
+    // need not be loaded, and counts as loaded from then on. A ped stands with its feet at the
+    // point it is given (here, in SetPedPosition and in SET_CHAR_COORDINATES), and its position is
+    // the middle of its body, kPedBodyHeight above them, as the game reports it.
     int CreatePed(int pedType, int model, Vec3 position, float heading = 0.0f, bool scriptOwned = false);
     void DeletePed(int ped);
     bool GetPedState(int ped, PedState& state) const;
     std::vector<int> Peds() const;  // live handles in slot order
     Vec3 PedPosition(int ped) const;
-    void SetPedPosition(int ped, Vec3 position);
+    void SetPedPosition(int ped, Vec3 feet);
     float PedHeading(int ped) const;
     void SetPedHeading(int ped, float headingDegrees);
     int PedHealth(int ped) const;

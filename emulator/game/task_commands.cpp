@@ -112,9 +112,11 @@ void TaskPlayAnim(World& world, CommandCall& call) {
 void RemoveCharFromCarMaintainPosition(World& world, CommandCall& call) {
     PedRecord* ped = NeedPed(world, call, call.Int(0));
     if (!NeedVehicle(world, call, call.Int(1)) || !ped || ped->vehicle != call.Int(1)) return;
-    const Vec3 where = world.PedPosition(*ped);
+    // Out of the seat where it sat, standing on the ground.
+    Vec3 where = world.PedPosition(*ped);
+    where.z = PathNetwork::GroundHeight(where.x, where.y);
     world.RemovePedFromVehicle(call.Int(0));
-    PlaceObject(ped->object, where);
+    World::StandAt(*ped, where);
 }
 
 }  // namespace emu::game

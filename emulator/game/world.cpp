@@ -114,7 +114,9 @@ void World::DeliverEntityEvents() {
 
 // ---- peds ----
 
-int World::CreatePed(int pedType, int model, Vec3 position, float headingDegrees, bool scriptOwned) {
+void World::StandAt(PedRecord& ped, Vec3 feet) { PlaceObject(ped.object, {feet.x, feet.y, feet.z + kPedBodyHeight}); }
+
+int World::CreatePed(int pedType, int model, Vec3 feet, float headingDegrees, bool scriptOwned) {
     const int handle = m_peds.Add();
     if (handle < 0) return -1;
     PedRecord& ped = *m_peds.Get(handle);
@@ -124,10 +126,10 @@ int World::CreatePed(int pedType, int model, Vec3 position, float headingDegrees
     ped.model = model;
     ped.pedType = pedType;
     ped.scriptOwned = scriptOwned;
-    PlaceObject(ped.object, position);
+    StandAt(ped, feet);
     SetPedHeading(ped, headingDegrees);
     QueueAdded(EventKind::PedAdded, handle, &ped);
-    Report(WorldEventKind::PedCreated, handle, model, scriptOwned, position);
+    Report(WorldEventKind::PedCreated, handle, model, scriptOwned, PedPosition(ped));
     return handle;
 }
 
@@ -141,12 +143,12 @@ void World::DeletePed(int handle) {
     QueueRemoved(EventKind::PedRemoved, EventKind::PedAdded, handle, ped);
 }
 
-void World::SetPedPosition(int handle, Vec3 position) {
+void World::SetPedPosition(int handle, Vec3 feet) {
     PedRecord* ped = m_peds.Get(handle);
     if (!ped) return;
     if (ped->vehicle != 0) RemovePedFromVehicle(handle);
     ped->attachedTo = 0;
-    PlaceObject(ped->object, position);
+    StandAt(*ped, feet);
 }
 
 void World::SetPedHeading(PedRecord& ped, float headingDegrees) {
@@ -204,7 +206,7 @@ void World::RemovePedFromVehicle(int pedHandle) {
             if (passenger == pedHandle) passenger = 0;
         }
         // Out on the side of the seat, standing on the ground.
-        PlaceObject(ped->object, DoorPoint(*vehicle, ped->seat));
+        StandAt(*ped, DoorPoint(*vehicle, ped->seat));
         SetPedHeading(*ped, vehicle->headingDegrees);
     }
     ped->vehicle = 0;

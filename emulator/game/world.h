@@ -131,10 +131,14 @@ public:
     // Peds.
     PedRecord* Ped(int handle) { return m_peds.Get(handle); }
     const PedRecord* Ped(int handle) const { return m_peds.Get(handle); }
-    int CreatePed(int pedType, int model, Vec3 position, float headingDegrees, bool scriptOwned);
+    // Feet at the point, as SET_CHAR_COORDINATES.
+    int CreatePed(int pedType, int model, Vec3 feet, float headingDegrees, bool scriptOwned);
     void DeletePed(int handle);
-    void SetPedPosition(int handle, Vec3 position);
+    // The ped stands with its feet at the point.
+    void SetPedPosition(int handle, Vec3 feet);
+    // The middle of the ped's body, as the game reports it.
     Vec3 PedPosition(const PedRecord& ped) const { return ObjectPosition(ped.object); }
+    static void StandAt(PedRecord& ped, Vec3 feet);
     void SetPedHeading(PedRecord& ped, float headingDegrees);
     void SetPedHealth(PedRecord& ped, int health);              // 0 kills
     bool GiveWeapon(PedRecord& ped, int weaponType, int ammo);  // false for an unknown type

@@ -96,7 +96,8 @@ TEST_F(CopAITest, ACarMoreThanThreeHundredMetresFromThePlayerGoesWithItsCrew) {
         float away;
         bool removed;
     };
-    for (const Case& c : {Case{300.0f, false}, Case{300.5f, true}}) {
+    // Measured from the player's middle, a metre above the road the car is on.
+    for (const Case& c : {Case{299.99f, false}, Case{300.5f, true}}) {
         Vehicle* car = BackupUnitAt(Offset(kSpot, 0.0f, 40.0f), 2);
         const int carRef = car->ref;
         const std::vector<int> crew = car->GetOwners();

@@ -186,7 +186,7 @@ TEST_F(GameTest, WellKnownEncodingsDecodeToTheirArguments) {
     EXPECT_EQ(Run(offset), 0);
     EXPECT_FLOAT_EQ(LocalFloat(0), 10.5f);
     EXPECT_FLOAT_EQ(LocalFloat(1), -20.25f);
-    EXPECT_FLOAT_EQ(LocalFloat(2), 13.0f);
+    EXPECT_FLOAT_EQ(LocalFloat(2), 14.0f) << "placed by its feet, a ped is where the middle of its body is";
     EXPECT_TRUE(game().ProtocolErrors().empty());
 
     // The command log shows each command as it was read.
@@ -198,7 +198,7 @@ TEST_F(GameTest, WellKnownEncodingsDecodeToTheirArguments) {
     EXPECT_EQ(commands[1].arguments, "block=\"GANGS\"");
     EXPECT_EQ(commands[2].opcode, 0x04C4);
     EXPECT_EQ(commands[2].arguments,
-              "ped=" + std::to_string(player) + " dx=0.00 dy=0.00 dz=0.00 -> x=10.50 y=-20.25 z=13.00");
+              "ped=" + std::to_string(player) + " dx=0.00 dy=0.00 dz=0.00 -> x=10.50 y=-20.25 z=14.00");
     EXPECT_EQ(commands[2].bytesHex, Hex(offset.Data()));
     EXPECT_EQ(game().CommandsExecuted(), 3u);
 }
@@ -258,7 +258,7 @@ TEST_F(GameTest, ResultsLandInTheLocalsTheyNameAndOthersStayUntouched) {
 
     EXPECT_FLOAT_EQ(LocalFloat(5), 1.0f);
     EXPECT_FLOAT_EQ(LocalFloat(2), 2.0f);
-    EXPECT_FLOAT_EQ(LocalFloat(17), 3.0f);
+    EXPECT_FLOAT_EQ(LocalFloat(17), 3.0f + emu::game::kPedBodyHeight);
     for (int i : {0, 1, 3, 4, 6, 16}) EXPECT_EQ(Local(i), 1000 + i) << "local " << i;
 }
 
@@ -509,7 +509,7 @@ TEST_F(GameTest, TheMatrixPositionRowIsTheEntityPosition) {
     ASSERT_NE(matrix, nullptr);
     EXPECT_FLOAT_EQ(matrix[12], 100.0f);
     EXPECT_FLOAT_EQ(matrix[13], 200.0f);
-    EXPECT_FLOAT_EQ(matrix[14], 13.0f);
+    EXPECT_FLOAT_EQ(matrix[14], 13.0f + emu::game::kPedBodyHeight) << "the middle of its body";
 
     matrix[12] = 150.0f;  // as the mod moves a ped
     Run(Bytes(0x04C4).Int(ped).Float(0).Float(0).Float(0).Result(0).Result(1).Result(2));
@@ -578,7 +578,7 @@ TEST_F(GameTest, OffsetsTurnWithTheHeadingForPedsAndVehicles) {
         Run(Bytes(0x04C4).Int(ped).Float(1).Float(2).Float(0.5f).Result(0).Result(1).Result(2));
         EXPECT_NEAR(LocalFloat(0), c.expected.x, 1e-3);
         EXPECT_NEAR(LocalFloat(1), c.expected.y, 1e-3);
-        EXPECT_NEAR(LocalFloat(2), c.expected.z, 1e-3);
+        EXPECT_NEAR(LocalFloat(2), c.expected.z + emu::game::kPedBodyHeight, 1e-3) << "from the ped's middle";
 
         game().SetVehicleHeading(car, c.heading);
         Run(Bytes(0x0407).Int(car).Float(1).Float(2).Float(0.5f).Result(0).Result(1).Result(2));
@@ -692,7 +692,8 @@ TEST_F(GameTest, ExplosionsHurtPedsByDistanceAndKillAtTheCentre) {
     const int atCentre = CreatePed(80, {0, 0, 13});
     const int halfway = CreatePed(80, {5, 0, 13});
     const int outside = CreatePed(80, {12, 0, 13});
-    Run(Bytes(0x020C).Float(0).Float(0).Float(13).Int(0));
+    // At the height of their middles, a metre above their feet.
+    Run(Bytes(0x020C).Float(0).Float(0).Float(14).Int(0));
     ASSERT_EQ(game().Explosions().size(), 1u);
     EXPECT_TRUE(RunForCondition(Bytes(0x0118).Int(atCentre)));
     EXPECT_EQ(RunForResult(Bytes(0x0226).Int(atCentre).Result(0)), 0);
@@ -1696,7 +1697,7 @@ TEST_F(WorldTest, AHelicopterFliesOnlyWithItsBladesTurningFollowsAPedAndLandsWhe
     RunFor(20000);
     const Vec3 above = game().VehiclePosition(helicopter);
     EXPECT_NEAR(Distance2D(above, game().PedPosition(suspect)), 16.0f, 0.5f) << "it keeps to the radius";
-    EXPECT_NEAR(above.z, 10.0f + 30.0f, 0.5f) << "above the one it follows";
+    EXPECT_NEAR(above.z, 10.0f + emu::game::kPedBodyHeight + 30.0f, 0.5f) << "above the one it follows";
 
     ASSERT_EQ(Run(Bytes(0x0743).Int(helicopter).Float(900).Float(1000).Float(5).Float(60).Float(80)), 0);
     RunFor(4000);

@@ -100,7 +100,9 @@ TEST_F(PartnersTest, APartnerIsMadeInFrontOfThePlayerWithTheChosenUniformAndWeap
     BootReady();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
-        const Vec3 expectedAt = InFrontOfPlayer(1.0f);
+        // Created with its feet where the mod asks, the point a metre ahead of the player's middle.
+        Vec3 expectedAt = InFrontOfPlayer(1.0f);
+        expectedAt.z += 2.0f * emu::game::kPedBodyHeight;
         commands.clear();
         const int partner = SpawnWithMenu(c.skinIndex, c.weaponIndex);
         ASSERT_GT(partner, 0);

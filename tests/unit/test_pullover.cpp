@@ -169,7 +169,9 @@ TEST_P(PulloverSearchTest, TheNearestVehicleIsLookedForAheadWithinFiveMetres) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, PulloverSearchTest,
-                         ::testing::Values(SearchCase{"OnFootAtTheEdge", false, 9.0f, true},
+                         // On foot the distance is taken from the middle of the player's body, a
+                         // metre above the road the car stands on.
+                         ::testing::Values(SearchCase{"OnFootAtTheEdge", false, 8.8f, true},
                                            SearchCase{"OnFootJustOutside", false, 9.5f, false},
                                            SearchCase{"OnFootNearThePlayer", false, 1.0f, true},
                                            SearchCase{"InCarAtTheEdge", true, 12.0f, true},

@@ -101,7 +101,7 @@ TEST_F(ScriptCommandsTest, PlayerPositionIsThePlayersPedPosition) {
     const CVector position = GetPlayerPosition();
     EXPECT_FLOAT_EQ(position.x, 10.5f);
     EXPECT_FLOAT_EQ(position.y, -20.25f);
-    EXPECT_FLOAT_EQ(position.z, 3.0f);
+    EXPECT_FLOAT_EQ(position.z, 3.0f + emu::game::kPedBodyHeight) << "the middle of his body";
     ASSERT_EQ(Opcodes(), (std::vector<uint16_t>{0x01F5, 0x04C4}));
     EXPECT_EQ(commands[0].bytesHex, "F5010100000000030000");
     EXPECT_EQ(commands[1].bytesHex, Op(0x04C4) + I(Player()) + F(0) + F(0) + F(0) + R(0) + R(1) + R(2));

@@ -177,7 +177,8 @@ void IsPlayerTargettingChar(World& world, CommandCall& call) {
     if (!NeedPlayer(call, call.Int(0))) return;
     // Any handle may be asked about: one that is no ped is simply not the target.
     const int target = world.PlayerTarget();
-    call.SetCondition(target != 0 && target == call.Int(1) && world.Ped(target) != nullptr);
+    const PedRecord* ped = world.Ped(target);
+    call.SetCondition(target != 0 && target == call.Int(1) && ped && world.WithinPlayersAim(world.PedPosition(*ped)));
 }
 
 void SetMaxWantedLevel(World& world, CommandCall& call) { world.SetMaxWantedLevel(call.Int(0)); }

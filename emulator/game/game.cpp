@@ -109,7 +109,12 @@ int Game::PlayerPed() const { return m_state->world.PlayerPed(); }
 int Game::PlayerModel() const { return m_state->world.PlayerModel(); }
 int Game::WantedLevel() const { return m_state->world.WantedLevel(); }
 int Game::MaxWantedLevel() const { return m_state->world.MaxWantedLevel(); }
-void Game::SetPlayerTarget(int ped) { m_state->world.SetPlayerTarget(ped); }
+void Game::SetPlayerTarget(int ped) {
+    const PedRecord* target = m_state->world.Ped(ped);
+    const bool inReach = target && m_state->world.WithinPlayersAim(m_state->world.PedPosition(*target));
+    m_state->world.SetPlayerTarget(inReach ? ped : 0);
+}
+bool Game::WithinPlayersAim(Vec3 point) const { return m_state->world.WithinPlayersAim(point); }
 int Game::PlayerTarget() const { return m_state->world.PlayerTarget(); }
 
 // ---- peds ----

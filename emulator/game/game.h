@@ -117,6 +117,8 @@ struct PopulationSettings {
 // The game gives a ped's position as the middle of its body, this far above its feet, and puts a
 // ped it is told to place at a point with its feet there.
 constexpr float kPedBodyHeight = 1.0f;
+// How far the player's aim locks on and his shots carry (the weapons' own ranges are not modelled).
+constexpr float kLockOnRange = 50.0f;
 
 // A read-only picture of one ped, for the simulator's reports and the tests.
 struct PedState {
@@ -232,9 +234,12 @@ public:
     int PlayerModel() const;
     int WantedLevel() const;
     int MaxWantedLevel() const;
-    // Aiming: the ped the player targets (0 stops aiming).
+    // Aiming: the ped the player targets (0 stops aiming). The lock-on reaches kLockOnRange, as
+    // far as a shot carries; a target farther away is not locked on to, and one that moves beyond
+    // it is lost.
     void SetPlayerTarget(int ped);
     int PlayerTarget() const;
+    bool WithinPlayersAim(Vec3 point) const;
 
     // Peds.
     bool PedExists(int ped) const;

@@ -68,6 +68,8 @@ void World::AdvanceFrame(uint32_t dtMs) {
     m_timeMs += dtMs;
     m_streaming.AdvanceFrame();
     m_animationBlocks.AdvanceFrame();
+    if (const PedRecord* target = m_peds.Get(m_playerTarget); !target || !WithinPlayersAim(PedPosition(*target)))
+        m_playerTarget = 0;
     SyncTransforms();
     PedGroups::Advance(*this);
     AdvancePeds(dtMs);
@@ -471,6 +473,8 @@ Vec3 World::PlayerPosition() const {
     const PedRecord* player = m_peds.Get(m_playerPed);
     return player ? PedPosition(*player) : Vec3{};
 }
+
+bool World::WithinPlayersAim(Vec3 point) const { return Distance(PlayerPosition(), point) <= kLockOnRange; }
 
 float World::PlayerHeading() const {
     const PedRecord* player = m_peds.Get(m_playerPed);

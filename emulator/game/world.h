@@ -196,9 +196,11 @@ public:
     // The leader of the player's group: the player unless a script named another ped.
     int GroupLeader() const { return m_groupLeader; }
     void SetGroupLeader(int ped) { m_groupLeader = ped; }
-    // The ped the player aims at; 0 when none.
+    // The ped the player aims at; 0 when none. The lock-on holds only within the weapon's range
+    // (the weapons' own ranges are not modelled: kLockOnRange for all); a target beyond it is lost.
     void SetPlayerTarget(int ped) { m_playerTarget = ped; }
     int PlayerTarget() const { return m_playerTarget; }
+    bool WithinPlayersAim(Vec3 point) const;
 
     // Markers and effects.
     int AddBlip(Vec3 position, int colour, int display);

@@ -392,6 +392,11 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::AimAt: {
             int ped = step.text.empty() ? 0 : NamedPed(step.text);
             game.SetPlayerTarget(ped);
+            if (!step.text.empty() && game.PedExists(ped) && game.PlayerTarget() != ped) {
+                Act(step, false,
+                    step.text + " is beyond the aim's reach of " + FormatNumber(emu::game::kLockOnRange) + " m");
+                return true;
+            }
             Act(step, step.text.empty() || game.PedExists(ped), step.text + " no longer exists");
             return true;
         }
@@ -607,7 +612,16 @@ void Simulation::Damage(const Step& step, int amount) {
     int handle = 0;
     bool isVehicle = false;
     if (!FindNamed(step, handle, isVehicle)) return;
-    if (amount == 0) amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
+    if (amount == 0) {
+        // A shot carries as far as the aim locks on.
+        const emu::game::Vec3 at = isVehicle ? game.VehiclePosition(handle) : game.PedPosition(handle);
+        if (!game.WithinPlayersAim(at)) {
+            Act(step, false,
+                step.text + " is beyond a shot's reach of " + FormatNumber(emu::game::kLockOnRange) + " m");
+            return;
+        }
+        amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
+    }
     if (isVehicle) {
         emu::game::VehicleRecord* vehicle = game.GetWorld().Vehicle(handle);
         vehicle->health = std::max(0, vehicle->health - amount);

@@ -1203,6 +1203,7 @@ TEST_F(WorldTest, AKillerShootsFromItsRangeOrClosesInToFight) {
 }
 
 TEST_F(WorldTest, ThePlayerTargetsOnlyThePedHeAimsAt) {
+    game().SetPedPosition(game().PlayerPed(), {0, 0, 13});
     const int aimedAt = CreatePed(80, {0, 5, 13});
     const int other = CreatePed(80, {0, 6, 13});
     EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(aimedAt)));
@@ -1215,6 +1216,24 @@ TEST_F(WorldTest, ThePlayerTargetsOnlyThePedHeAimsAt) {
     EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(aimedAt))) << "a deleted ped is no target";
     EXPECT_EQ(Run(Bytes(0x0457).Int(1).Int(other)), -1);
     EXPECT_EQ(game().ProtocolErrors().back().reason, "no such player");
+}
+
+// The aim locks on within its range only, and a target that goes beyond it is lost.
+TEST_F(WorldTest, TheAimLocksOnWithinFiftyMetresOnly) {
+    game().SetPedPosition(game().PlayerPed(), {0, 0, 13});
+    const int near = CreatePed(80, {0, emu::game::kLockOnRange - 1.0f, 13});
+    const int far = CreatePed(80, {0, emu::game::kLockOnRange + 1.0f, 13});
+    game().SetPlayerTarget(far);
+    EXPECT_EQ(game().PlayerTarget(), 0);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(far)));
+    game().SetPlayerTarget(near);
+    EXPECT_TRUE(RunForCondition(Bytes(0x0457).Int(0).Int(near)));
+    game().SetPedPosition(near, {0, emu::game::kLockOnRange + 5.0f, 13});
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(near))) << "out of reach";
+    game().AdvanceFrame(33);
+    game().SetPedPosition(near, {0, 10, 13});
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(near))) << "the lock was lost and is not regained";
+    EXPECT_EQ(game().PlayerTarget(), 0);
 }
 
 TEST_F(WorldTest, SpheresAreKeptWithTheirPositionAndRadius) {

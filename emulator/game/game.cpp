@@ -333,7 +333,7 @@ void Game::DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond) 
     record->engineOn = true;
     record->cruiseSpeed = metresPerSecond;
     record->drivingStyle = kDrivesThroughTraffic;
-    VehicleDriving::DriveTo(*record, destination);
+    VehicleDriving::DriveTo(*record, destination, true);
 }
 
 void Game::FollowVehicle(int vehicle, int leader, float distance, float metresPerSecond) {

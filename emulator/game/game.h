@@ -283,8 +283,8 @@ public:
     void SetVehicleSpeed(int vehicle, float metresPerSecond);
     void SetVehicleEngine(int vehicle, bool on);
     int DriverOfVehicle(int vehicle) const;
-    // Drives the vehicle straight to the point at the speed, not stopping for what is ahead, and
-    // stops there; it needs a living driver, as every drive does.
+    // Drives the vehicle to the point at the speed, not stopping for what is ahead, and stops
+    // there, off the road too, as the player steers; it needs a living driver, as every drive does.
     void DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond);
     // Follows the leader at the distance, as SET_CAR_FOLLOW_CAR does, going no faster than the
     // speed unless the leader does; it needs a living driver too.

@@ -138,7 +138,8 @@ void CarGotoCoordinates(World& world, CommandCall& call) {
     VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
     if (!vehicle) return;
     vehicle->engineOn = true;  // as for wandering: a driver sent off starts the engine
-    VehicleDriving::DriveTo(*vehicle, PositionArgument(call, 1));
+    // The game's drivers keep to the roads: a point beside one is stopped at on the road.
+    VehicleDriving::DriveTo(*vehicle, PositionArgument(call, 1), false);
 }
 
 void SetCarFollowCar(World& world, CommandCall& call) {

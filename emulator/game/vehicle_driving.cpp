@@ -45,16 +45,17 @@ void VehicleDriving::Wander(VehicleRecord& vehicle) {
     vehicle.onRoute = false;
 }
 
-void VehicleDriving::DriveTo(VehicleRecord& vehicle, Vec3 destination) {
+void VehicleDriving::DriveTo(VehicleRecord& vehicle, Vec3 destination, bool offRoad) {
     vehicle.driving = DrivingTask::GoTo;
     vehicle.destination = destination;
+    vehicle.leavesRoad = offRoad;
     vehicle.onRoute = false;
 }
 
 void VehicleDriving::AdvanceToDestination(World& world, int handle, VehicleRecord& vehicle, float seconds) {
     const Vec3 position = world.VehiclePosition(vehicle);
     if (!vehicle.onRoute) {
-        vehicle.roadRoute = PlanRoadRoute(position, vehicle.headingDegrees, vehicle.destination);
+        vehicle.roadRoute = PlanRoadRoute(position, vehicle.headingDegrees, vehicle.destination, vehicle.leavesRoad);
         vehicle.onRoute = true;
     }
     RoadRoute& route = vehicle.roadRoute;

@@ -83,7 +83,8 @@ struct VehicleRecord {
     int drivingStyle = 0;
     RouteState route;
     bool onRoute = false;          // the route matches where the vehicle is
-    Vec3 destination;              // where a vehicle told to drive to a point stops
+    Vec3 destination;              // where a vehicle told to drive to a point goes
+    bool leavesRoad = false;       // GoTo: drives off the road onto the point (the player); else stops beside it
     RoadRoute roadRoute;           // GoTo: the way there along the roads, planned when it sets off
     int leader = 0;                // FollowCar: the car followed
     float followDistance = 0.0f;   // FollowCar: kept behind the leader, centre to centre

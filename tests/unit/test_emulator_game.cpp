@@ -1514,6 +1514,16 @@ TEST_F(WorldTest, ACarSentToAPointDrivesThereAndStopsOnIt) {
         RunFor(3000);
         EXPECT_LT(Distance2D(game().VehiclePosition(car), c.destination), 0.6f) << "and waits there";
     }
+    // A point off the road (40 m beside it) is not driven onto: the car stops in its lane beside it.
+    game().Reset(7);
+    const int keeper = CreateCar(596, {2602.5f, -1680, 13});
+    game().PutPedInVehicle(CreatePed(80, {2602.5f, -1680, 13}), keeper, 0);
+    Run(Bytes(0x00AD).Int(keeper).Float(10.0f));
+    ASSERT_EQ(Run(Bytes(0x00A7).Int(keeper).Float(2640).Float(-1650).Float(13)), 0);
+    RunFor(20000);
+    EXPECT_LT(Distance2D(game().VehiclePosition(keeper), {2602.5f, -1650, 13}), 0.6f);
+    EXPECT_FLOAT_EQ(SpeedOf(keeper), 0.0f);
+
     // Without a driver a car goes nowhere.
     game().Reset(7);
     const int empty = CreateCar(596, {2602.5f, -1680, 13});

@@ -19,6 +19,16 @@ const Vec3 kPlayerStartNear{2495.0f, -1670.0f, 13.0f};  // Grove Street, Los San
 constexpr float kDoorSideOffset = 1.6f;
 constexpr float kRearDoorOffset = -0.8f;
 
+// The hospitals the dead player wakes up at: Los Santos (All Saints, County General), San Fierro,
+// Las Venturas, Fort Carson, Angel Pine and El Quebrados.
+struct Hospital {
+    float x, y, heading;
+};
+constexpr Hospital kHospitals[] = {
+    {1172.1f, -1323.4f, 270.0f}, {2034.0f, -1404.5f, 270.0f}, {-2655.0f, 640.2f, 180.0f}, {1607.6f, 1815.6f, 180.0f},
+    {-320.3f, 1048.2f, 0.0f},    {-2200.6f, -2308.4f, 50.0f}, {-1514.8f, 2522.4f, 0.0f},
+};
+
 float Distance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
@@ -52,6 +62,7 @@ void World::Reset(uint32_t seed) {
     m_wantedLevel = 0;
     m_maxWantedLevel = kMaxWantedLevel;
     m_playerTarget = 0;
+    m_deadForMs = 0;
     m_frame = 0;
     m_timeMs = 0;
 
@@ -74,6 +85,7 @@ void World::AdvanceFrame(uint32_t dtMs) {
     PedGroups::Advance(*this);
     AdvancePeds(dtMs);
     MoveVehicles(static_cast<float>(dtMs) / 1000.0f);
+    AdvancePlayerDeath(dtMs);
     CarryAttached();
     CarryHeldObjects();
     m_population.Update(*this);
@@ -472,6 +484,51 @@ void World::SetMaxWantedLevel(int level) {
 Vec3 World::PlayerPosition() const {
     const PedRecord* player = m_peds.Get(m_playerPed);
     return player ? PedPosition(*player) : Vec3{};
+}
+
+Vec3 World::NearestHospital(Vec3 point) {
+    const Hospital* nearest = &kHospitals[0];
+    float best = -1.0f;
+    for (const Hospital& hospital : kHospitals) {
+        const float dx = hospital.x - point.x, dy = hospital.y - point.y;
+        const float distance = dx * dx + dy * dy;
+        if (best < 0.0f || distance < best) {
+            best = distance;
+            nearest = &hospital;
+        }
+    }
+    return {nearest->x, nearest->y, PathNetwork::GroundHeight(nearest->x, nearest->y)};
+}
+
+void World::AdvancePlayerDeath(uint32_t dtMs) {
+    PedRecord* player = m_peds.Get(m_playerPed);
+    if (!player || !player->dead) {
+        m_deadForMs = 0;
+        return;
+    }
+    m_deadForMs += dtMs;
+    if (m_deadForMs >= kRespawnDelayMs) RespawnPlayer(*player);
+}
+
+// The same ped gets up at the hospital: alive, full health, no weapons, no wanted level.
+void World::RespawnPlayer(PedRecord& player) {
+    m_deadForMs = 0;
+    const Vec3 hospital = NearestHospital(PedPosition(player));
+    if (player.vehicle != 0) RemovePedFromVehicle(m_playerPed);
+    DropHeldObject(player);
+    player.attachedTo = 0;
+    player.frozen = false;
+    player.dead = false;
+    player.health = kDefaultPedHealth;
+    player.weapons = {};
+    PedTasks::Clear(player);
+    m_playerTarget = 0;
+    m_wantedLevel = 0;
+    StandAt(player, hospital);
+    for (const Hospital& known : kHospitals) {
+        if (known.x == hospital.x && known.y == hospital.y) SetPedHeading(player, known.heading);
+    }
+    Report(WorldEventKind::PlayerRespawned, m_playerPed, player.model, false, PedPosition(player));
 }
 
 bool World::WithinPlayersAim(Vec3 point) const { return Distance(PlayerPosition(), point) <= kLockOnRange; }

@@ -193,6 +193,11 @@ public:
     void SetWantedLevel(int level);
     void SetMaxWantedLevel(int level);
     Vec3 PlayerPosition() const;
+    // A dead player wakes up at the nearest hospital this long after his death, with full health
+    // and without his weapons, as in the game.
+    static constexpr uint32_t kRespawnDelayMs = 8000;
+    // Where the player will wake up, or woke up last.
+    static Vec3 NearestHospital(Vec3 point);
     float PlayerHeading() const;
     // The leader of the player's group: the player unless a script named another ped.
     int GroupLeader() const { return m_groupLeader; }
@@ -243,6 +248,8 @@ private:
     void MoveVehicles(float seconds);
     void Report(WorldEventKind kind, int handle, int model, bool scriptOwned, Vec3 position) const;
     void CarryOccupants(VehicleRecord& vehicle);
+    void AdvancePlayerDeath(uint32_t dtMs);
+    void RespawnPlayer(PedRecord& player);
     void CarryAttached();
     void CarryHeldObjects();
     void DropHeldObject(PedRecord& ped);
@@ -272,6 +279,7 @@ private:
     int m_playerPed = -1;
     int m_playerTarget = 0;
     int m_groupLeader = 0;
+    uint32_t m_deadForMs = 0;  // how long the player has been dead
     int m_wantedLevel = 0;
     int m_maxWantedLevel = kMaxWantedLevel;
     uint32_t m_frame = 0;

@@ -381,7 +381,11 @@ bool Simulation::RunStep(const Step& step) {
             return true;
         }
         case StepKind::ModelLatency:
-            game.SetModelLoadFrames(int(step.frames));
+            if (step.number == 0) {
+                game.SetModelLoadFrames(int(step.frames));
+            } else {
+                game.SetModelLoadFrames(step.number, step.on ? int(step.frames) : emu::game::Game::kModelNeverLoads);
+            }
             Act(step, true, "");
             return true;
         case StepKind::SpawnVehicle: SpawnVehicle(step); return true;

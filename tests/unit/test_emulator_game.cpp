@@ -15,6 +15,7 @@
 #include "emulator/game/command_table.h"
 #include "emulator/game/game.h"
 #include "emulator/game/ped_groups.h"
+#include "emulator/game/world.h"
 
 namespace {
 
@@ -1002,6 +1003,112 @@ public:
     }
     std::vector<emu::game::WorldEvent> events;
 };
+
+// An animation block arrives some frames after its request (0x04ED), tells so through 0x04EE, and
+// only then do its animations start; one from a block not in memory does not play and is reported.
+// The peds' own block, "PED", is always in memory. Block names match whatever their case.
+TEST_F(WorldTest, AnimationsOfABlockPlayOnlyOnceItHasLoaded) {
+    WorldEvents world;
+    world.Listen();
+    const int ped = CreatePed(80, {0, 0, 13});
+    auto play = [&](const char* block) {
+        return Run(Bytes(0x0812).Int(ped).Text("CPR").Text(block).Float(8.0f).Int(0).Int(0).Int(0).Int(0).Int(-1));
+    };
+    EXPECT_TRUE(RunForCondition(Bytes(0x04EE).Text("PED")));
+    EXPECT_FALSE(RunForCondition(Bytes(0x04EE).Text("MEDIC")));
+    EXPECT_EQ(play("MEDIC"), 0) << "the game takes the command";
+    EXPECT_FALSE(Playing(ped, "CPR"));
+    ASSERT_EQ(world.Count(emu::game::WorldEventKind::AnimationRefused), 1);
+    EXPECT_EQ(world.events.back().detail, "CPR of block MEDIC");
+
+    Run(Bytes(0x04ED).Text("MEDIC"));
+    int frames = 0;
+    while (!RunForCondition(Bytes(0x04EE).Text("medic")) && frames < 100) {
+        game().AdvanceFrame(kStepMs);
+        ++frames;
+    }
+    EXPECT_GE(frames, 2) << "not at once";
+    EXPECT_LE(frames, 10) << "a few frames";
+    EXPECT_EQ(play("medic"), 0);
+    EXPECT_TRUE(Playing(ped, "CPR"));
+    EXPECT_EQ(world.Count(emu::game::WorldEventKind::AnimationRefused), 1);
+
+    // Taken out of memory, its animations no longer start; a pick-up keeps the object without one.
+    Run(Bytes(0x04EF).Text("MEDIC"));
+    EXPECT_FALSE(RunForCondition(Bytes(0x04EE).Text("MEDIC")));
+    Run(Bytes(0x0687).Int(ped));
+    play("MEDIC");
+    EXPECT_FALSE(Playing(ped, "CPR"));
+    Run(Bytes(0x0247).Int(321));
+    Run(Bytes(0x038B));
+    const int phone = RunForResult(Bytes(0x0107).Int(321).Float(0).Float(0).Float(13).Result(0));
+    ASSERT_EQ(Run(Bytes(0x070A)
+                      .Int(ped)
+                      .Int(phone)
+                      .Float(0)
+                      .Float(0)
+                      .Float(0)
+                      .Int(6)
+                      .Int(16)
+                      .Text("phone_talk")
+                      .Text("POLICE")
+                      .Int(-1)),
+              0);
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(ped, state));
+    EXPECT_EQ(state.heldObject, phone);
+    EXPECT_TRUE(state.animation.empty());
+    EXPECT_EQ(world.Count(emu::game::WorldEventKind::AnimationRefused), 3);
+    EXPECT_TRUE(game().ProtocolErrors().empty());
+}
+
+// BOAT_STOP on a car: the engine goes off, the driver forgets where he was going and how fast, and
+// the car rolls to a stop and stays there.
+TEST_F(WorldTest, TheBoatStopStopsACarAndDropsItsOrders) {
+    const int car = WanderingCar({2602.5f, -1680, 13}, 0.0f, 12.0f);
+    RunFor(3000);
+    ASSERT_GT(SpeedOf(car), 5.0f);
+    ASSERT_EQ(Run(Bytes(0x02D4).Int(car)), 0);
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(car, state));
+    EXPECT_FALSE(state.engineOn);
+    EXPECT_FALSE(state.wandering);
+    EXPECT_FLOAT_EQ(state.cruiseSpeed, 0.0f);
+    RunFor(3000);
+    EXPECT_FLOAT_EQ(SpeedOf(car), 0.0f);
+    const Vec3 stopped = game().VehiclePosition(car);
+    // Its engine on again, it still goes nowhere until told where.
+    Run(Bytes(0x0918).Int(car).Int(1));
+    RunFor(3000);
+    EXPECT_LT(Distance2D(game().VehiclePosition(car), stopped), 0.01f);
+    EXPECT_EQ(Run(Bytes(0x02D4).Int(35000)), -1);
+}
+
+// The dead player wakes up some seconds later at the nearest hospital: the same ped, alive, with
+// full health, without weapons or a wanted level.
+TEST_F(WorldTest, TheDeadPlayerWakesUpAtTheNearestHospital) {
+    WorldEvents world;
+    world.Listen();
+    const int player = game().PlayerPed();
+    game().SetPedPosition(player, {2400, -1500, 13});
+    game().GivePedWeapon(player, 31, 100);
+    Run(Bytes(0x010D).Int(0).Int(2));
+    game().SetPedHealth(player, 0);
+    RunFor(emu::game::World::kRespawnDelayMs - 500);
+    EXPECT_TRUE(game().IsPedDead(player));
+    EXPECT_EQ(world.Count(emu::game::WorldEventKind::PlayerRespawned), 0);
+    RunFor(1000);
+    EXPECT_EQ(game().PlayerPed(), player);
+    EXPECT_FALSE(game().IsPedDead(player));
+    EXPECT_EQ(game().PedHealth(player), 100);
+    EXPECT_FALSE(game().PedHasWeapon(player, 31));
+    EXPECT_EQ(game().WantedLevel(), 0);
+    EXPECT_LT(Distance2D(game().PedPosition(player), {2034.0f, -1404.5f, 13}), 0.1f) << "County General";
+    EXPECT_FLOAT_EQ(game().PedPosition(player).z, 13.0f + emu::game::kPedBodyHeight) << "standing";
+    EXPECT_EQ(world.Count(emu::game::WorldEventKind::PlayerRespawned), 1);
+    const Vec3 inSanFierro = emu::game::World::NearestHospital({-2000, 500, 13});
+    EXPECT_NEAR(inSanFierro.x, -2655.0f, 0.1f);
+}
 
 TEST_F(WorldTest, APedAtHealthZeroIsDeadOnceAndTakesNoMoreTasks) {
     WorldEvents world;

@@ -161,6 +161,40 @@ TEST_F(ScriptCommandsTest, ClearPedAnimationsOnFootClearsTasksAndEndsTheAnimatio
               Op(0x0812) + I(ped) + S("hndshkfa_swt") + S("gangs") + F(500.0f) + I(0) + I(0) + I(0) + I(0) + I(1));
 }
 
+// The game plays nothing from a block it has not loaded: the animation waits for its block, which
+// is requested when it is not in yet, and starts in the first update it is in, if the ped is still
+// there. A block in memory plays at once.
+TEST_F(ScriptCommandsTest, AnAnimationWaitsForItsBlock) {
+    const int ped = Player();
+    PlayAnimationWhenLoaded(ped, "CPR", "MEDIC", 8.0f, 0, 0, 0, 0, -1);
+    EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{0x04EE, 0x04ED}));
+    EXPECT_FALSE(game().IsPedPlayingAnimation(ped, "CPR"));
+    for (int frame = 0; frame < 20 && !game().IsPedPlayingAnimation(ped, "CPR"); ++frame) {
+        game().AdvanceFrame(33);
+        CleoFunctions::Update(33);
+    }
+    EXPECT_TRUE(game().IsPedPlayingAnimation(ped, "CPR"));
+    EXPECT_EQ(CountOpcode(0x0812), 1u);
+    EXPECT_TRUE(waitFunctions.empty());
+
+    commands.clear();
+    PlayAnimationWhenLoaded(ped, "handsup", "PED", 4.0f, 0, 0, 0, 1, -1);
+    EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{0x04EE, 0x0812}));
+    EXPECT_TRUE(game().IsPedPlayingAnimation(ped, "handsup"));
+
+    // A ped gone before its block came gets nothing.
+    const int passer = game().CreatePed(4, 7, {2500.0f, -1670.0f, 13.0f});
+    PlayAnimationWhenLoaded(passer, "crckdeth2", "CRACK", 10.0f, 0, 0, 0, 1, -1);
+    game().DeletePed(passer);
+    commands.clear();
+    for (int frame = 0; frame < 20; ++frame) {
+        game().AdvanceFrame(33);
+        CleoFunctions::Update(33);
+    }
+    EXPECT_EQ(CountOpcode(0x0812), 0u);
+    EXPECT_TRUE(waitFunctions.empty());
+}
+
 TEST_F(ScriptCommandsTest, CreateMarkerPlacesABlipWithItsScale) {
     const int blip = CreateMarker(100.0f, 200.0f, 10.0f, 3, 2, 4);
     ASSERT_EQ(Opcodes(), (std::vector<uint16_t>{0x0167, 0x0168}));

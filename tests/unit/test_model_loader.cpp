@@ -166,11 +166,16 @@ INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
                              return "Model" + std::to_string(testCase.param.model);
                          });
 
+// The completion that asked for the missing model is not run (what it would create of it would
+// crash the game); the others of the pass are, and the queue goes on.
 TEST_F(ModelLoaderTest, AModelThatNeverLoadsIsGivenUpAfterTenSecondsAndTheQueueGoesOn) {
     int runs = 0;
+    int needingIt = 0;
     ModelLoader::AddModelToLoad(kNeverLoads);
     ModelLoader::AddModelToLoad(kNeverLoads);
     ModelLoader::AddModelToLoad(402);
+    ModelLoader::LoadAll([&]() { ++needingIt; });
+    ModelLoader::AddModelToLoad(404);
     ModelLoader::LoadAll([&]() { ++runs; });
 
     RunGameFor(9900);
@@ -180,7 +185,11 @@ TEST_F(ModelLoaderTest, AModelThatNeverLoadsIsGivenUpAfterTenSecondsAndTheQueueG
 
     RunGameFor(200);
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(needingIt, 0) << "nothing is made of a model not in memory";
+    EXPECT_TRUE(
+        Logged("E ModelLoader: model " + std::to_string(kNeverLoads) + " is missing, what needs it is not made"));
     EXPECT_TRUE(game().IsModelLoaded(402));
+    EXPECT_TRUE(game().IsModelLoaded(404));
     EXPECT_TRUE(ModelLoader::modelsToLoad.empty()) << "every copy of the missing model is dropped";
     EXPECT_EQ(LoaderWaits(), 0u);
     EXPECT_TRUE(Logged("E ModelLoader: model " + std::to_string(kNeverLoads) + " did not load, left out"));

@@ -105,12 +105,16 @@ TEST_F(CopAITest, ACarMoreThanThreeHundredMetresFromThePlayerGoesWithItsCrew) {
         game().SetVehiclePosition(carRef, Offset(kSpot, c.away));
         g_pedsToDestroy.clear();
         g_vehiclesToDestroy.clear();
+        emu::log::ClearLines();
+        const size_t mark = Mark();
         RunBehaviours(33);
         EXPECT_EQ(Has(g_vehiclesToDestroy, carRef), c.removed) << c.away;
         for (int officer : crew) EXPECT_EQ(Has(g_pedsToDestroy, officer), c.removed) << c.away;
-        if (c.removed) {
-            EXPECT_TRUE(Logged("AICop: Destroy vehicle (too far)"));
-        }
+        EXPECT_EQ(CountLogged("AICop: Destroy vehicle (too far)"), c.removed ? 1u : 0u) << "once for the crew";
+        const auto measured = std::count_if(commands.begin() + long(mark), commands.end(), [&](const auto& command) {
+            return command.opcode == 0x0407 && command.firstInteger == carRef;
+        });
+        EXPECT_EQ(measured, 1) << "the crew of two measures its car once";
         Frame();
         EXPECT_EQ(game().VehiclePosition(carRef).x == 0.0f && !Vehicles::GetVehicle(carRef), c.removed) << c.away;
         if (!c.removed) g_vehiclesToDestroy.push_back(carRef);

@@ -382,7 +382,11 @@ bool Simulation::RunStep(const Step& step) {
             return true;
         }
         case StepKind::ModelLatency:
-            game.SetModelLoadFrames(int(step.frames));
+            if (step.number == 0) {
+                game.SetModelLoadFrames(int(step.frames));
+            } else {
+                game.SetModelLoadFrames(step.number, step.on ? int(step.frames) : emu::game::Game::kModelNeverLoads);
+            }
             Act(step, true, "");
             return true;
         case StepKind::SpawnVehicle: SpawnVehicle(step); return true;
@@ -393,6 +397,11 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::AimAt: {
             int ped = step.text.empty() ? 0 : NamedPed(step.text);
             game.SetPlayerTarget(ped);
+            if (!step.text.empty() && game.PedExists(ped) && game.PlayerTarget() != ped) {
+                Act(step, false,
+                    step.text + " is beyond the aim's reach of " + FormatNumber(emu::game::kLockOnRange) + " m");
+                return true;
+            }
             Act(step, step.text.empty() || game.PedExists(ped), step.text + " no longer exists");
             return true;
         }
@@ -608,7 +617,16 @@ void Simulation::Damage(const Step& step, int amount) {
     int handle = 0;
     bool isVehicle = false;
     if (!FindNamed(step, handle, isVehicle)) return;
-    if (amount == 0) amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
+    if (amount == 0) {
+        // A shot carries as far as the aim locks on.
+        const emu::game::Vec3 at = isVehicle ? game.VehiclePosition(handle) : game.PedPosition(handle);
+        if (!game.WithinPlayersAim(at)) {
+            Act(step, false,
+                step.text + " is beyond a shot's reach of " + FormatNumber(emu::game::kLockOnRange) + " m");
+            return;
+        }
+        amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
+    }
     if (isVehicle) {
         emu::game::VehicleRecord* vehicle = game.GetWorld().Vehicle(handle);
         vehicle->health = std::max(0, vehicle->health - amount);

@@ -36,11 +36,13 @@ expect tracked vehicles >= 6
 spawn ped 7 at 2497 -1668 13 as passer_by
 passer_by walks to 2503 -1668 13
 wait 2s
-# Its tap button floats over it as it walks (hidden: nobody has been stopped).
-expect button over passer_by hidden
+# The mod keeps it in view; its tap button stays off the screen, since nobody has been stopped.
+expect passer_by tracked
+expect no button over passer_by visible
 player walks to 2500 -1672 13
 wait 4s
-expect button over passer_by hidden
+expect passer_by tracked
+expect no button over passer_by visible
 # Further down the road the old faces are gone and new ones are tracked.
 player at 2500 -1200 13
 wait 3s

@@ -232,7 +232,7 @@ void Simulation::WatchPlatform() {
         [this](const emu::game::CommandRecord& command) {
             const SimulatorScope simulator;
             m_commands.Record(command);
-            m_frameCommands.Record(command);
+            m_frameCommands.Record(command, emu::game::Game::Instance().TimeMs());
         },
         [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; },
         [this](uint16_t opcode) {
@@ -332,11 +332,11 @@ void Simulation::LogHeap(bool final) {
     for (int ped : game.Peds()) {
         if (ped == game.PlayerPed()) continue;
         ++gamePeds;
-        trackedPeds += m_frameCommands.PedLookedAt(ped, game.Frame()) ? 1 : 0;
+        trackedPeds += m_frameCommands.PedLookedAt(ped, game.TimeMs()) ? 1 : 0;
     }
     for (int vehicle : game.Vehicles()) {
         ++gameVehicles;
-        trackedVehicles += m_frameCommands.VehicleLookedAt(vehicle, game.Frame()) ? 1 : 0;
+        trackedVehicles += m_frameCommands.VehicleLookedAt(vehicle, game.TimeMs()) ? 1 : 0;
     }
     const HeapFigures heap = HeapCounter::Mod();
     *m_heapLog << (final ? "" : "") << FormatNumber(double(game.TimeMs()) / 1000.0) << ' ' << heap.liveBytes << ' '

@@ -187,13 +187,12 @@ CheckOutcome CheckEntityTracked(const ConditionChecker& checker, const Condition
     int handle = 0;
     bool isVehicle = false;
     if (!checker.Resolve(condition.name, handle, isVehicle)) return {false, "nothing was named " + condition.name};
-    const uint32_t frame = GameNow().Frame();
+    const uint64_t now = GameNow().TimeMs();
     const bool looked =
-        isVehicle ? checker.LookedAt().VehicleLookedAt(handle, frame) : checker.LookedAt().PedLookedAt(handle, frame);
-    const char* what = isVehicle ? "DOES_VEHICLE_EXIST and GET_OFFSET_FROM_CAR_IN_WORLD_COORDS"
-                                 : "DOES_CHAR_EXIST and GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS";
-    return {looked, std::string(looked ? "the mod ran " : "the mod did not run both ") + what + " for " +
-                        condition.name + " (" + std::to_string(handle) + ") in frame " + std::to_string(frame)};
+        isVehicle ? checker.LookedAt().VehicleLookedAt(handle, now) : checker.LookedAt().PedLookedAt(handle, now);
+    const char* what = isVehicle ? "DOES_VEHICLE_EXIST" : "IS_CHAR_DEAD or DOES_CHAR_EXIST";
+    return {looked, std::string(looked ? "the mod ran " : "the mod did not run ") + what + " for " + condition.name +
+                        " (" + std::to_string(handle) + ") in the latest 100 ms"};
 }
 
 void ParseSpeed(LineReader& reader, Condition& condition, const Declared&) {
@@ -318,23 +317,23 @@ void ParseCount(LineReader& reader, Condition& condition, const Declared&) {
 }
 
 CheckOutcome CheckTrackedCount(const ConditionChecker& checker, const Condition& condition) {
-    const uint32_t frame = GameNow().Frame();
+    const uint64_t now = GameNow().TimeMs();
     int tracked = 0, existing = 0;
     if (condition.vehicles) {
         for (int vehicle : GameNow().Vehicles()) {
             ++existing;
-            tracked += checker.LookedAt().VehicleLookedAt(vehicle, frame) ? 1 : 0;
+            tracked += checker.LookedAt().VehicleLookedAt(vehicle, now) ? 1 : 0;
         }
     } else {
         for (int ped : GameNow().Peds()) {
             if (ped == GameNow().PlayerPed()) continue;
             ++existing;
-            tracked += checker.LookedAt().PedLookedAt(ped, frame) ? 1 : 0;
+            tracked += checker.LookedAt().PedLookedAt(ped, now) ? 1 : 0;
         }
     }
     const char* kind = condition.vehicles ? " vehicles" : " peds";
     return {tracked >= condition.number, "the mod looked at " + std::to_string(tracked) + " of the " +
-                                             std::to_string(existing) + kind + " in frame " + std::to_string(frame)};
+                                             std::to_string(existing) + kind + " in the latest 100 ms"};
 }
 
 CheckOutcome CheckAmbientCount(const ConditionChecker&, const Condition& condition) {

@@ -89,7 +89,7 @@ WorldLegend ReadWorldLegend(const std::string& modFolder) {
 
 json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCommands, const std::string& modFolder) {
     const emu::game::Game& game = emu::game::Game::Instance();
-    const uint32_t frame = game.Frame();
+    const uint64_t now = game.TimeMs();
     const int player = game.PlayerPed();
     const int playerVehicle = game.VehicleOfPed(player);
 
@@ -104,7 +104,7 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
                         {"heading", Rounded(ped.heading)},
                         {"dead", ped.dead},
                         {"vehicle", ped.vehicle},
-                        {"kind", PedKind(ped, legend, frameCommands.PedLookedAt(handle, frame))},
+                        {"kind", PedKind(ped, legend, frameCommands.PedLookedAt(handle, now))},
                         {"animation", ped.animation},
                         {"task", ped.task}});
     }
@@ -123,7 +123,7 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
                             {"siren", vehicle.sirenOn},
                             {"occupants", occupants},
                             {"player", handle == playerVehicle},
-                            {"kind", VehicleKind(vehicle, legend, frameCommands.VehicleLookedAt(handle, frame))}});
+                            {"kind", VehicleKind(vehicle, legend, frameCommands.VehicleLookedAt(handle, now))}});
     }
     json blips = json::array();
     for (const auto& blip : game.Blips())

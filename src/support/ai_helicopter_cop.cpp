@@ -7,6 +7,7 @@
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 #include "hud/bottom_message.h"
+#include "support/ai_controller.h"
 #include "support/ai_cop.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
@@ -39,7 +40,7 @@ void AIHelicopterCop::Start() {
 void AIHelicopterCop::Update() {
     if (leaving || !CommandByID(Command::DOES_CHAR_EXIST, pedRef)) return;
     findTargetTimer += static_cast<int32_t>(g_deltaTime);
-    if (findTargetTimer <= FIND_TARGET_INTERVAL_MS) return;
+    if (findTargetTimer <= FIND_TARGET_INTERVAL_MS || !AIController::TakeSearchTurn()) return;
     findTargetTimer = 0;
     FindTarget();
     DoAction();

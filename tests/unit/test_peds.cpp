@@ -124,6 +124,14 @@ TEST_F(PedTest, RegistryKeepsTheFirstRecordAndRemovalFreesTheButtonButNotTheGame
     Ped* again = Peds::RegisterPed(handle);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->gamePed, game().PedObject(handle));
+
+    // What a refused creation leaves in its result (the pool full) is no ped to keep a record of.
+    for (int none : {0, -1}) {
+        EXPECT_EQ(Peds::RegisterPed(none), nullptr);
+        EXPECT_EQ(Peds::GetPed(none), nullptr);
+        EXPECT_EQ(Vehicles::RegisterVehicle(none), nullptr);
+        EXPECT_EQ(Vehicles::GetVehicle(none), nullptr);
+    }
 }
 
 TEST_F(PedTest, SeatAndVehicleComeFromTheGameWhenTheRecordIsMade) {
@@ -418,7 +426,7 @@ TEST_F(PedTest, ADeadPedBecomesOneInjuredCopyOfTheSamePersonSixSecondsLater) {
     const Vec3 where = game().PedPosition(handle);
 
     game().SetPedHealth(handle, 0);
-    Frame();
+    RunFor(99);  // the death is seen within 100 ms
     EXPECT_TRUE(dead->isInjured);
     EXPECT_FALSE(dead->mayBecomeInjured);
     RunFor(5800);
@@ -499,7 +507,7 @@ TEST_F(PedTest, WithoutInjuredPedsTheDeadStayDeadAndAPedGoneMeanwhileIsNotCopied
     CREATE_INJURED_PED = true;
     const int gone = PedNearPlayer(6.0f, 1.0f);
     game().SetPedHealth(gone, 0);
-    Frame();
+    RunFor(99);
     EXPECT_TRUE(Peds::GetPed(gone)->isInjured);
     game().DeletePed(gone);
     RunFor(7000);

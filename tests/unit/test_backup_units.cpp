@@ -214,13 +214,14 @@ TEST_F(BackupUnitsTest, ARoadListThatGivesNoRoadsIsNamedInOneLine) {
          0,
          LogP_Error,
          {"line 1 skipped", "line 2 skipped", "within 20000 m", "no roads in it"}},
-        {"good and bad lines", "good.wav,10,20\nbad line\n", 1, LogP_Error, {"line 2 skipped"}},
+        {"good and bad lines", "first.wav,10,20\nbad line\n", 1, LogP_Error, {"line 2 skipped"}},
         {"many bad lines",
          "a\nb\nc\nd\ne\nf\ng\ngood.wav,1,2\n",
          1,
          LogP_Error,
          {"line 5 skipped", "2 more lines skipped"}},
     };
+    // Each road's name is its own: a group given the same name again would replace (and keep) the first.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_roads.clear();

@@ -6,6 +6,7 @@
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
+#include "host/texts.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
 #include "support/ai_controller.h"
@@ -151,7 +152,9 @@ int AICriminal::ClosestPoliceWithin(Ped* suspect, double maxDistance, bool repor
     consider(Peds::GetPed(GetPlayerPed()));
     for (Vehicle* vehicle : BackupUnits::backupVehicles) {
         if (!Vehicles::IsValid(vehicle)) {
-            if (reportInvalidVehicles) BottomMessage::AddMessage("~r~Invalid vehicle 1", INVALID_VEHICLE_MESSAGE_MS);
+            if (reportInvalidVehicles)
+                BottomMessage::AddMessage(TranslateText("invalid_backup_vehicle", "~r~Invalid vehicle 1"),
+                                          INVALID_VEHICLE_MESSAGE_MS);
             continue;
         }
         vehicle->ForEachOwner([&consider](int owner) { consider(Peds::GetPed(owner)); });

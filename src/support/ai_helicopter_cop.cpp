@@ -6,6 +6,7 @@
 #include "bridge/script_task.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
+#include "host/texts.h"
 #include "hud/bottom_message.h"
 #include "support/ai_controller.h"
 #include "support/ai_cop.h"
@@ -73,7 +74,7 @@ void AIHelicopterCop::DoAction() {
 void AIHelicopterCop::StartLeaving(int helicopterRef) {
     auto* task = new ScriptTask("task_heli_leave");
     task->onStart = [helicopterRef]() {
-        BottomMessage::SetMessage("O aguia esta saindo", MESSAGE_MS);
+        BottomMessage::SetMessage(TranslateText("helicopter_leaving", "O aguia esta saindo"), MESSAGE_MS);
         CommandByID(Command::HELI_LAND_AT_COORDS, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z,
                     LEAVE_ALTITUDE, LEAVE_ALTITUDE);
     };
@@ -83,7 +84,7 @@ void AIHelicopterCop::StartLeaving(int helicopterRef) {
                                                                                                  : TASK_RUNNING;
     };
     task->onSuccess = [helicopterRef]() {
-        BottomMessage::SetMessage("O aguia sumiu", MESSAGE_MS);
+        BottomMessage::SetMessage(TranslateText("helicopter_gone", "O aguia sumiu"), MESSAGE_MS);
         Vehicle* helicopter = Vehicles::GetVehicle(helicopterRef);
         if (Vehicles::IsValid(helicopter)) helicopter->QueueDestroy(true);
     };

@@ -346,7 +346,8 @@ void BackupUnits::OpenSpawnBackupMenu() {
     if (window == nullptr) return;
     for (PoliceVehicleList* list : {&PoliceVehicles::vehicles, &PoliceVehicles::helicopters}) {
         for (const PoliceVehicleData& unit : *list) {
-            window->AddButton(unit.name.c_str(), [window, unit]() {
+            const bool english = PlayerReadsEnglish() && !unit.nameEnglish.empty();
+            window->AddButton((english ? unit.nameEnglish : unit.name).c_str(), [window, unit]() {
                 // Closing the window frees this button's action, so the unit is copied out first.
                 PoliceVehicleData chosen = unit;
                 window->Close();

@@ -231,8 +231,7 @@ click element select
 wait 1 frame
 expect window "Spawn backup" has button "FBI (Rancher)"
 press "FBI (Rancher)"
-wait 1 frame
-expect vehicle 490 created by mod as backup
+wait until vehicle 490 created by mod within 2s as backup
 expect ped 286 created by mod driver of backup as officer
 expect ped 286 created by mod in backup as partner
 wait until backup siren on within 5s

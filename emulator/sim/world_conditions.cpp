@@ -140,7 +140,7 @@ CheckOutcome CheckEntityAt(const ConditionChecker& checker, const Condition& con
     bool isVehicle = false;
     CheckOutcome missing;
     if (!Named(checker, condition.name, handle, isVehicle, missing)) return missing;
-    const emu::game::Vec3 at = EntityPosition(handle, isVehicle);
+    const emu::game::Vec3 at = StandingPosition(handle, isVehicle);
     const float distance = Distance(at, {condition.x, condition.y, condition.z});
     return {distance <= condition.within.value_or(kDefaultWithin),
             condition.name + " is at " + Point(at) + ", " + FormatNumber(distance) + " m away"};
@@ -161,7 +161,7 @@ CheckOutcome CheckEntityNear(const ConditionChecker& checker, const Condition& c
     if (!Named(checker, condition.name, handle, isVehicle, missing) ||
         !Named(checker, condition.otherName, other, otherIsVehicle, missing))
         return missing;
-    const float distance = Distance(EntityPosition(handle, isVehicle), EntityPosition(other, otherIsVehicle));
+    const float distance = Distance(StandingPosition(handle, isVehicle), StandingPosition(other, otherIsVehicle));
     return {distance <= condition.within.value_or(kDefaultNearDistance),
             condition.name + " is " + FormatNumber(distance) + " m from " + condition.otherName};
 }
@@ -462,7 +462,7 @@ std::vector<Candidate> Candidates(bool vehicles) {
     for (int handle : GameNow().Peds()) {
         emu::game::PedState state;
         if (handle != GameNow().PlayerPed() && GameNow().GetPedState(handle, state))
-            result.push_back({handle, state.model, state.position, state.scriptOwned, state.dead});
+            result.push_back({handle, state.model, StandingPosition(handle, false), state.scriptOwned, state.dead});
     }
     return result;
 }
@@ -481,7 +481,7 @@ CheckOutcome CheckFinder(const ConditionChecker& checker, const Condition& condi
         return {false, filter.nearName + " is gone"};
     const bool measured = filter.hasPoint || !filter.nearName.empty();
     const emu::game::Vec3 point =
-        filter.hasPoint ? emu::game::Vec3{filter.x, filter.y, filter.z} : EntityPosition(nearHandle, nearIsVehicle);
+        filter.hasPoint ? emu::game::Vec3{filter.x, filter.y, filter.z} : StandingPosition(nearHandle, nearIsVehicle);
     const float within = filter.within.value_or(filter.hasPoint ? kDefaultAtWithin : kDefaultNearWithin);
 
     const Candidate* best = nullptr;

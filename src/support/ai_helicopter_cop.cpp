@@ -75,7 +75,9 @@ void AIHelicopterCop::StartLeaving(int helicopterRef) {
     auto* task = new ScriptTask("task_heli_leave");
     task->onStart = [helicopterRef]() {
         BottomMessage::SetMessage(TranslateText("helicopter_leaving", "O aguia esta saindo"), MESSAGE_MS);
-        CommandByID(Command::HELI_LAND_AT_COORDS, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z,
+        // Flies off and hovers far away; sent to land there it would come down by the map's centre and
+        // stay in the world.
+        CommandByID(Command::HELI_GOTO_COORDS, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z,
                     LEAVE_ALTITUDE, LEAVE_ALTITUDE);
     };
     task->condition = [helicopterRef]() {

@@ -179,6 +179,8 @@ void BackupUnits::Update() {
     if (CountUnitsWithCrew() > AUTOMATIC_UNITS_MAX_BEFORE) return;
     g_spawnUnitTimer += static_cast<int32_t>(g_deltaTime);
     if (g_spawnUnitTimer < AUTOMATIC_UNIT_INTERVAL_MS) return;
+    // No unit is sent to a dead officer: he wakes up at a hospital, away from the reported point.
+    if (CommandByID(Command::IS_CHAR_DEAD, GetPlayerPed())) return;
     g_spawnUnitTimer = 0;
     logger->Info("BackupUnits: SpawnRandomBackupUnit");
     SpawnBackupUnit(GetRandomUnitByChance(PoliceVehicles::vehicles));

@@ -32,7 +32,8 @@ Ped* RecordOf(int handle) {
 void JoinPlayersGroup(int partner) {
     int group = 0;
     CommandByID(Command::GET_PLAYER_GROUP, 0, &group);
-    CommandByID(Command::SET_GROUP_LEADER, partner, group);
+    // A member, never the leader: the game's leader command takes (group, ped), and naming the
+    // partner there would put the player out of his own group.
     CommandByID(Command::SET_GROUP_MEMBER, group, partner);
 }
 

@@ -56,7 +56,7 @@ int CurrentYear() {
 }
 
 void PlayHeldAnimation(int ped, const char* animation, const char* block, float blend, int lockFinalFrame) {
-    CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);
+    PlayAnimationWhenLoaded(ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);
 }
 
 // The game object's layout: a table pointer, the simple transform, then at offset 24 the pointer

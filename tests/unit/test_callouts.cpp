@@ -717,8 +717,10 @@ TEST_F(CalloutTest, DrugDealerStandsAtTheSpotWithTheDealersGoodsAndIsNoCriminal)
     EXPECT_EQ(BottomText(), Text("aproach_the_suspect"));
     EXPECT_TRUE(Criminals::GetCriminals().empty());
     Ped* dealer = nullptr;
+    // Standing on the spot: the middle of his body a metre above it.
+    const CVector standing(destination.x, destination.y, destination.z + emu::game::kPedBodyHeight);
     for (const auto& [handle, ped] : Peds::GetPedsMap()) {
-        if (Distance(ped->GetPosition(), destination) < 0.5) dealer = ped;
+        if (Distance(ped->GetPosition(), standing) < 0.5) dealer = ped;
     }
     ASSERT_NE(dealer, nullptr);
     emu::game::PedState state;

@@ -97,7 +97,8 @@ TEST_F(CopAITest, ACarMoreThanThreeHundredMetresFromThePlayerGoesWithItsCrew) {
         float away;
         bool removed;
     };
-    for (const Case& c : {Case{300.0f, false}, Case{300.5f, true}}) {
+    // Measured from the player's middle, a metre above the road the car is on.
+    for (const Case& c : {Case{299.99f, false}, Case{300.5f, true}}) {
         Vehicle* car = BackupUnitAt(Offset(kSpot, 0.0f, 40.0f), 2);
         const int carRef = car->ref;
         const std::vector<int> crew = car->GetOwners();
@@ -338,9 +339,15 @@ TEST_F(CopAITest, TheHelicopterFollowsTheSuspectAndFliesOffWhenNobodyIsLeft) {
     Criminals::RemoveCriminal(suspect);
     RunFor(3200);
     for (int crew : helicopter->GetOwners()) EXPECT_TRUE(BehaviourOf<AIHelicopterCop>(crew)->leaving);
-    const auto flights = ArgumentsSince(mark, 0x0743);
+    // Sent off to fly (0x04A2), not to land (0x0743) far away, where it would stay in the world.
+    const auto flights = ArgumentsSince(mark, 0x04A2);
     ASSERT_EQ(flights.size(), 2u);
     EXPECT_NE(flights[0].find("x=0.00 y=0.00 z=200.00 lowest=200.00 highest=200.00"), std::string::npos) << flights[0];
+    EXPECT_TRUE(ArgumentsSince(mark, 0x0743).empty());
+    emu::game::VehicleState flight;
+    ASSERT_TRUE(game().GetVehicleState(helicopter->ref, flight));
+    EXPECT_TRUE(flight.flyingToPoint);
+    EXPECT_FALSE(flight.landsAtPoint);
     EXPECT_TRUE(Logged("BottomMessage.SetMessage"));
 
     const int helicopterRef = helicopter->ref;

@@ -879,7 +879,8 @@ TEST_F(PedTest, EnteringTheBackCheckpointStartsTheFriskPoseAndReleasesThePlayerA
     float bx = 0, by = 0, bz = 0;
     CommandByID(0x04C4, handle, 0.0f, -2.0f, 0.0f, &bx, &by, &bz);
     const int player = game().PlayerPed();
-    game().SetPedPosition(player, Vec3{bx, by, bz});
+    // Feet on the ground: the point is the height of the ped's middle.
+    game().SetPedPosition(player, Vec3{bx, by, bz - emu::game::kPedBodyHeight});
     emu::log::ClearLines();
     Frame();
     Frame();
@@ -895,7 +896,9 @@ TEST_F(PedTest, EnteringTheBackCheckpointStartsTheFriskPoseAndReleasesThePlayerA
     ASSERT_TRUE(game().GetPedState(player, state));
     EXPECT_NEAR(state.position.x, fx, 0.05f);
     EXPECT_NEAR(state.position.y, fy, 0.05f);
-    EXPECT_NEAR(state.position.z, fz - 1.0f, 0.05f);
+    // Placed with its feet a metre below the suspect's middle, the player stands on the street
+    // as the suspect does.
+    EXPECT_NEAR(state.position.z, fz, 0.05f);
     EXPECT_NEAR(state.heading, 90.0f, 0.01f);
     EXPECT_TRUE(state.frozen);
     const auto pose = ArgumentsOf(0x0812);

@@ -176,7 +176,9 @@ TEST_P(PulloverSearchTest, TheNearestVehicleIsLookedForAheadWithinFiveMetres) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, PulloverSearchTest,
-                         ::testing::Values(SearchCase{"OnFootAtTheEdge", false, 9.0f, true},
+                         // On foot the distance is taken from the middle of the player's body, a
+                         // metre above the road the car stands on.
+                         ::testing::Values(SearchCase{"OnFootAtTheEdge", false, 8.8f, true},
                                            SearchCase{"OnFootJustOutside", false, 9.5f, false},
                                            SearchCase{"OnFootNearThePlayer", false, 1.0f, true},
                                            SearchCase{"InCarAtTheEdge", true, 12.0f, true},
@@ -199,6 +201,8 @@ class PulloverPedTest : public PulloverTest, public ::testing::WithParamInterfac
 TEST_P(PulloverPedTest, TheOutcomeFollowsTheDispositions) {
     const PedCase& c = GetParam();
     Boot();
+    // The models the first update asks for (the ATMs') stream in before the stop.
+    for (int frame = 0; frame < 10; ++frame) Frame();
     GiveVoice(audioPulloverPed, "pull_over_ped", 400);
     Ped* ped = PedWithRecord(Ahead(3.0f), c.willSurrender, c.willKillCops);
     ASSERT_NE(ped, nullptr);

@@ -8,6 +8,7 @@ const SCREEN_HEIGHT = 1080;
 const RADAR_RADIUS = 150;          // screen units
 const RADAR_RANGE = 200;           // metres from the player to the radar's edge
 const TIMELINE_LINES_KEPT = 4000;
+const OLDER_LINES_ASKED = 500;     // lines fetched at a time when the timeline is scrolled to its top
 const COLOUR_TOKENS = {
   r: '#e0413a', g: '#5fc35f', y: '#e8d04a', b: '#5a8fe0', p: '#b07ce0', o: '#f0a040', w: '#ffffff', s: null, h: null,
 };
@@ -617,22 +618,56 @@ function eventClass(event) {
   return event && event.startsWith('log') ? 'ev-log ' + name : name;
 }
 
+function timelineRow(line) {
+  const row = document.createElement('div');
+  row.className = eventClass(line.event) + (line.printed === false ? ' detail' : '');
+  row.dataset.time = line.timeMs;
+  if (line.i !== undefined) row.dataset.i = line.i;
+  row.textContent = line.text;
+  return row;
+}
+
 function appendLines(lines) {
   const timeline = $('timeline');
   const follow = $('auto-scroll').checked;
   const fragment = document.createDocumentFragment();
   for (const line of lines) {
     view.lines.push(line);
-    const row = document.createElement('div');
-    row.className = eventClass(line.event) + (line.printed === false ? ' detail' : '');
-    row.dataset.time = line.timeMs;
-    row.textContent = line.text;
-    fragment.appendChild(row);
+    fragment.appendChild(timelineRow(line));
   }
   timeline.appendChild(fragment);
   while (timeline.childElementCount > TIMELINE_LINES_KEPT) timeline.firstElementChild.remove();
   if (view.state && view.state.run.mode === 'replay') filterTimeline(view.state.run.timeMs);
   if (follow) timeline.scrollTop = timeline.scrollHeight;
+}
+
+// The stream brings only the session's latest lines at first: the older ones (each line has its
+// index in the session, i) are fetched when the timeline is scrolled to its top.
+async function loadOlderLines() {
+  const timeline = $('timeline');
+  // The session's lines follow the last line that has no index (the mark of a new act).
+  let start = view.lines.length;
+  while (start > 0 && view.lines[start - 1].i !== undefined) --start;
+  const oldest = view.lines[start];
+  if (loadOlderLines.busy || !oldest || oldest.i === 0 || timeline.childElementCount !== view.lines.length) return;
+  loadOlderLines.busy = true;
+  try {
+    const session = view.session;
+    const response = await fetch(`/api/timeline?before=${oldest.i}&limit=${OLDER_LINES_ASKED}`);
+    const reply = await response.json();
+    if (!response.ok || view.session !== session || view.lines[start] !== oldest || reply.lines.length === 0) return;
+    const rows = reply.lines.map(timelineRow);
+    if (view.state && view.state.run.mode === 'replay')
+      for (const row of rows) row.classList.toggle('future', Number(row.dataset.time) > view.state.run.timeMs);
+    const height = timeline.scrollHeight;
+    view.lines.splice(start, 0, ...reply.lines);
+    timeline.children[start].before(...rows);
+    timeline.scrollTop += timeline.scrollHeight - height;  // the lines being read stay in place
+  } catch (error) {
+    showError('older lines cannot be fetched: ' + error.message);
+  } finally {
+    loadOlderLines.busy = false;
+  }
 }
 
 // In a replay only the lines up to the slider's time are shown.
@@ -653,6 +688,8 @@ function setUpControls() {
   const showLog = () => $('timeline').classList.toggle('hide-log', !$('show-log').checked);
   $('show-log').addEventListener('change', showLog);
   showLog();
+  // A wheel turned up also asks for older lines while the timeline is too short to scroll.
+  for (const name of ['scroll', 'wheel']) $('timeline').addEventListener(name, () => { if ($('timeline').scrollTop === 0) loadOlderLines(); });
   window.addEventListener('resize', scheduleDraw);
 }
 

@@ -24,7 +24,23 @@ constexpr milliseconds kAnswerWait{100};
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-std::string SpeedName(int speed) { return speed == 0 ? "max" : std::to_string(speed) + "x"; }
+struct SpeedChoice {
+    const char* name;
+    double speed;
+};
+constexpr SpeedChoice kSpeeds[] = {{"0.5x", 0.5}, {"1x", 1}, {"2x", 2}, {"4x", 4}, {"max", 0}};
+
+std::string SpeedName(const Pace& pace) {
+    if (pace.untilEvent) return "until";
+    for (const SpeedChoice& choice : kSpeeds)
+        if (choice.speed == pace.speed) return choice.name;
+    return "1x";
+}
+
+bool StopsTheRun(const std::string& event) {
+    return event == "window" || event == "bottom line" || event == "top line" || event == "FAILED" ||
+           event == "ERROR" || event == "STOP";
+}
 
 Reply Error(int status, const std::string& message) { return {status, {{"error", message}}}; }
 
@@ -62,6 +78,13 @@ void LiveView::FrameDone() {
     WaitForNextFrame();
 }
 
+void LiveView::LineAdded(const std::string& event) {
+    if (!m_pace.untilEvent || !StopsTheRun(event)) return;
+    m_pace.untilEvent = false;
+    m_pace.speed = m_speedBeforeUntil;
+    m_pace.paused = true;
+}
+
 void LiveView::StepsDone() {
     m_stepsDone = true;
     Publish(true);
@@ -74,7 +97,7 @@ void LiveView::StepsDone() {
 void LiveView::WaitForNextFrame() {
     if (m_pace.speed == 0) return;
     const auto frameLength = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double, std::milli>(double(m_frameMs) / m_pace.speed));
+        std::chrono::duration<double, std::milli>(m_frameMs / m_pace.speed));
     m_nextFrame += frameLength;
     const auto now = Clock::now();
     if (m_nextFrame + kMostLate < now) m_nextFrame = now;
@@ -97,7 +120,7 @@ Reply LiveView::Handle(const Request& request) {
     if (request.route == "action") return Act(request.body);
     if (request.route == "control") return Control(request.body);
     if (request.route == "recording")
-        return {200, {{"scenario", m_recording.File(emu::game::Game::Instance().Frame())}}};
+        return {200, {{"scenario", m_recording.File(emu::game::Game::Instance().Frame(), m_simulation->Names())}}};
     return Error(404, "no such request: " + request.route);
 }
 
@@ -122,32 +145,35 @@ Reply LiveView::Act(const json& body) {
 Reply LiveView::Control(const json& body) {
     const auto command = body.is_object() ? body.find("command") : body.end();
     if (!body.is_object() || command == body.end() || !command->is_string())
-        return Error(400, "a control needs a \"command\": pause, play, step or speed");
+        return Error(400, "a control needs a \"command\": pause, play, step, speed or until");
     const std::string name = command->get<std::string>();
     if (name == "pause") {
         m_pace.paused = true;
     } else if (name == "play") {
         m_pace.paused = false;
         m_nextFrame = Clock::now();
+    } else if (name == "until") {
+        if (!m_pace.untilEvent) m_speedBeforeUntil = m_pace.speed;
+        m_pace.untilEvent = true;
+        m_pace.paused = false;
+        m_pace.speed = 0;
     } else if (name == "step") {
         if (!m_pace.paused) return Error(409, "step one frame works while paused");
         m_stepWanted = true;
     } else if (name == "speed") {
         const auto speed = body.find("speed");
         const std::string wanted = speed != body.end() && speed->is_string() ? speed->get<std::string>() : "";
-        if (wanted == "1x")
-            m_pace.speed = 1;
-        else if (wanted == "4x")
-            m_pace.speed = 4;
-        else if (wanted == "max")
-            m_pace.speed = 0;
-        else
-            return Error(400, "the speed is 1x, 4x or max, not \"" + wanted + "\"");
+        const SpeedChoice* chosen = nullptr;
+        for (const SpeedChoice& choice : kSpeeds)
+            if (wanted == choice.name) chosen = &choice;
+        if (!chosen) return Error(400, "the speed is 0.5x, 1x, 2x, 4x or max, not \"" + wanted + "\"");
+        m_pace.speed = chosen->speed;
+        m_pace.untilEvent = false;
         m_nextFrame = Clock::now();
     } else {
-        return Error(400, "there is no control \"" + name + "\" (pause, play, step, speed)");
+        return Error(400, "there is no control \"" + name + "\" (pause, play, step, speed, until)");
     }
-    return {200, {{"paused", m_pace.paused}, {"speed", SpeedName(m_pace.speed)}}};
+    return {200, {{"paused", m_pace.paused}, {"speed", SpeedName(m_pace)}}};
 }
 
 void LiveView::Publish(bool now) {
@@ -161,7 +187,7 @@ json LiveView::State() const {
     const emu::game::Game& game = emu::game::Game::Instance();
     json run = {{"mode", "live"},           {"title", m_title},
                 {"frame", game.Frame()},    {"timeMs", game.TimeMs()},
-                {"paused", m_pace.paused},  {"speed", SpeedName(m_pace.speed)},
+                {"paused", m_pace.paused},  {"speed", SpeedName(m_pace)},
                 {"stepsDone", m_stepsDone}, {"menu", emu::menu::IsInstalled()}};
     json state = {{"run", run}, {"world", WorldJson(m_legend, m_simulation->GetFrameCommands(), m_modFolder)}};
     state["screen"] = emu::menu::IsInstalled() ? ScreenJson(m_modFolder) : json(nullptr);

@@ -28,7 +28,8 @@ bool StopRequested();
 // How the frames are paced; kept from one act to the next.
 struct Pace {
     bool paused = false;
-    int speed = 1;  // 1, 4, or 0 for as fast as possible
+    double speed = 1;         // 0.5, 1, 2, 4, or 0 for as fast as possible
+    bool untilEvent = false;  // as fast as possible until a window, a message line or a failure
 };
 
 class LiveView final : public emu::sim::LiveSession {
@@ -41,6 +42,9 @@ public:
     void StepRan(const emu::sim::Step& step) override;
     void FrameDone() override;
     void StepsDone() override;
+    // A line of the timeline: with "run until the next event" set, a window, a message line or
+    // a failed check pauses the run.
+    void LineAdded(const std::string& event);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -64,6 +68,7 @@ private:
     bool m_stepsDone = false;
     Pace& m_pace;
     bool m_stepWanted = false;
+    double m_speedBeforeUntil = 1;
     Clock::time_point m_nextFrame;
     Clock::time_point m_lastPublished;
 };

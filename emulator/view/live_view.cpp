@@ -1,11 +1,13 @@
 #include "live_view.h"
 
+#include <cctype>
 #include <csignal>
 #include <ctime>
 #include <thread>
 
 #include "emulator/game/game.h"
 #include "emulator/menu/menu.h"
+#include "emulator/sim/card_text.h"
 #include "screen_json.h"
 #include "view_actions.h"
 
@@ -35,6 +37,18 @@ std::string SpeedName(const Pace& pace) {
     for (const SpeedChoice& choice : kSpeeds)
         if (choice.speed == pace.speed) return choice.name;
     return "1x";
+}
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A person's name on a card: words of letters only, at least two of them.
+bool LooksLikeAName(const std::string& text) {
+    if (text.find(' ') == std::string::npos) return false;
+    for (unsigned char c : text)
+        if (!std::isalpha(c) && c != ' ' && c < 0x80) return false;
+    return true;
 }
 
 bool StopsTheRun(const std::string& event) {
@@ -138,6 +152,7 @@ Reply LiveView::Act(const json& body) {
         std::string error;
         if (!m_simulation->RunLiveStep(steps[i], error)) return Error(409, error);
     }
+    NoteTappedOwner(action.lines);
     json lines = action.lines;
     return {200, {{"line", action.lines.back()}, {"lines", lines}}};
 }
@@ -176,10 +191,46 @@ Reply LiveView::Control(const json& body) {
     return {200, {{"paused", m_pace.paused}, {"speed", SpeedName(m_pace)}}};
 }
 
+void LiveView::NoteTappedOwner(const std::vector<std::string>& lines) {
+    const std::string tap = "tap button over ";
+    // What a press in the owner's window opens still tells of the owner; other actions end that.
+    if (lines.back().compare(0, 6, "press ") == 0) return;
+    m_tappedOwner = 0;
+    if (lines.back().compare(0, tap.size(), tap) != 0) return;
+    const std::string name = lines.back().substr(tap.size());
+    for (const auto* names : {&m_simulation->Names().peds, &m_simulation->Names().vehicles}) {
+        const auto found = names->find(name);
+        if (found != names->end()) m_tappedOwner = found->second;
+    }
+}
+
+// Cards name the ped they belong to by its handle (their last label); the text rows of a window
+// opened after a ped's or vehicle's button was tapped are what the mod told of that one.
+void LiveView::NoteWhatTheScreenTells() {
+    if (!emu::menu::IsInstalled()) return;
+    for (const auto& window : emu::menu::Instance().Windows()) {
+        std::string texts;
+        for (const auto& row : window.rows) {
+            if (row.kind == emu::menu::RowKind::Text) texts += (texts.empty() ? "" : "\n") + row.text;
+            if (row.kind != emu::menu::RowKind::Item || !row.content) continue;
+            const std::vector<std::string> card = emu::sim::CardTexts(row.content);
+            if (card.empty() || !AllDigits(card.back())) continue;
+            json& record = m_records[card.back()];
+            record["cards"][window.title] = json(std::vector<std::string>(card.begin(), card.end() - 1));
+            for (const std::string& text : card)
+                if (LooksLikeAName(text)) record["name"] = text;
+        }
+        if (window.id > m_newestWindow && m_tappedOwner != 0 && !texts.empty())
+            m_records[std::to_string(m_tappedOwner)]["windows"][window.title] = texts;
+        m_newestWindow = std::max(m_newestWindow, window.id);
+    }
+}
+
 void LiveView::Publish(bool now) {
     const auto time = Clock::now();
     if (!now && time - m_lastPublished < kPublishInterval) return;
     m_lastPublished = time;
+    NoteWhatTheScreenTells();
     m_hub.Publish(State());
 }
 
@@ -189,7 +240,9 @@ json LiveView::State() const {
                 {"frame", game.Frame()},    {"timeMs", game.TimeMs()},
                 {"paused", m_pace.paused},  {"speed", SpeedName(m_pace)},
                 {"stepsDone", m_stepsDone}, {"menu", emu::menu::IsInstalled()}};
-    json state = {{"run", run}, {"world", WorldJson(m_legend, m_simulation->GetFrameCommands(), m_modFolder)}};
+    json state = {{"run", run},
+                  {"world", WorldJson(m_legend, m_simulation->GetFrameCommands(), m_modFolder)},
+                  {"records", m_records}};
     state["screen"] = emu::menu::IsInstalled() ? ScreenJson(m_modFolder) : json(nullptr);
     return state;
 }

@@ -56,6 +56,8 @@ private:
     Reply Act(const nlohmann::json& body);
     Reply Control(const nlohmann::json& body);
     void WaitForNextFrame();
+    void NoteWhatTheScreenTells();
+    void NoteTappedOwner(const std::vector<std::string>& lines);
 
     ViewHub& m_hub;
     std::string m_title;
@@ -71,6 +73,11 @@ private:
     double m_speedBeforeUntil = 1;
     Clock::time_point m_nextFrame;
     Clock::time_point m_lastPublished;
+    // What the mod has shown of the peds and vehicles, by handle: the cards that name their ped
+    // (an RG's, a CNH's) and the windows opened from a ped's or vehicle's button.
+    nlohmann::json m_records = nlohmann::json::object();
+    int m_tappedOwner = 0;  // the ped or vehicle whose button the page tapped last
+    int m_newestWindow = 0;
 };
 
 }  // namespace emu::view

@@ -772,7 +772,7 @@ function addNote(text) {
   while ($('notes').childElementCount > 3) $('notes').firstElementChild.remove();
 }
 
-// The ped or vehicle drawn at a point of the canvas, if any: vehicles first, as they are larger.
+// The ped or vehicle drawn nearest to a point of the canvas, if one is drawn there.
 function thingAt(px, py) {
   const world = view.state && view.state.world;
   if (!world) return null;
@@ -785,7 +785,6 @@ function thingAt(px, py) {
     if (distance <= reach && (!best || distance < best.distance)) best = { kind, handle: thing.handle, distance };
   };
   for (const vehicle of world.vehicles) consider('vehicle', vehicle, Math.max(8, 2 * scale));
-  if (best) return best;
   for (const ped of world.peds) if (!ped.vehicle) consider('ped', ped, Math.max(7, 0.8 * scale));
   return best;
 }

@@ -61,6 +61,7 @@ function pagePoint(page, x, y) {
 }
 
 async function clickMapAt(page, x, y, options = {}) {
+  await page.locator('#map').scrollIntoViewIfNeeded();
   const point = await pagePoint(page, x, y);
   await page.mouse.click(point.x, point.y, options);
 }
@@ -74,7 +75,7 @@ async function inspect(page, kind, handle) {
   if (!thing) throw new Error(`no ${kind} ${handle} on the map`);
   await page.evaluate(() => { window.corvaneView.map.follow = false; });   // the map stays put while the click lands
   await clickMapAt(page, thing.x, thing.y);
-  await page.locator('#inspector h2', { hasText: `${kind} ${handle}` }).waitFor();
+  await page.locator('#inspector h2', { hasText: new RegExp(`^${kind} ${handle}\\b`) }).waitFor();
 }
 
 async function tapWidget(page, texture) {
@@ -83,8 +84,9 @@ async function tapWidget(page, texture) {
   await widget.click();
 }
 
+// A button of the top-most window (of that title, when one is given).
 async function pressButton(page, title, label) {
-  const window = page.locator(`.window.top[data-title="${title}"]`);
+  const window = page.locator(title ? `.window.top[data-title="${title}"]` : '.window.top');
   await window.waitFor({ timeout: 15000 });
   await window.locator('.row-button', { hasText: label }).first().click();
 }

@@ -830,7 +830,8 @@ function inspectorButton(container, label, body) {
   const button = document.createElement('button');
   button.textContent = label;
   button.dataset.action = body.action;
-  button.addEventListener('click', () => act(body));
+  // Done with it: the inspector lets go, so that it no longer covers the map.
+  button.addEventListener('click', () => { view.pinned = null; act(body); scheduleDraw(); });
   container.appendChild(button);
 }
 

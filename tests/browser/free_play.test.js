@@ -58,6 +58,24 @@ test('a partner chosen with both selectors of the partner menu at the base', asy
       const world = window.corvaneView.state.world;
       return world.peds.some((ped) => ped.model === 285 && Math.hypot(ped.x - world.player.x, ped.y - world.player.y) < 5);
     }, null, { timeout: 10000 });
+
+    // The timeline: the population lines folded into one row that shows the latest, a kind
+    // filter and a search that hide the rest without losing it.
+    await page.waitForFunction(() => window.corvaneView.lines.filter((line) => / population: /.test(line.text)).length >= 2, null, { timeout: 15000 });
+    assert.equal(await page.locator('#timeline .population').count(), 1);
+    const [rowText, latest] = await page.evaluate(() => [document.querySelector('#timeline .population').textContent,
+      window.corvaneView.lines.filter((line) => / population: /.test(line.text)).pop().text]);
+    assert.equal(rowText, latest, 'the folded row shows the latest population line');
+    await page.locator('#kind-filter').selectOption('steps');
+    const shownKinds = await page.evaluate(() => [...document.querySelectorAll('#timeline > div')]
+      .filter((row) => getComputedStyle(row).display !== 'none').map((row) => row.dataset.event));
+    assert.ok(shownKinds.length > 0 && shownKinds.every((event) => ['step', 'until', 'ok', 'note'].includes(event)), shownKinds.join(','));
+    await page.locator('#kind-filter').selectOption('all');
+    await page.locator('#search').fill('chamar parceiro');
+    const found = await page.locator('#timeline > div:not(.filtered)').allTextContents();
+    assert.ok(found.length >= 1 && found.every((text) => /chamar parceiro/i.test(text)), found.join('\n'));
+    await page.locator('#search').fill('');
+    assert.ok(await page.locator('#timeline > div.filtered').count() === 0);
     assert.deepEqual(problems, []);
   } finally {
     stop(server);

@@ -40,6 +40,7 @@ test("backup called from the radio's keys, and the radio closed by its own key",
     await page.waitForFunction(() => window.corvaneView.lines.some((line) => line.event === 'voice' && line.text.includes('request_backup')));
     // The reported place: the radar's circle, drawn on the map in its own colour.
     await page.waitForFunction(() => window.corvaneView.state.world.radar.some((mark) => mark.texture.endsWith('big_circle.png') && mark.color[2] === 255 && mark.color[3] > 0));
+    await page.waitForFunction(() => window.corvaneView.radarCirclesDrawn >= 1);
 
     // A car from the spawn menu, five screens down.
     await tapWidget(page, 'widget_radio.png');

@@ -36,6 +36,9 @@ test('a partner chosen with both selectors of the partner menu at the base', asy
     await icon.waitFor();
     const box = await icon.evaluate((node) => [node.offsetWidth, node.offsetHeight]);
     assert.ok(box[0] <= 48 && box[1] <= 48, `the base's radar icon is ${box} units`);
+    // The backup circle is there, faded out: the map draws nothing of it.
+    assert.ok((await helpers.world(page)).radar.some((mark) => mark.texture.endsWith('big_circle.png') && mark.color[3] === 0));
+    assert.equal(await page.evaluate(() => window.corvaneView.radarCirclesDrawn), 0);
 
     await clickMapAt(page, partnerPoint.x, partnerPoint.y);
     await waitForTimeline(page, 'player walks to');
@@ -113,6 +116,27 @@ test('at a phone\'s width: one column, the top window\'s buttons readable, the p
     await page.locator('#leave').click();
     await waitForTimeline(page, 'player leaves vehicle');
     await page.waitForFunction(() => !window.corvaneView.state.world.player.vehicle);
+    assert.deepEqual(problems, []);
+  } finally {
+    stop(server);
+  }
+});
+
+test('a ring passed by a metre is noted on the page', async () => {
+  const server = serve(['--seed', '3']);
+  try {
+    const { page, problems } = await helpers.openView(browser, await server.address);
+    await onDutyAtTheBase(page);
+    // Past the partner point's ring (2 m round its centre), a metre or so outside it, and on.
+    await clickMapAt(page, partnerPoint.x + 3.5, partnerPoint.y);
+    await page.waitForFunction((p) => Math.hypot(window.corvaneView.state.world.player.x - p.x, window.corvaneView.state.world.player.y - p.y) < 0.3, { x: partnerPoint.x + 3.5, y: partnerPoint.y }, { timeout: 15000 });
+    await page.click('.speed[data-speed="4x"]');
+    await clickMapAt(page, partnerPoint.x + 3.5, partnerPoint.y - 12);
+    const note = page.locator('#notes .note', { hasText: `The ring at ${partnerPoint.x}, ${Math.round(partnerPoint.y)} was missed by` });
+    await note.waitFor({ timeout: 15000 });
+    const metres = Number(/missed by ([\d.]+) m/.exec(await note.textContent())[1]);
+    assert.ok(metres > 0.8 && metres < 1.6, `missed by ${metres} m`);
+    assert.equal(await page.evaluate(() => window.corvaneView.state.screen.windows.length), 0, 'the partner menu did not open');
     assert.deepEqual(problems, []);
   } finally {
     stop(server);

@@ -610,6 +610,7 @@ function drawMap(world) {
     context.arc(x, y, Math.max(4, sphere.radius * scale), 0, Math.PI * 2);
     context.stroke();
   }
+  view.radarCirclesDrawn = 0;
   for (const circle of world.radar) {
     const [x, y] = toCanvas(circle.x, circle.y);
     if (!circle.texture.endsWith('big_circle.png')) {
@@ -630,6 +631,7 @@ function drawMap(world) {
     context.arc(x, y, Math.max(3, circle.radius * scale), 0, Math.PI * 2);
     context.stroke();
     context.setLineDash([]);
+    ++view.radarCirclesDrawn;
   }
   for (const blip of world.blips) {
     const [x, y] = toCanvas(blip.x, blip.y);

@@ -151,3 +151,39 @@ test("a window's number field and close control: a police car's trunk set up fro
     stop(server);
   }
 });
+
+test("a dispatch call accepted from the radio: an arrow at the map's edge points to its place", async () => {
+  const server = serve([path.join(__dirname, 'police_car_trunk.scn')]);
+  try {
+    const { page, problems } = await helpers.openView(browser, await server.address);
+    await page.waitForFunction(() => window.corvaneView.state.run.stepsDone);
+    // The radio's test screen opens the test window; its number field picks the drug dealer call.
+    await tapWidget(page, 'widget_radio.png');
+    await radioShows(page, 'send_qth');
+    await pressRadioKey(page, 'up');
+    await radioShows(page, 'test_menu');
+    await pressRadioKey(page, 'select');
+    const tests = page.locator('.window.top[data-title="Corvane - tests"]');
+    await tests.waitFor();
+    const field = tests.locator('.row-field', { hasText: 'Callout: ID' });
+    while (Number(await field.locator('b').textContent()) < 2) {
+      const value = Number(await field.locator('b').textContent());
+      await field.locator('button', { hasText: '+' }).click();
+      await page.waitForFunction((v) => Number(document.querySelector('.window.top .row-field b').textContent) > v, value);
+    }
+    await helpers.pressButton(page, 'Corvane - tests', 'Callout: Spawn');
+    await waitForTimeline(page, 'press "Callout: Spawn"');
+    await tapWidget(page, 'widget_radio.png');
+    await helpers.pressButton(page, 'Ocorrencia', 'Aceitar');
+    await waitForTimeline(page, 'bottom line "Va ate o local da denuncia"');
+    await page.waitForFunction(() => window.corvaneView.state.world.blips.length > 0);
+    // Zoomed in, the call's place is off the map: an arrow at the edge, with the distance.
+    await page.evaluate(() => { window.corvaneView.map.follow = true; window.corvaneView.map.scale = 20; });
+    await page.mouse.move(0, 0);
+    await page.waitForFunction(() => window.corvaneView.offMap >= 1);
+    await page.locator('#map').screenshot({ path: path.join(helpers.artefacts, 'call-arrow-map.png') });
+    assert.deepEqual(problems, []);
+  } finally {
+    stop(server);
+  }
+});

@@ -159,6 +159,13 @@ test('a traffic stop played by clicks, saved as a scenario and played back', asy
     assert.match(scenario, /^tap button over car$/m);
     assert.match(scenario, /^press "Mandar sair do veiculo"$/m);
     assert.match(scenario, /^expect widget widget_radio\.png visible$/m);
+    // What was seen at the end: the message lines, the radio, where the named ones stood.
+    assert.match(scenario, /^expect bottom line ".*"$/m);
+    assert.match(scenario, /^expect top line ".*"$/m);
+    assert.match(scenario, /^expect radio (closed|open|screen \w+)$/m);
+    assert.match(scenario, /^expect player at [-\d.]+ [-\d.]+ [-\d.]+ within 1$/m);
+    assert.match(scenario, /^expect car at [-\d.]+ [-\d.]+ [-\d.]+ within 1$/m);
+    assert.match(scenario, /^expect car\.driver at [-\d.]+ [-\d.]+ [-\d.]+ within 1$/m);
     const liveStory = storyOf(await timelineText(page));
     assert.deepEqual(problems, [], 'the page ran without script errors');
     stop(server);

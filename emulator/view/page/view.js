@@ -1006,6 +1006,8 @@ function appendLines(lines) {
   const follow = $('auto-scroll').checked;
   const fragment = document.createDocumentFragment();
   for (const line of lines) {
+    const previous = view.lines[view.lines.length - 1];
+    if (line.act !== undefined && (previous ? previous.act !== line.act : line.act > 0)) fragment.appendChild(actDivider(line.act));
     view.lines.push(line);
     if (isPopulation(line) && view.populationRow) {
       view.populationRow.textContent = line.text;
@@ -1022,6 +1024,17 @@ function appendLines(lines) {
   while (timeline.childElementCount > TIMELINE_ROWS_KEPT) timeline.firstElementChild.remove();
   if (view.state && view.state.run.mode === 'replay') filterTimeline(view.state.run);
   if (follow) timeline.scrollTop = timeline.scrollHeight;
+}
+
+// Where a replayed trace's next act begins.
+function actDivider(act) {
+  const row = document.createElement('div');
+  row.className = 'act-divider';
+  row.dataset.act = act;
+  row.dataset.time = 0;
+  row.dataset.event = '';
+  row.textContent = `— act ${act + 1} —`;
+  return row;
 }
 
 // Scrolled to its top, the timeline fetches the lines before its first (the server sends a new

@@ -48,6 +48,8 @@ function connect() {
     view.path = [];
     view.rings.clear();
     appendLines(data.lines);
+    // A replay is sought anywhere in its timeline: every line is fetched, not only the latest.
+    if (data.state.run.mode === 'replay') fetchWholeTimeline();
     scheduleDraw();
   });
   events.addEventListener('patch', (message) => {
@@ -1006,8 +1008,6 @@ function appendLines(lines) {
   const follow = $('auto-scroll').checked;
   const fragment = document.createDocumentFragment();
   for (const line of lines) {
-    const previous = view.lines[view.lines.length - 1];
-    if (line.act !== undefined && (previous ? previous.act !== line.act : line.act > 0)) fragment.appendChild(actDivider(line.act));
     view.lines.push(line);
     if (isPopulation(line) && view.populationRow) {
       view.populationRow.textContent = line.text;
@@ -1022,11 +1022,22 @@ function appendLines(lines) {
   }
   timeline.appendChild(fragment);
   while (timeline.childElementCount > TIMELINE_ROWS_KEPT) timeline.firstElementChild.remove();
-  if (view.state && view.state.run.mode === 'replay') filterTimeline(view.state.run);
+  if (view.state && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
   if (follow) timeline.scrollTop = timeline.scrollHeight;
 }
 
-// Where a replayed trace's next act begins.
+// In a replayed trace: a divider before the first line of each act after the first.
+function placeActDividers() {
+  const timeline = $('timeline');
+  for (const divider of timeline.querySelectorAll('.act-divider')) divider.remove();
+  let act = 0;
+  for (const row of [...timeline.children]) {
+    const rowAct = Number(row.dataset.act || 0);
+    if (rowAct !== act) timeline.insertBefore(actDivider(rowAct), row);
+    act = rowAct;
+  }
+}
+
 function actDivider(act) {
   const row = document.createElement('div');
   row.className = 'act-divider';
@@ -1039,16 +1050,17 @@ function actDivider(act) {
 
 // Scrolled to its top, the timeline fetches the lines before its first (the server sends a new
 // page only the latest ones).
-async function fetchOlderLines() {
+async function fetchOlderLines(limit = TIMELINE_PAGE) {
   const timeline = $('timeline');
   const first = timeline.querySelector('[data-index]');
-  if (fetchOlderLines.busy || !first || Number(first.dataset.index) <= 0) return;
+  if (fetchOlderLines.busy || !first || Number(first.dataset.index) <= 0) return false;
   fetchOlderLines.busy = true;
   try {
     const before = Number(first.dataset.index);
-    const response = await fetch(`/api/timeline?before=${before}&limit=${TIMELINE_PAGE}`);
-    if (!response.ok) return;
+    const response = await fetch(`/api/timeline?before=${before}&limit=${limit}`);
+    if (!response.ok) return false;
     const reply = await response.json();
+    if (!reply.lines || reply.lines.length === 0) return false;
     const height = timeline.scrollHeight;
     const fragment = document.createDocumentFragment();
     for (const line of reply.lines || []) {
@@ -1058,13 +1070,21 @@ async function fetchOlderLines() {
       fragment.appendChild(row);
     }
     timeline.insertBefore(fragment, timeline.firstChild);
-    view.lines.unshift(...(reply.lines || []));
+    view.lines.unshift(...reply.lines);
     timeline.scrollTop += timeline.scrollHeight - height;
+    if (view.state && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
+    return true;
   } catch (error) {
     showError('older timeline lines cannot be fetched: ' + error.message);
+    return false;
   } finally {
     fetchOlderLines.busy = false;
   }
+}
+
+async function fetchWholeTimeline() {
+  while (await fetchOlderLines(1000)) { /* page after page, back to the first line */ }
+  view.wholeTimeline = true;
 }
 
 // The kind filter and the search: rows that do not match are hidden, not removed.

@@ -813,6 +813,9 @@ function flagsOf(kind, thing, world) {
     if (thing.dead) flags.push('dead');
     if (PED_TASKS_FLEEING.has(thing.task)) flags.push('fleeing');
     if (thing.attachedTo) flags.push('carried in vehicle ' + thing.attachedTo + ' (in custody)');
+    if (thing.task === 'follow footsteps') flags.push('following on foot (escorted, or a partner)');
+    const car = thing.vehicle && world.vehicles.find((v) => v.handle === thing.vehicle);
+    if (car && car.kind === 'police' && thing.kind !== 'police') flags.push('seated in a police car');
     if (thing.group) flags.push('in a group (following someone)');
     if (world.player && world.player.target === thing.handle) flags.push('aimed at by the player');
   } else {

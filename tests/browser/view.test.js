@@ -82,6 +82,12 @@ test('a traffic stop played by clicks, saved as a scenario and played back', asy
     await page.screenshot({ path: path.join(artefacts, 'view.png') });
     const stopWindowId = Number(await stopWindow.getAttribute('data-window'));
     const driver = await page.evaluate((handle) => window.corvaneView.state.world.peds.find((ped) => ped.vehicle === handle && ped.seat === 0).handle, car);
+    // The inspector of the stopped car leads to who sits in it.
+    await helpers.inspect(page, 'vehicle', car);
+    await page.locator('#inspector button', { hasText: `driver: ped ${driver}` }).click();
+    await page.locator('#inspector h2', { hasText: `ped ${driver}` }).waitFor();
+    await page.locator('#inspector dd', { hasText: `${car}, seat 0` }).waitFor();
+    await page.keyboard.press('Escape');
     await stopWindow.locator('.row-button', { hasText: 'Mandar sair do veiculo' }).click();
     await waitForTimeline(page, 'press "Mandar sair do veiculo"');
     await page.waitForFunction((handle) => {

@@ -801,8 +801,6 @@ function findThing(which) {
 
 // ---- the inspector ----
 
-const PED_TASKS_FLEEING = new Set(['flee']);
-
 function flagsOf(kind, thing, world) {
   const flags = [];
   if (thing.kind === 'police') flags.push('police');
@@ -811,7 +809,7 @@ function flagsOf(kind, thing, world) {
   if (thing.button) flags.push('has a button (stopped, or in the mod\'s hands)');
   if (kind === 'ped') {
     if (thing.dead) flags.push('dead');
-    if (PED_TASKS_FLEEING.has(thing.task)) flags.push('fleeing');
+    if (thing.task === 'flee') flags.push('fleeing');
     if (thing.attachedTo) flags.push('carried in vehicle ' + thing.attachedTo + ' (in custody)');
     if (thing.task === 'follow footsteps') flags.push('following on foot (escorted, or a partner)');
     const car = thing.vehicle && world.vehicles.find((v) => v.handle === thing.vehicle);
@@ -878,6 +876,19 @@ function drawInspector() {
   for (const [title, labels] of Object.entries((record && record.cards) || {})) inspectorRow(list, title, labels.join(' | '));
   for (const [title, text] of Object.entries((record && record.windows) || {})) inspectorRow(list, title, text.replace(/~[a-z]~/g, ''));
   panel.appendChild(list);
+  // Who sits inside, one click away (the map does not draw them).
+  if (which.kind === 'vehicle' && thing.seats.some(Boolean)) {
+    const occupants = document.createElement('div');
+    occupants.className = 'inspector-actions';
+    thing.seats.forEach((ped, seat) => {
+      if (!ped) return;
+      const button = document.createElement('button');
+      button.textContent = `${seat === 0 ? 'driver' : 'seat ' + seat}: ped ${ped}`;
+      button.addEventListener('click', () => { view.pinned = { kind: 'ped', handle: ped }; scheduleDraw(); });
+      occupants.appendChild(button);
+    });
+    panel.appendChild(occupants);
+  }
   if (view.state.run.mode !== 'live') return;
   const actions = document.createElement('div');
   actions.className = 'inspector-actions';

@@ -19,8 +19,9 @@ void AudioClip::Play() {
 }
 
 void AudioClip::Stop() {
-    // A stopped clip did not play to its end, so it does not report finished.
+    // A stopped clip reports neither playing nor finished, also when it had reached its end.
     m_playing = false;
+    m_finished = false;
 }
 
 void AudioClip::AttachToEntity(void* gameEntity) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "audio/audio_playback.h"
 #include "bridge/cleo_functions.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -67,7 +68,7 @@ void WaitForAudioFinish(IAudio* audio, std::function<void()> action) {
         return;
     }
     CleoFunctions::AddWaitForFunction(
-        "wait_audio", [audio]() { return audio->HasFinished(); }, std::move(action));
+        "wait_audio", [audio]() { return !AudioPlayback::IsPlaying(audio); }, std::move(action));
 }
 
 void AudioCollection::Initialize() {

@@ -29,8 +29,8 @@ extern AudioVariationGroup* audioMoveVehicleToRight;
 extern AudioVariationGroup* audioPutHandsBehind;
 extern AudioVariationGroup* audioPutHandsHead;
 
-// Runs the action once, in the first scheduler update in which the clip reports it has finished.
-// Without a clip the action runs at once.
+// Runs the action once, in the first scheduler update in which the clip is no longer playing: it
+// played to its end, or it was stopped or replaced before. Without a clip the action runs at once.
 void WaitForAudioFinish(IAudio* audio, std::function<void()> action);
 
 class AudioCollection {

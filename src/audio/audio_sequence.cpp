@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/menu_trell.h"
+#include "audio/audio_playback.h"
 
 std::vector<AudioSequence*>& g_audioSequences = *new std::vector<AudioSequence*>();
 
@@ -16,13 +16,13 @@ AudioSequence::AudioSequence(std::vector<IAudio*> clips) : audios(std::move(clip
 void AudioSequence::Play() {
     if (audios.empty()) return;
     index = 0;
-    audios[0]->Play();
+    AudioPlayback::Play(audios[0]);
 }
 
 void AudioSequence::PlayNext() {
     ++index;
     if (index >= 0 && index < static_cast<int32_t>(audios.size())) {
-        audios[index]->Play();
+        AudioPlayback::Play(audios[index]);
     } else {
         finished = true;
     }
@@ -41,7 +41,8 @@ void AudioSequence::ProcessAudios() {
             delete sequence;
             continue;
         }
-        if (sequence->index >= 0 && sequence->audios[sequence->index]->HasFinished()) {
+        // A clip stopped before its end moves the sequence on as well.
+        if (sequence->index >= 0 && !AudioPlayback::IsPlaying(sequence->audios[sequence->index])) {
             sequence->PlayNext();
         }
         ++i;

@@ -13,7 +13,7 @@ extern std::vector<AudioSequence*>& g_audioSequences;
 class AudioSequence {
 public:
     std::vector<IAudio*> audios;
-    int32_t index = 0;
+    int32_t index = -1;  // -1 until Play
     bool finished = false;
 
     AudioSequence();

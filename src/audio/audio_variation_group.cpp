@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <string>
 
+#include "audio/audio_playback.h"
 #include "bridge/random_draws.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
@@ -84,6 +85,6 @@ IAudio* AudioVariationGroup::GetRandomAudio() {
 
 IAudio* AudioVariationGroup::PlayRandom() {
     IAudio* audio = GetRandomAudio();
-    if (audio) audio->Play();
+    AudioPlayback::Play(audio);
     return audio;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "audio/audio_playback.h"
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/random_draws.h"
@@ -52,7 +53,7 @@ void* NearbyLastVehicleObject() {
 }
 
 void StopCurrentAndMakeCurrent(IAudio* audio) {
-    if (g_currentAudio != nullptr && g_currentAudio != audio) g_currentAudio->Stop();
+    if (g_currentAudio != nullptr && g_currentAudio != audio) AudioPlayback::Stop(g_currentAudio);
     g_currentAudio = audio;
 }
 
@@ -91,13 +92,13 @@ void RadioSounds::Update() {
 
     if (g_nextPlayDelay > 0) {
         // The pause does not run down while a clip plays.
-        if (g_currentAudio != nullptr && !g_currentAudio->HasFinished()) return;
+        if (g_currentAudio != nullptr && AudioPlayback::IsPlaying(g_currentAudio)) return;
         g_nextPlayDelay -= static_cast<int32_t>(g_deltaTime);
         return;
     }
 
     if (g_currentAudio != nullptr) {
-        if (!g_currentAudio->HasFinished()) return;
+        if (AudioPlayback::IsPlaying(g_currentAudio)) return;
         g_currentAudio = nullptr;
         g_nextPlayDelay = PAUSE_MIN_MS + RandomBelow(PAUSE_SPREAD_MS + 1);
         return;
@@ -120,7 +121,7 @@ void RadioSounds::PlayNext() {
     g_playedIndices.push_back(index);
     g_currentAudio = g_radioAudios[index];
     AttachAudio();
-    g_currentAudio->Play();
+    AudioPlayback::Play(g_currentAudio);
 }
 
 void RadioSounds::AttachAudio() {
@@ -139,12 +140,12 @@ void RadioSounds::PlayAudioNow(IAudio* audio) {
     StopCurrentAndMakeCurrent(audio);
     if (audio == nullptr) return;
     AttachAudio();
-    audio->Play();
+    AudioPlayback::Play(audio);
 }
 
 void RadioSounds::PlayAudioNowDontAttach(IAudio* audio) {
     StopCurrentAndMakeCurrent(audio);
     if (audio == nullptr) return;
     audio->SetVolume(1.0f);
-    audio->Play();
+    AudioPlayback::Play(audio);
 }

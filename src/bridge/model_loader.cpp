@@ -15,7 +15,7 @@ int32_t ModelLoader::s_awaitedModel = -1;
 
 namespace {
 
-// Models the game is known to crash on when a script loads them.
+// Models that scripts are warned against loading; they are loaded all the same.
 constexpr int32_t kSpecialModels[] = {265, 266, 267, 274, 275, 276, 277, 278, 279, 288};
 
 // Game time a model may take to arrive before it is given up.
@@ -44,11 +44,8 @@ void ModelLoader::LoadNextModel() {
             RemoveFromFront(model);
             continue;
         }
-        // Asking the game for one of these crashes it: it is left out and the rest goes on.
         if (IsSpecialModel(model)) {
             logger->Error("You tried to load a SPECIAL model %d and this will cause CRASH", model);
-            RemoveFromFront(model);
-            continue;
         }
         logger->Info("ModelLoader: Loading model %d", model);
         CommandByID(Command::REQUEST_MODEL, model);

@@ -1,7 +1,7 @@
 // Loads game models one at a time before the entities that need them are created, then runs the
 // completions given to LoadAll once the queue is empty: every caller's, in the order given, each
-// once. The most recent one stays stored for a later pass. A model the game would crash on is
-// never asked for, and one that does not arrive within ten seconds of game time is left out.
+// once. The most recent one stays stored for a later pass. A "special" model is loaded with an
+// error line in the log, and one that does not arrive within ten seconds of game time is left out.
 #pragma once
 
 #include <cstdint>

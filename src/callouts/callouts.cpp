@@ -1,6 +1,8 @@
 #include "callouts/callouts.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 #include "audio/audio_collection.h"
 #include "audio/audio_variation_group.h"
@@ -39,7 +41,14 @@ constexpr int kEndedMessageMs = 3000;
 constexpr int kDeathMessageMs = 2000;
 constexpr int kRemoveCriminalsAfterDeathMs = 500;
 
-void EndBroadcast() { g_broadcastingCallout = nullptr; }
+// Counts the announcements, so that the end of one cut short by the next does not end that one.
+uint32_t s_announcementNumber = 0;
+
+std::function<void()> EndOfAnnouncement(uint32_t number) {
+    return [number]() {
+        if (number == s_announcementNumber) g_broadcastingCallout = nullptr;
+    };
+}
 
 }  // namespace
 
@@ -111,15 +120,19 @@ void Callouts::BroadcastCallout(CalloutBase* callout) {
 
     AudioVariationGroup* group = callout->GetBroadcastAudio();
     IAudio* clip = group != nullptr ? group->GetRandomAudio() : nullptr;
+    const uint32_t announcement = ++s_announcementNumber;
     if (DISABLE_CALLOUTS_RADIO_SOUND) {
-        CleoFunctions::AddWaitFunction(kSilentBroadcastMs, EndBroadcast);
+        CleoFunctions::AddWaitFunction(kSilentBroadcastMs, EndOfAnnouncement(announcement));
         return;
     }
     if (clip == nullptr)
         logger->Error("Callouts: the announcement has no radio clip");
     else
         RadioSounds::PlayAudioNow(clip);
-    WaitForAudioFinish(clip, [] { CleoFunctions::AddWaitFunction(kAfterClipMs, EndBroadcast); });
+    // The clip may be cut short by the next radio clip (a plate check, a report): the wait ends
+    // then too, so the announcement always ends and the calls go on.
+    WaitForAudioFinish(
+        clip, [announcement] { CleoFunctions::AddWaitFunction(kAfterClipMs, EndOfAnnouncement(announcement)); });
 }
 
 void Callouts::AcceptCallout() {

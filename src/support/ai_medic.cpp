@@ -19,7 +19,13 @@ namespace {
 const float AMBULANCE_SPEED = 20.0f;
 const double ARRIVAL_DISTANCE = 10.0;
 const float PATIENT_SEARCH_DISTANCE = 50.0f;  // strictly nearer
-const double AT_PATIENT_DISTANCE = 1.5;
+// Following a ped's footsteps stops about 1.5 m from him, measured on the ground, so a little
+// more from a patient lying lower: the medic has arrived within a margin over that.
+const double FOLLOW_STOPS_AT_DISTANCE = 1.5;
+const double AT_PATIENT_DISTANCE = FOLLOW_STOPS_AT_DISTANCE + 1.0;
+// A patient not reached by then (something stands in the way) is treated all the same: the
+// treatment places the medic beside him anyway, and the ambulance must not wait for ever.
+const int32_t APPROACH_TIME_LIMIT_MS = 20000;
 const int APPROACH_RETRY_MS = 2000;
 const int REVIVE_AFTER_MS = 6000;
 const int NEXT_PATIENT_AFTER_MS = 6500;
@@ -131,11 +137,14 @@ void AIMedic::AproachPed(Ped* patient) {
         CommandByID(Command::CLEAR_CHAR_TASKS, medicRef);
         TASK_FOLLOW_FOOTSTEPS(medicRef, patientRef);
     };
-    task->condition = [medicRef, patientRef]() {
+    task->condition = [medicRef, patientRef, task]() {
         Ped* walker = Peds::GetPed(medicRef);
         Ped* lying = Peds::GetPed(patientRef);
         if (!Peds::IsValid(walker) || !Peds::IsValid(lying)) return TASK_FAILED;
-        return DistanceFromPed(medicRef, lying->GetPosition()) < AT_PATIENT_DISTANCE ? TASK_DONE : TASK_RUNNING;
+        if (DistanceFromPed(medicRef, lying->GetPosition()) < AT_PATIENT_DISTANCE) return TASK_DONE;
+        if (task->totalTime < APPROACH_TIME_LIMIT_MS) return TASK_RUNNING;
+        logger->Info("AIMedic: patient %d not reached in time, treated where he lies", patientRef);
+        return TASK_DONE;
     };
     task->onSuccess = [medicRef, patientRef]() {
         AIMedic* behaviour = MedicOf(medicRef);

@@ -38,7 +38,8 @@ namespace {
 
 const int MESSAGE_MS = 3000;
 const double AUTOMATIC_UNITS_DISTANCE = 300.0;
-const size_t AUTOMATIC_UNITS_MAX_BEFORE = 4;  // a fifth car may still come
+const size_t AUTOMATIC_UNITS_MAX_BEFORE = 4;     // a fifth car may still come
+const double CREWLESS_REMOVAL_DISTANCE = 300.0;  // as the officers remove a car left behind
 const int AUTOMATIC_UNIT_INTERVAL_MS = 8000;
 const float SPAWN_AHEAD = 120.0f;
 const float HELICOPTER_HEIGHT = 100.0f;
@@ -48,9 +49,7 @@ const int PISTOL_MODEL = 346;
 const int PISTOL_WEAPON = 22;
 const int PISTOL_AMMO = 100;
 const int AMBULANCE_MODEL = 416;
-// The game's paramedic skins (274 to 276) are among the models that crash the game when a script
-// loads them, and the model loader refuses them; the scientist in his white coat stands in.
-const int PARAMEDIC_MODEL = 70;
+const int PARAMEDIC_MODEL = 274;
 const CRGBA BACKUP_BLIP_COLOR(0, 150, 255, 255);
 const CRGBA AMBULANCE_BLIP_COLOR(255, 255, 0, 255);
 const float SPAWN_MENU_WIDTH = 800.0f;
@@ -115,6 +114,28 @@ uint32_t RandomSeed() {
     }
 }
 
+// A crew member who can still take the car away: he exists and is neither dead nor lying injured.
+bool IsLivingCrewMember(int handle) {
+    if (handle <= 0) return false;
+    Ped* ped = Peds::GetPed(handle);
+    if (ped != nullptr) return !ped->IsDeadOrInconcious();
+    return CommandByID(Command::DOES_CHAR_EXIST, handle) && !CommandByID(Command::IS_CHAR_DEAD, handle);
+}
+
+bool HasLivingCrew(Vehicle* unit) {
+    if (IsLivingCrewMember(unit->driverOwner)) return true;
+    for (int owner : unit->passengerOwners) {
+        if (IsLivingCrewMember(owner)) return true;
+    }
+    return false;
+}
+
+bool IsWrecked(Vehicle* unit) {
+    int health = 0;
+    CommandByID(Command::GET_CAR_HEALTH, unit->ref, &health);
+    return health <= 0;
+}
+
 }  // namespace
 
 void BackupUnits::Initialize() { InitializeRoads(); }
@@ -127,7 +148,7 @@ void BackupUnits::InitializeRoads() {
 // In place: a steady frame allocates nothing. A record freed at the end of a frame may have its
 // address taken by a vehicle the game reports before the next check; the handle the unit had
 // tells the two apart.
-void BackupUnits::CheckIfVehiclesAreValid() {
+void BackupUnits::DropInvalidUnits() {
     backupVehicles.erase(std::remove_if(backupVehicles.begin(), backupVehicles.end(),
                                         [](Vehicle* vehicle) {
                                             const auto known = s_refOfUnit.find(vehicle);
@@ -141,20 +162,45 @@ void BackupUnits::CheckIfVehiclesAreValid() {
                          backupVehicles.end());
 }
 
+// Runs first in the frame, before the vehicles' update mends a wrecked car's health.
+void BackupUnits::CheckIfVehiclesAreValid() {
+    DropInvalidUnits();
+    RemoveUnitsWithoutCrew();
+}
+
 void BackupUnits::Update() {
-    CheckIfVehiclesAreValid();
+    DropInvalidUnits();
     if (Criminals::GetCriminals().empty()) {
         g_lastQTHPosition = CVector();
         g_hasInformedRadio = false;
         return;
     }
     if (Distance(GetPlayerPosition(), g_lastQTHPosition) >= AUTOMATIC_UNITS_DISTANCE) return;
-    if (backupVehicles.size() > AUTOMATIC_UNITS_MAX_BEFORE) return;
+    if (CountUnitsWithCrew() > AUTOMATIC_UNITS_MAX_BEFORE) return;
     g_spawnUnitTimer += static_cast<int32_t>(g_deltaTime);
     if (g_spawnUnitTimer < AUTOMATIC_UNIT_INTERVAL_MS) return;
     g_spawnUnitTimer = 0;
     logger->Info("BackupUnits: SpawnRandomBackupUnit");
     SpawnBackupUnit(GetRandomUnitByChance(PoliceVehicles::vehicles));
+}
+
+// The officers remove their own car once it is left far behind; a car whose crew is all dead or
+// lying injured has nobody to do it, so it goes here on the same terms, and at once when wrecked.
+// Every unit listed is valid: the invalid ones have just been dropped.
+void BackupUnits::RemoveUnitsWithoutCrew() {
+    for (Vehicle* unit : backupVehicles) {
+        if (HasLivingCrew(unit) || unit->IsPlayerInside()) continue;
+        const bool wrecked = IsWrecked(unit);
+        if (!wrecked && DistanceFromVehicle(unit->ref, GetPlayerPosition()) <= CREWLESS_REMOVAL_DISTANCE) continue;
+        logger->Info("BackupUnits: removing unit %d without a living crew%s", unit->ref, wrecked ? " (wrecked)" : "");
+        for (int owner : unit->GetOwners()) g_pedsToDestroy.push_back(owner);
+        unit->QueueDestroy(true);
+    }
+}
+
+// A car whose crew is gone brings no help: it does not hold up the next automatic unit.
+size_t BackupUnits::CountUnitsWithCrew() {
+    return static_cast<size_t>(std::count_if(backupVehicles.begin(), backupVehicles.end(), HasLivingCrew));
 }
 
 bool BackupUnits::RefuseWithoutSuspects() {

@@ -25,6 +25,7 @@ public:
 
     static void Initialize();
     static void InitializeRoads();
+    // Drops the units that are gone and removes those left without a living crew.
     static void CheckIfVehiclesAreValid();
     static void Update();
     static void OnPostDrawRadar();
@@ -55,5 +56,8 @@ private:
 
     static std::mt19937& Generator();
     static bool RefuseWithoutSuspects();
+    static void DropInvalidUnits();
+    static void RemoveUnitsWithoutCrew();
+    static size_t CountUnitsWithCrew();
     static void CreateUnit(PoliceVehicleData unit, CVector node, bool helicopter);
 };

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "audio/audio_collection.h"
+#include "audio/audio_playback.h"
 #include "audio/audio_sequence.h"
 #include "audio/audio_variation_group.h"
+#include "audio/radio_sounds.h"
 #include "bridge/cleo_functions.h"
 #include "bridge_fixture.h"
 #include "settings/mod_data.h"
@@ -37,6 +39,8 @@ protected:
         fs::create_directories(folder);
         g_audioGroups.clear();
         g_audioSequences.clear();
+        AudioPlayback::s_started.clear();
+        g_currentAudio = nullptr;
     }
     void TearDown() override {
         while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
@@ -205,6 +209,78 @@ TEST_F(AudioTest, WaitOnAFinishedClipRunsAtTheFirstCheck) {
     EXPECT_EQ(runs, 1);
 }
 
+// A clip that never plays to its end never reports finished: a wait on it ends as well when the
+// clip is stopped, or when the radio replaces it with another, and at once when the stop comes
+// after the end but before the wait has looked.
+enum class Cut { None, Stopped, ReplacedByAnAnswer, ReplacedByAnAnnouncement, StoppedAfterItsEnd };
+
+class CutClipTest : public AudioTest, public ::testing::WithParamInterface<Cut> {};
+
+TEST_P(CutClipTest, AWaitOnAClipEndsOnceTheClipNoLongerPlays) {
+    WriteWav(File("request.wav"), 1000);
+    WriteWav(File("answer.wav"), 5000);
+    IAudio* request = menu().LoadRadioAudio(File("request.wav").c_str());
+    IAudio* answer = menu().LoadRadioAudio(File("answer.wav").c_str());
+    ASSERT_NE(request, nullptr);
+    ASSERT_NE(answer, nullptr);
+
+    int runs = 0;
+    RadioSounds::PlayAudioNowDontAttach(request);
+    WaitForAudioFinish(request, [&]() { ++runs; });
+    Frame(300);
+    ASSERT_TRUE(AudioPlayback::IsPlaying(request));
+
+    switch (GetParam()) {
+        case Cut::None: break;
+        case Cut::Stopped: AudioPlayback::Stop(request); break;
+        case Cut::ReplacedByAnAnswer: RadioSounds::PlayAudioNowDontAttach(answer); break;
+        case Cut::ReplacedByAnAnnouncement: RadioSounds::PlayAudioNow(answer); break;
+        case Cut::StoppedAfterItsEnd:
+            emu::menu::AdvanceAudio(700);
+            ASSERT_TRUE(request->HasFinished());
+            RadioSounds::PlayAudioNowDontAttach(answer);
+            break;
+    }
+    const bool cut = GetParam() != Cut::None;
+    EXPECT_EQ(AudioPlayback::IsPlaying(request), !cut);
+    EXPECT_FALSE(request->HasFinished()) << "the menu library reports a clip cut short as not finished";
+
+    Frame(33);
+    EXPECT_EQ(runs, cut ? 1 : 0) << "the wait goes on in the first check after the cut";
+    Frame(700);
+    Frame(33);
+    EXPECT_EQ(runs, 1) << "once, however the clip ended";
+    EXPECT_TRUE(waitFunctions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, CutClipTest,
+                         ::testing::Values(Cut::None, Cut::Stopped, Cut::ReplacedByAnAnswer,
+                                           Cut::ReplacedByAnAnnouncement, Cut::StoppedAfterItsEnd),
+                         [](const ::testing::TestParamInfo<Cut>& testCase) {
+                             switch (testCase.param) {
+                                 case Cut::None: return "PlayedToItsEnd";
+                                 case Cut::Stopped: return "Stopped";
+                                 case Cut::ReplacedByAnAnswer: return "ReplacedByAnAnswer";
+                                 case Cut::ReplacedByAnAnnouncement: return "ReplacedByAnAnnouncement";
+                                 case Cut::StoppedAfterItsEnd: return "StoppedAfterItsEnd";
+                             }
+                             return "Unknown";
+                         });
+
+TEST_F(AudioTest, AClipPlayedAgainBeforeItsEndIsWaitedOnToItsNewEnd) {
+    WriteWav(File("again.wav"), 1000);
+    AudioVariationGroup* group = AudioCollection::CreateGroup("again");
+    group->FindAndLoadAudioVariants(File("again.wav"), false);
+    int runs = 0;
+    IAudio* clip = AudioCollection::PlayAsVoice(group, [&]() { ++runs; });
+    Frame(600);
+    EXPECT_EQ(AudioCollection::PlayAsVoice(group), clip);
+    Frame(600);
+    EXPECT_EQ(runs, 0) << "the clip plays again from its start";
+    Frame(500);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(AudioTest, ActionWithoutAnyTakeRunsAtOnceAndIsReported) {
     AudioVariationGroup* group = AudioCollection::CreateGroup("ask_cnh");
     group->FindAndLoadAudioVariants(File("ask_cnh.wav"), false);
@@ -314,6 +390,23 @@ TEST_F(AudioTest, SequencePlaysItsClipsInTurnAndIsDestroyedWhenDone) {
     EXPECT_EQ(g_audioSequences.size(), 1u);
     frame();
     EXPECT_TRUE(g_audioSequences.empty());
+}
+
+TEST_F(AudioTest, ASequenceMovesOnWhenItsClipIsStoppedAndWaitsUntilItIsPlayed) {
+    WriteWav(File("s1.wav"), 1000);
+    WriteWav(File("s2.wav"), 1000);
+    IAudio* first = menu().LoadAudio(File("s1.wav").c_str());
+    IAudio* second = menu().LoadAudio(File("s2.wav").c_str());
+    auto* sequence = new AudioSequence({first, second});
+    AudioSequence::ProcessAudios();
+    EXPECT_TRUE(StartedPaths().empty()) << "nothing plays before Play";
+
+    sequence->Play();
+    emu::menu::AdvanceAudio(100);
+    AudioPlayback::Stop(first);
+    AudioSequence::ProcessAudios();
+    EXPECT_EQ(StartedPaths(), (std::vector<std::string>{File("s1.wav"), File("s2.wav")}));
+    EXPECT_TRUE(AudioPlayback::IsPlaying(second));
 }
 
 TEST_F(AudioTest, EmptySequenceIsFinishedAndRemovedAtTheNextPass) {

@@ -12,9 +12,13 @@
 
 #include "audio/audio_collection.h"
 #include "audio/radio_sounds.h"
+#include "audio/radio_window.h"
 #include "emulator/game/path_network.h"
+#include "emulator/game/world.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
+#include "stops/docs_window.h"
+#include "stops/pullover.h"
 #include "support/ai_cop.h"
 #include "support/ai_helicopter_cop.h"
 #include "support/ai_medic.h"
@@ -422,6 +426,173 @@ TEST_F(BackupUnitsTest, TheSpawnTimerRunsOnlyCloserThanThreeHundredMetresToTheRe
         EXPECT_EQ(g_spawnUnitTimer, c.advances ? 1033 : 1000) << c.away;
     }
 }
+
+// ---- units whose crew is gone ----
+
+// Officers killed in a shoot-out give way, six seconds later, to injured copies under new handles:
+// nobody of the crew is left to take the car away.
+class CrewlessUnitTest : public BackupUnitsTest {
+protected:
+    void KillCrew(Vehicle* unit) {
+        const std::vector<int> crew = unit->GetOwners();
+        ASSERT_FALSE(crew.empty());
+        for (int officer : crew) game().SetPedHealth(officer, 0);
+        RunFor(7000);
+        for (int officer : crew) EXPECT_FALSE(game().PedExists(officer)) << "replaced by its injured copy";
+    }
+    void PlaceUnit(int ref, float away) {
+        const Vec3 player = PlayerAt();
+        game().SetVehiclePosition(ref, Vec3{player.x + away, player.y, player.z});
+    }
+};
+
+TEST_F(CrewlessUnitTest, ACarWithoutALivingCrewIsRemovedWhenLeftBehindOrWrecked) {
+    SuspectAhead();
+    struct Case {
+        const char* what;
+        bool crewKilled;
+        float away;
+        bool wrecked;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"no crew, 299 m from the player", true, 299.0f, false, false},
+        {"no crew, 301 m from the player", true, 301.0f, false, true},
+        {"no crew, wrecked close by", true, 20.0f, true, true},
+        {"crew alive, wrecked close by", false, 20.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle* unit = SpawnAndWait(&PoliceVehicles::vehicles[0]);
+        ASSERT_NE(unit, nullptr);
+        const int ref = unit->ref;
+        if (c.crewKilled) KillCrew(unit);
+        ASSERT_EQ(Vehicles::GetVehicle(ref), unit);
+        PlaceUnit(ref, c.away);
+        if (c.wrecked) game().GetWorld().Vehicle(ref)->health = 0;
+        RunFor(300);
+        EXPECT_EQ(game().VehicleExists(ref), !c.removed);
+        const bool listed = std::find(BackupUnits::backupVehicles.begin(), BackupUnits::backupVehicles.end(), unit) !=
+                            BackupUnits::backupVehicles.end();
+        EXPECT_EQ(listed, !c.removed);
+        if (!c.removed) {
+            Vehicles::GetVehicle(ref)->QueueDestroy(true);
+            RunFor(100);
+        }
+    }
+}
+
+// The shoot-out leaves five cars without a living crew beside the player: they no longer hold up
+// the automatic units, and the next one comes once the timer reaches 8 s.
+TEST_F(CrewlessUnitTest, CarsWhoseCrewsDiedNoLongerHoldUpTheNextAutomaticUnit) {
+    SuspectAhead();
+    BackupUnits::SendQTH();
+    std::vector<Vehicle*> lost;
+    for (int i = 0; i < 5; ++i) {
+        Vehicle* unit = SpawnAndWait(&PoliceVehicles::vehicles[0]);
+        ASSERT_NE(unit, nullptr);
+        PlaceUnit(unit->ref, 15.0f + 8.0f * float(i));
+        lost.push_back(unit);
+    }
+    g_spawnUnitTimer = 0;
+    RunFor(500);
+    EXPECT_EQ(BackupUnits::backupVehicles.size(), 5u);
+    EXPECT_EQ(g_spawnUnitTimer, 0) << "five crewed cars hold the timer";
+
+    for (Vehicle* unit : lost) {
+        for (int officer : unit->GetOwners()) game().SetPedHealth(officer, 0);
+    }
+    RunFor(7000);
+    const size_t spawned = ArgumentsOf(0x00A5).size();
+    RunFor(8000 - 7000 + 1500);
+    EXPECT_EQ(ArgumentsOf(0x00A5).size(), spawned + 1) << "a new unit arrives";
+    EXPECT_EQ(BackupUnits::backupVehicles.size(), 6u) << "the crewless cars stay while the player is near";
+}
+
+// ---- the ambulance asked for over the radio ----
+
+// Whatever the radio plays next stops the spoken request for the ambulance before its end; the
+// paramedics are sent all the same, once the request has stopped.
+enum class RequestCutBy { PlateCheck, PositionReport, TowTruck, SecondAmbulance };
+
+class AmbulanceRequestCutShortTest : public BackupUnitsTest, public ::testing::WithParamInterface<RequestCutBy> {
+protected:
+    void AudioFrames(uint32_t ms) {
+        for (uint32_t passed = 0; passed < ms; passed += 33) {
+            Frame();
+            menu().AdvanceAudio(33);
+        }
+    }
+    size_t AmbulancesCreated() const {
+        size_t count = 0;
+        for (const std::string& arguments : ArgumentsOf(0x00A5))
+            count += arguments.find("model=416") != std::string::npos;
+        return count;
+    }
+};
+
+TEST_P(AmbulanceRequestCutShortTest, TheParamedicsAreSentOnceTheRequestStops) {
+    audioRequestAmbulance = GroupWithClip("request_ambulance", "audios/officer/request_ambulance.wav");  // 3.1 s
+    RadioWindow::OnSelect("call_medic");
+    IAudio* request = g_currentAudio;
+    ASSERT_NE(request, nullptr);
+    AudioFrames(500);
+
+    switch (GetParam()) {
+        case RequestCutBy::PlateCheck: {
+            audioPlateCheck = GroupWithClip("plate_check", "audios/officer/license_plate_check.wav");
+            Vehicle* car = Vehicles::GetVehicle(CarNearPlayer(12.0f));
+            ASSERT_NE(car, nullptr);
+            DocsWindow::ShowVehicleVisualInfo(car);
+            ASSERT_TRUE(menu().PressButton("check_vehicle_by_plate"));
+            break;
+        }
+        case RequestCutBy::PositionReport:
+            audioRequestBackup = GroupWithClip("request_backup", "audios/officer/request_backup.wav");
+            SuspectAhead();
+            BackupUnits::SendQTH();
+            break;
+        case RequestCutBy::TowTruck: {
+            audioRequestTowTruck = GroupWithClip("request_tow_truck", "audios/officer/request_tow_truck.wav");
+            Vehicle* car = Vehicles::GetVehicle(CarNearPlayer(12.0f));
+            ASSERT_NE(car, nullptr);
+            Pullover::OpenVehicleMenu(car);
+            ASSERT_TRUE(menu().PressButton("call_tow_truck"));
+            break;
+        }
+        case RequestCutBy::SecondAmbulance:
+            // Another take of the request, so that the first one is stopped rather than restarted.
+            audioRequestAmbulance = GroupWithClip("request_ambulance", "audios/officer/request_ambulance3.wav");
+            RadioWindow::OnSelect("call_medic");
+            break;
+    }
+    ASSERT_NE(g_currentAudio, request) << "the request was cut short";
+
+    // Well before the request would have ended, the ambulance is on its way.
+    AudioFrames(1500);
+    EXPECT_EQ(AmbulancesCreated(), 1u);
+    AudioFrames(5000);
+    EXPECT_EQ(AmbulancesCreated(), GetParam() == RequestCutBy::SecondAmbulance ? 2u : 1u);
+    if (GetParam() == RequestCutBy::TowTruck) {
+        EXPECT_NE(ArgumentsOf(0x00A5).back().find("model=578"), std::string::npos) << "the tow truck comes too";
+    }
+    // The trucks taken away end their drives, so that no task is left waiting.
+    for (int handle : game().Vehicles()) game().DeleteVehicle(handle);
+    AudioFrames(200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, AmbulanceRequestCutShortTest,
+                         ::testing::Values(RequestCutBy::PlateCheck, RequestCutBy::PositionReport,
+                                           RequestCutBy::TowTruck, RequestCutBy::SecondAmbulance),
+                         [](const ::testing::TestParamInfo<RequestCutBy>& testCase) {
+                             switch (testCase.param) {
+                                 case RequestCutBy::PlateCheck: return "ByAPlateCheck";
+                                 case RequestCutBy::PositionReport: return "ByAPositionReport";
+                                 case RequestCutBy::TowTruck: return "ByATowTruck";
+                                 case RequestCutBy::SecondAmbulance: return "ByASecondAmbulance";
+                             }
+                             return "Unknown";
+                         });
 
 // ---- the radar circle ----
 

@@ -15,7 +15,9 @@
 
 #include "audio/audio_collection.h"
 #include "audio/audio_variation_group.h"
+#include "audio/radio_sounds.h"
 #include "bridge/cleo_functions.h"
+#include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 #include "callouts/atm_callout.h"
 #include "callouts/atm_system.h"
@@ -26,6 +28,7 @@
 #include "emulator/game/world.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
+#include "stops/docs_window.h"
 #include "stops/inventory_item_manager.h"
 #include "suspect_fixture.h"
 #include "wav_file.h"
@@ -271,6 +274,77 @@ TEST_F(CalloutTest, AnnouncementShowsItsTextPlaysOnTheRadioAndEndsOnTime) {
         EXPECT_TRUE(Callouts::HasCalloutToAccept());
         group.audios.clear();
     }
+}
+
+// On duty, a plate check asked for while a call is announced cuts the announcement short: the
+// announcement ends a second later all the same, the call stays on offer, and then the chatter
+// and, once the time between calls has passed, the next call come.
+TEST_F(CalloutTest, AnAnnouncementCutShortByAPlateCheckEndsAndTheRadioGoesOn) {
+    BootReady();
+    const fs::path radioFolder = modData->GetFileFromAssets("audios/radio/");
+    WriteWav(radioFolder / "chatter.wav", 2000);
+    RadioSounds::Initialize();
+    WriteWav(folder / "plate.wav", 1000);
+    AudioVariationGroup plateCheck;
+    plateCheck.LoadNewAudio((folder / "plate.wav").string(), false);
+    audioPlateCheck = &plateCheck;
+    LoadModel(280);
+    CommandByID(0x09C7, 0, 280);  // the player in uniform
+    Vehicle* car = Vehicles::GetVehicle(CarNearPlayer(12.0f));
+    ASSERT_NE(car, nullptr);
+
+    g_secondsBetweenCallouts = 10;
+    UseRecordingTypes(1);
+    fakes[0]->group = GroupWithClip(4000);
+    Callouts::BroadcastCallout(fakes[0].get());
+    PlayFor(500);
+    DocsWindow::ShowVehicleVisualInfo(car);
+    ASSERT_TRUE(menu().PressButton("check_vehicle_by_plate"));
+    ASSERT_EQ(g_currentAudio, plateCheck.audios[0]);
+
+    PlayFor(900);
+    EXPECT_TRUE(Callouts::IsBroacastingCallout()) << "a second after the clip stopped";
+    PlayFor(200);
+    EXPECT_FALSE(Callouts::IsBroacastingCallout());
+    EXPECT_TRUE(Callouts::HasCalloutToAccept()) << "the offer follows the announcement";
+
+    auto started = [](const std::string& name) {
+        size_t count = 0;
+        for (const auto& start : menu().ClipsStarted()) count += fs::path(start.path).filename() == name;
+        return count;
+    };
+    // The answer ends, the pause of 3 to 7 s runs down, and the chatter plays.
+    PlayFor(8500);
+    EXPECT_GE(started("chatter.wav"), 1u);
+    for (uint32_t passed = 0; passed < 20000 && started("announcement.wav") < 2; passed += 500) PlayFor(500);
+    EXPECT_EQ(started("announcement.wav"), 2u) << "the next call is announced";
+
+    audioPlateCheck = nullptr;
+    g_radioAudios.clear();
+    fs::remove_all(modData->GetFileFromAssets("audios"));
+    group.audios.clear();
+}
+
+// An announcement that cuts the previous one short (the test window calls one at any time) lasts
+// until its own clip has ended; the end of the first does not end it.
+TEST_F(CalloutTest, AnAnnouncementCutShortDoesNotEndTheOneThatCutIt) {
+    BootReady();
+    UseRecordingTypes(2);
+    fakes[0]->group = GroupWithClip(4000);
+    WriteWav(folder / "second.wav", 3000);
+    AudioVariationGroup second;
+    second.LoadNewAudio((folder / "second.wav").string(), true);
+    fakes[1]->group = &second;
+
+    Callouts::BroadcastCallout(fakes[0].get());
+    PlayFor(500);
+    Callouts::BroadcastCallout(fakes[1].get());
+    PlayFor(2500);
+    EXPECT_TRUE(Callouts::IsBroacastingCallout()) << "the second announcement still plays";
+    PlayFor(1700);  // its clip ended 3 s after it began, a second ago
+    EXPECT_FALSE(Callouts::IsBroacastingCallout());
+    EXPECT_EQ(g_calloutToAccept, fakes[1].get());
+    group.audios.clear();
 }
 
 TEST_F(CalloutTest, AcceptingTakesTheOfferOnceAndStopsTheTimer) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/game/world.h"
 #include "settings/mod_data.h"
 #include "support/ai_cop.h"
 #include "support/ai_helicopter_cop.h"
@@ -380,10 +381,10 @@ TEST_F(CopAITest, TheAmbulanceComesWithItsSirenRevivesTheInjuredAndDrivesAway) {
     ASSERT_FALSE(ArgumentsSince(mark, 0x00A5).empty());
     EXPECT_NE(ArgumentsSince(mark, 0x00A5)[0].find("model=416"), std::string::npos);
     EXPECT_TRUE(BackupUnits::backupVehicles.empty()) << "the ambulance is no backup car";
-    // Its crew wear a skin the game can load: the paramedic skins are refused by the model loader.
+    // Its crew wear the paramedics' own skin, loaded in spite of the model loader's warning.
     const auto crew = ArgumentsSince(mark, 0x0129);
     ASSERT_FALSE(crew.empty());
-    EXPECT_NE(crew[0].find("type=23 model=70"), std::string::npos) << crew[0];
+    EXPECT_NE(crew[0].find("type=23 model=274"), std::string::npos) << crew[0];
     EXPECT_FALSE(ArgumentsSince(mark, 0x0397).empty());
 
     bool cpr = false;
@@ -436,6 +437,127 @@ TEST_F(CopAITest, TwoParamedicsNeverAttendOneInjuredManTogether) {
     // The approach and the revival run to their end, so that no task is left waiting.
     for (int t = 0; t < 30000 && injured->isInjured; t += 500) RunFor(500);
     EXPECT_FALSE(injured->isInjured);
+}
+
+// ---- the paramedics reach the injured wherever they lie ----
+
+class MedicArrivalTest : public CopAITest {
+protected:
+    // A ped killed at the point gives way, six seconds later, to its injured copy lying there.
+    Ped* InjuredLyingAt(Vec3 position) {
+        Ped* victim = TrackedPedAt(position);
+        if (victim == nullptr) return nullptr;
+        const int handle = victim->ref;
+        game().SetPedHealth(handle, 0);
+        RunFor(6500);
+        for (const auto& entry : Peds::GetPedsMap()) {
+            if (entry.second->isInjured && entry.first != handle &&
+                Distance(entry.second->GetPosition(), CVector(position.x, position.y, position.z)) < 1.0)
+                return entry.second;
+        }
+        return nullptr;
+    }
+
+    static size_t CountLoggedStarting(const std::string& start) {
+        const auto texts = LogTexts();
+        return static_cast<size_t>(std::count_if(texts.begin(), texts.end(),
+                                                 [&](const std::string& text) { return text.rfind(start, 0) == 0; }));
+    }
+
+    static Vehicle* Ambulance() {
+        for (const auto& entry : Vehicles::GetVehiclesMap())
+            if (entry.second->GetModelId() == 416) return entry.second;
+        return nullptr;
+    }
+
+    // Runs until every patient is revived and the ambulance has left, or the time is up.
+    void RunUntilTheAmbulanceLeaves(const std::vector<int>& patients, int limitMs) {
+        for (int t = 0; t < limitMs; t += 500) {
+            RunFor(500);
+            Vehicle* ambulance = Ambulance();
+            const bool allRevived = std::none_of(patients.begin(), patients.end(), [](int handle) {
+                Ped* patient = Peds::GetPed(handle);
+                return patient != nullptr && patient->isInjured;
+            });
+            if (allRevived && ambulance != nullptr && ambulance->leaving) return;
+        }
+    }
+
+    void ExpectRevivedAndGone(const std::vector<int>& patients) {
+        for (int handle : patients) {
+            Ped* patient = Peds::GetPed(handle);
+            ASSERT_NE(patient, nullptr);
+            EXPECT_FALSE(patient->isInjured) << "patient " << handle << " was not treated";
+        }
+        Vehicle* ambulance = Ambulance();
+        ASSERT_NE(ambulance, nullptr);
+        EXPECT_TRUE(ambulance->leaving) << "the ambulance never left";
+    }
+};
+
+class MedicArrivalDirectionTest : public MedicArrivalTest, public ::testing::WithParamInterface<int> {};
+
+// One patient lying 8 m from the point the ambulance was called to, in each of eight directions.
+TEST_P(MedicArrivalDirectionTest, ThePatientIsTreatedAndTheAmbulanceLeaves) {
+    const float angle = static_cast<float>(GetParam()) * 3.14159265f / 4.0f;
+    Ped* patient = InjuredLyingAt(Offset(kSpot, 8.0f * std::cos(angle), 8.0f * std::sin(angle)));
+    ASSERT_NE(patient, nullptr);
+    const std::vector<int> patients = {patient->ref};
+    BackupUnits::SpawnMedicUnit(CVector(kSpot.x, kSpot.y, kSpot.z));
+    RunUntilTheAmbulanceLeaves(patients, 120000);
+    ExpectRevivedAndGone(patients);
+    EXPECT_EQ(CountLoggedStarting("AIMedic: patient "), 0u) << "reached on foot, not after the time limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(EightDirections, MedicArrivalDirectionTest, ::testing::Range(0, 8),
+                         [](const ::testing::TestParamInfo<int>& testCase) {
+                             return "At" + std::to_string(testCase.param * 45) + "Degrees";
+                         });
+
+TEST_F(MedicArrivalTest, TwoPatientsAreBothTreatedAndTheAmbulanceLeaves) {
+    Ped* first = InjuredLyingAt(Offset(kSpot, 5.0f, 6.0f));
+    Ped* second = InjuredLyingAt(Offset(kSpot, -8.0f, 0.0f));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::vector<int> patients = {first->ref, second->ref};
+    BackupUnits::SpawnMedicUnit(CVector(kSpot.x, kSpot.y, kSpot.z));
+    RunUntilTheAmbulanceLeaves(patients, 120000);
+    ExpectRevivedAndGone(patients);
+    EXPECT_EQ(CountLoggedStarting("AIMedic: patient "), 0u) << "reached on foot, not after the time limit";
+}
+
+// A paramedic held where he stands never reaches his patient: twenty seconds after he set off he
+// treats him all the same, and the ambulance leaves.
+TEST_F(MedicArrivalTest, APatientNotReachedInTwentySecondsIsTreatedAllTheSame) {
+    Ped* patient = InjuredLyingAt(Offset(kSpot, 8.0f, 0.0f));
+    ASSERT_NE(patient, nullptr);
+    const int patientRef = patient->ref;
+    BackupUnits::SpawnMedicUnit(CVector(kSpot.x, kSpot.y, kSpot.z));
+    Ped* medic = nullptr;
+    for (int t = 0; t < 60000 && medic == nullptr; t += 33) {
+        Frame();
+        for (const auto& entry : Peds::GetPedsMap())
+            if (entry.second->medicPatient == patientRef) medic = entry.second;
+    }
+    ASSERT_NE(medic, nullptr) << "a paramedic set off to the patient";
+    const int medicRef = medic->ref;
+    game().GetWorld().Ped(medicRef)->frozen = true;
+
+    auto inCpr = [&]() {
+        emu::game::PedState state;
+        return game().GetPedState(medicRef, state) && state.animation == "CPR";
+    };
+    RunFor(19500);
+    EXPECT_FALSE(inCpr()) << "still on his way";
+    EXPECT_TRUE(patient->isInjured);
+    RunFor(1500);  // the treatment may wait a few frames for its animation
+    EXPECT_TRUE(inCpr()) << "treating the patient he could not reach";
+    EXPECT_TRUE(
+        Logged("AIMedic: patient " + std::to_string(patientRef) + " not reached in time, treated where he lies"));
+    game().GetWorld().Ped(medicRef)->frozen = false;
+
+    RunUntilTheAmbulanceLeaves({patientRef}, 60000);
+    ExpectRevivedAndGone({patientRef});
 }
 
 }  // namespace

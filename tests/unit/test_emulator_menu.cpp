@@ -209,7 +209,15 @@ TEST(EmulatorMenuAudio, PlaysInSimulatedTimeAndFinishesAtItsLength) {
     clip->Stop();
     menu.AdvanceAudio(5000);
     EXPECT_FALSE(clip->HasFinished());
+    EXPECT_FALSE(menu.Clips()[0].playing);
     EXPECT_EQ(menu.Clips()[0].positionMs, 200u);
+    // Nor does one stopped after its end: only the end of a playing reports finished.
+    clip->Play();
+    menu.AdvanceAudio(1000);
+    ASSERT_TRUE(clip->HasFinished());
+    clip->Stop();
+    EXPECT_FALSE(clip->HasFinished());
+    EXPECT_FALSE(menu.Clips()[0].playing);
 
     emu::game::Game::Instance().Reset(1);
     const int car = emu::game::Game::Instance().CreateVehicle(400, {10.0f, 10.0f, 13.0f}, 0.0f);
@@ -229,7 +237,7 @@ TEST(EmulatorMenuAudio, PlaysInSimulatedTimeAndFinishesAtItsLength) {
     clip->SetVolume(7.0f);
     EXPECT_EQ(menu.Clips()[0].volume, 1.0f);
 
-    ASSERT_EQ(menu.ClipsStarted().size(), 4u);
+    ASSERT_EQ(menu.ClipsStarted().size(), 5u);
     for (const auto& start : menu.ClipsStarted()) {
         EXPECT_EQ(start.path, path);
         EXPECT_TRUE(start.radio);

@@ -95,47 +95,6 @@ TEST_F(ModelLoaderTest, QueuedTwiceIsRequestedOnce) {
     EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
 }
 
-struct SpecialCase {
-    int model;
-    bool special;
-};
-
-class SpecialModelTest : public ModelLoaderTest, public ::testing::WithParamInterface<SpecialCase> {};
-
-TEST_P(SpecialModelTest, ASpecialModelIsDroppedWithTheErrorAndTheQueueGoesOn) {
-    const int model = GetParam().model;
-    EXPECT_EQ(ModelLoader::IsSpecialModel(model), GetParam().special);
-    emu::log::ClearLines();
-    ModelLoader::AddModelToLoad(model);
-    ModelLoader::AddModelToLoad(402);
-    int runs = 0;
-    ModelLoader::LoadAll([&]() { ++runs; });
-
-    const std::string loading = "I ModelLoader: Loading model " + std::to_string(model);
-    const std::string warning =
-        "E You tried to load a SPECIAL model " + std::to_string(model) + " and this will cause CRASH";
-    const std::vector<std::string> lines = ModLogLines();
-    ASSERT_FALSE(lines.empty());
-    if (!GetParam().special) {
-        EXPECT_EQ(lines[0], loading);
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 0);
-        return;
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{warning, "I ModelLoader: Loading model 402"}));
-    EXPECT_FALSE(game().IsModelRequested(model) || game().IsModelLoaded(model)) << "a special model is never asked for";
-    EXPECT_EQ(runs, 1) << "the rest of the queue and the completion are not held up";
-    EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
-                         ::testing::Values(SpecialCase{280, false}, SpecialCase{265, true}, SpecialCase{266, true},
-                                           SpecialCase{267, true}, SpecialCase{274, true}, SpecialCase{279, true},
-                                           SpecialCase{288, true}, SpecialCase{268, false}, SpecialCase{273, false},
-                                           SpecialCase{287, false}),
-                         [](const ::testing::TestParamInfo<SpecialCase>& testCase) {
-                             return "Model" + std::to_string(testCase.param.model);
-                         });
-
 // Game time passes in frames of 33 ms.
 void RunGameFor(int ms) {
     for (int passed = 0; passed < ms; passed += 33) {
@@ -143,6 +102,45 @@ void RunGameFor(int ms) {
         CleoFunctions::Update(33);
     }
 }
+
+struct SpecialCase {
+    int model;
+    bool special;
+};
+
+class SpecialModelTest : public ModelLoaderTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialModelTest, ASpecialModelIsLoadedAfterItsErrorLine) {
+    const int model = GetParam().model;
+    EXPECT_EQ(ModelLoader::IsSpecialModel(model), GetParam().special);
+    emu::log::ClearLines();
+    ModelLoader::AddModelToLoad(model);
+    ModelLoader::AddModelToLoad(402);
+    int runs = 0;
+    ModelLoader::LoadAll([&]() { ++runs; });
+    RunGameFor(1000);  // the models may take frames to arrive
+
+    const std::string loading = "I ModelLoader: Loading model " + std::to_string(model);
+    const std::string warning =
+        "E You tried to load a SPECIAL model " + std::to_string(model) + " and this will cause CRASH";
+    std::vector<std::string> expected = {loading, "I ModelLoader: Loading model 402"};
+    if (GetParam().special) expected.insert(expected.begin(), warning);
+    EXPECT_EQ(ModLogLines(), expected);
+    EXPECT_EQ(CountOpcode(0x0247), 2u) << "both models are asked for";
+    EXPECT_TRUE(game().IsModelLoaded(model));
+    EXPECT_TRUE(game().IsModelLoaded(402));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
+                         ::testing::Values(SpecialCase{280, false}, SpecialCase{265, true}, SpecialCase{266, true},
+                                           SpecialCase{267, true}, SpecialCase{274, true}, SpecialCase{279, true},
+                                           SpecialCase{288, true}, SpecialCase{268, false}, SpecialCase{272, false},
+                                           SpecialCase{287, false}),
+                         [](const ::testing::TestParamInfo<SpecialCase>& testCase) {
+                             return "Model" + std::to_string(testCase.param.model);
+                         });
 
 TEST_F(ModelLoaderTest, AModelThatNeverLoadsIsGivenUpAfterTenSecondsAndTheQueueGoesOn) {
     int runs = 0;

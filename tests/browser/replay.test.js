@@ -55,6 +55,11 @@ test("the demo's trace replayed: each act a chapter, replayed to its end", async
       await page.waitForFunction(([i, end]) => window.corvaneView.state.run.act === i && window.corvaneView.state.run.timeMs === end, [index, acts[index].durationMs]);
       // The phone shows this act's last message line, the timeline this act up to its end.
       assert.equal(await page.evaluate(() => window.corvaneView.state.screen.lines.bottom), acts[index].bottom, `act ${index + 1}'s bottom line`);
+      // The timeline is filtered when the page draws the new state.
+      await page.waitForFunction((text) => {
+        const rows = [...document.querySelectorAll('#timeline > div:not(.future)')];
+        return rows.length > 0 && rows[rows.length - 1].textContent.endsWith(text);
+      }, acts[index].lastText, { timeout: 5000 }).catch(() => {});
       const shown = await page.evaluate(() => {
         const rows = [...document.querySelectorAll('#timeline > div:not(.future)')];
         return { last: rows[rows.length - 1].textContent, acts: [...new Set(rows.map((row) => Number(row.dataset.act)))] };

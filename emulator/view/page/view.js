@@ -41,7 +41,10 @@ function connect() {
   view.events = events;
   events.addEventListener('reset', (message) => {
     const data = JSON.parse(message.data);
-    if (view.session !== null && view.session !== data.session) appendLines([{ event: '', text: '— a new act begins —', timeMs: 0 }], true);
+    if (view.session !== null && view.session !== data.session) {
+      appendLines([{ event: '', text: '— a new act begins —', timeMs: 0 }]);
+      $('timeline').lastElementChild.classList.add('act-mark');
+    }
     else clearTimeline();
     view.session = data.session;
     view.state = data.state;
@@ -1064,17 +1067,26 @@ function actDivider(act) {
 
 // Scrolled to its top, the timeline fetches the lines before its first (the server sends a new
 // page only the latest ones).
+// The first row of this session's lines: after the mark of the latest new act, if any.
+function firstRowOfSession() {
+  const marks = $('timeline').querySelectorAll('.act-mark');
+  let row = marks.length ? marks[marks.length - 1].nextElementSibling : $('timeline').firstElementChild;
+  while (row && row.dataset.index === undefined) row = row.nextElementSibling;
+  return row;
+}
+
 async function fetchOlderLines(limit = TIMELINE_PAGE) {
   const timeline = $('timeline');
-  const first = timeline.querySelector('[data-index]');
+  const first = firstRowOfSession();
   if (fetchOlderLines.busy || !first || Number(first.dataset.index) <= 0) return false;
   fetchOlderLines.busy = true;
   try {
+    const session = view.session;
     const before = Number(first.dataset.index);
     const response = await fetch(`/api/timeline?before=${before}&limit=${limit}`);
     if (!response.ok) return false;
     const reply = await response.json();
-    if (!reply.lines || reply.lines.length === 0) return false;
+    if (!reply.lines || reply.lines.length === 0 || view.session !== session || !first.isConnected) return false;
     const height = timeline.scrollHeight;
     const fragment = document.createDocumentFragment();
     for (const line of reply.lines || []) {
@@ -1083,8 +1095,12 @@ async function fetchOlderLines(limit = TIMELINE_PAGE) {
       applyFilter(row);
       fragment.appendChild(row);
     }
-    timeline.insertBefore(fragment, timeline.firstChild);
-    view.lines.unshift(...reply.lines);
+    timeline.insertBefore(fragment, first);
+    // This session's lines follow the last one without an index (the mark of a new act).
+    let start = view.lines.length;
+    while (start > 0 && view.lines[start - 1].i !== undefined) --start;
+    const at = view.lines.findIndex((line, index) => index >= start && line.i === before);
+    view.lines.splice(at < 0 ? start : at, 0, ...reply.lines);
     timeline.scrollTop += timeline.scrollHeight - height;
     if (view.state && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
     return true;
@@ -1169,7 +1185,8 @@ function setUpControls() {
   showLog();
   $('kind-filter').addEventListener('change', filterAll);
   $('search').addEventListener('input', filterAll);
-  $('timeline').addEventListener('scroll', () => { if ($('timeline').scrollTop === 0) fetchOlderLines(); });
+  // A wheel turned up asks for older lines too while the timeline is too short to scroll.
+  for (const name of ['scroll', 'wheel']) $('timeline').addEventListener(name, () => { if ($('timeline').scrollTop === 0) fetchOlderLines(); });
   // In a replay a line of the timeline takes the slider to its moment.
   $('timeline').addEventListener('click', (event) => {
     const row = event.target.closest('#timeline > div');

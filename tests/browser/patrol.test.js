@@ -73,8 +73,12 @@ test('a patrol from the base to a hand-over by clicks alone, with a stop on foot
     await inspect(page, 'ped', pedestrian.handle);
     await page.locator('#inspector dd', { hasText: 'aimed at by the player' }).waitFor();
     await page.keyboard.press('Escape');
+    // The mod looks at whom the player aims at twice a second: the aim is held that long.
+    const aimedAt = await page.evaluate(() => window.corvaneView.lines.find((line) => /step\s+player aims at pedestrian/.test(line.text)).timeMs);
+    await page.waitForFunction((time) => window.corvaneView.state.run.timeMs >= time + 600, aimedAt);
     await tapWidget(page, 'widget_pullover.png');
-    await page.waitForFunction((handle) => window.corvaneView.state.world.peds.find((p) => p.handle === handle).button > 0, pedestrian.handle, { timeout: 10000 });
+    await page.waitForFunction((handle) => window.corvaneView.state.world.peds.find((p) => p.handle === handle).button > 0, pedestrian.handle, { timeout: 10000 })
+      .catch(async (error) => { throw new Error(error.message + '\n' + (await helpers.timelineText(page)).split('\n').slice(-25).join('\n')); });
     await pageShot(page, 'stop-on-foot');
     const button = await page.evaluate((handle) => window.corvaneView.state.world.peds.find((p) => p.handle === handle).button, pedestrian.handle);
     await page.locator(`img[data-widget="${button}"]`).click();

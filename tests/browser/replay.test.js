@@ -109,7 +109,7 @@ test('the demo served live keeps its event stream from one act to the next', asy
     await page.click('.speed[data-speed="max"]');
     // As fast as possible a short act may pass before the page has connected again; the last
     // one plays on.
-    await page.waitForFunction(() => window.corvaneView.state.run.title.includes('act 4 of 4'), null, { timeout: 30000 });
+    await page.waitForFunction(() => window.corvaneView.state.run && window.corvaneView.state.run.title.includes('act 4 of 4'), null, { timeout: 30000 });
     assert.equal((await runState(page)).speed, 'max', 'the speed carries over from act to act');
     const newActs = await page.evaluate(() => window.corvaneView.lines.filter((line) => line.text === '— a new act begins —').length);
     assert.ok(newActs >= 1 && newActs <= 3, `${newActs} new acts`);

@@ -52,7 +52,7 @@ function connect() {
     view.rings.clear();
     appendLines(data.lines);
     // A replay is sought anywhere in its timeline: every line is fetched, not only the latest.
-    if (data.state.run.mode === 'replay') fetchWholeTimeline();
+    if (data.state.run && data.state.run.mode === 'replay') fetchWholeTimeline();
     scheduleDraw();
   });
   events.addEventListener('patch', (message) => {
@@ -62,7 +62,7 @@ function connect() {
   });
   events.addEventListener('lines', (message) => appendLines(JSON.parse(message.data)));
   events.onerror = () => {
-    const act = view.state && /act (\d+) of (\d+)/.exec(view.state.run.title);
+    const act = view.state && view.state.run && /act (\d+) of (\d+)/.exec(view.state.run.title);
     $('title').textContent = act && Number(act[1]) < Number(act[2]) ? 'the next act is starting…' : 'reconnecting…';
     events.close();
     clearTimeout(connect.timer);
@@ -151,7 +151,8 @@ function scheduleDraw() {
 
 function draw() {
   const state = view.state;
-  if (!state) return;
+  // A new act's page may connect before the act has published anything.
+  if (!state || !state.run) return;
   drawHeader(state.run);
   drawScreen(state.screen, state.world);
   notePlayer(state.world);
@@ -955,7 +956,7 @@ function setUpMap() {
   canvas.addEventListener('mouseup', (event) => {
     const wasDrag = drag && drag.moved;
     drag = null;
-    if (wasDrag || !view.state) return;
+    if (wasDrag || !view.state || !view.state.run) return;
     // A ped or vehicle under the click is inspected; elsewhere the player goes there.
     const clicked = thingAt(...canvasPoint(event));
     if (clicked) {
@@ -1039,7 +1040,7 @@ function appendLines(lines) {
   }
   timeline.appendChild(fragment);
   while (timeline.childElementCount > TIMELINE_ROWS_KEPT) timeline.firstElementChild.remove();
-  if (view.state && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
+  if (view.state && view.state.run && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
   if (follow) timeline.scrollTop = timeline.scrollHeight;
 }
 
@@ -1102,7 +1103,7 @@ async function fetchOlderLines(limit = TIMELINE_PAGE) {
     const at = view.lines.findIndex((line, index) => index >= start && line.i === before);
     view.lines.splice(at < 0 ? start : at, 0, ...reply.lines);
     timeline.scrollTop += timeline.scrollHeight - height;
-    if (view.state && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
+    if (view.state && view.state.run && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
     return true;
   } catch (error) {
     showError('older timeline lines cannot be fetched: ' + error.message);
@@ -1145,10 +1146,10 @@ function filterTimeline(run) {
 
 // ---- controls ----
 
-function isReplay() { return view.state && view.state.run.mode === 'replay'; }
+function isReplay() { return !!(view.state && view.state.run && view.state.run.mode === 'replay'); }
 
 function togglePause() {
-  if (!view.state) return;
+  if (!view.state || !view.state.run) return;
   const paused = view.state.run.paused;
   post('control', { command: paused ? 'play' : 'pause' });
 }
@@ -1174,7 +1175,7 @@ function setUpControls() {
     button.addEventListener('click', () => setSpeed(button.dataset.speed));
   $('until').addEventListener('click', () => post('control', { command: 'until' }));
   $('record').addEventListener('click', saveScenario);
-  $('slider').addEventListener('input', () => post('seek', { act: view.state.run.act || 0, timeMs: Number($('slider').value) }));
+  $('slider').addEventListener('input', () => post('seek', { act: (view.state && view.state.run && view.state.run.act) || 0, timeMs: Number($('slider').value) }));
   $('chapter').addEventListener('change', () => post('seek', { act: Number($('chapter').value), timeMs: 0 }));
   $('replay-play').addEventListener('click', togglePause);
   for (const button of document.querySelectorAll('.replay-speed'))

@@ -2,22 +2,28 @@
 // one process, the player on duty among the given numbers of peds and vehicles, and a stretch of
 // steady frames after a warm-up. Run alone it reports the heap allocations of those frames; run
 // under callgrind (bench/frame_cost.sh) the instructions of each frame, split into the mod's own
-// code and the script commands it runs.
+// code and the script commands it runs. The allocations are counted over a second stretch of as
+// many frames, after the one callgrind counts.
 //
-//   frame_cost PEDS VEHICLES [FRAMES]
+//   frame_cost [--features] PEDS VEHICLES [FRAMES]
 //
 // PEDS counts every ped of the pool, the player's included (at most 140); VEHICLES at most 110.
-#include <cmath>
+// With --features the street is the scene of a busy patrol: the player in his patrol car with three
+// partners, following a fleeing car that five backup cars and the police helicopter pursue, an
+// accepted dispatch call on its way and the radio window open. The pools are then filled with the
+// street's peds and vehicles up to the numbers given.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
-#include <vector>
 
+#include "bench/busy_patrol.h"
 #include "bench/callgrind_marks.h"
 #include "emulator/game/game.h"
 #include "emulator/game/world.h"
 #include "emulator/log/log.h"
 #include "emulator/menu/menu.h"
+#include "host/logger.h"
 #include "host/mod_entry.h"
 
 namespace {
@@ -27,29 +33,8 @@ bool g_counting = false;
 
 constexpr uint32_t kFrameMs = 33;
 constexpr int kWarmUpFrames = 150;  // first update, every record's first update, the widgets
-constexpr int kPedModel = 20;
-constexpr int kCarModel = 400;
 
 emu::game::Game& game() { return emu::game::Game::Instance(); }
-
-emu::game::Vec3 AroundPlayer(int index, float nearest, float spread) {
-    const emu::game::Vec3 player = game().PedPosition(game().PlayerPed());
-    const float angle = float(index) * 2.39996f;  // the golden angle: no two on one line
-    const float distance = nearest + spread * float(index % 17) / 16.0f;
-    return {player.x + distance * std::cos(angle), player.y + distance * std::sin(angle), player.z};
-}
-
-// Every other ped drives one of the vehicles while there are vehicles left; the others walk.
-void FillStreet(int peds, int vehicles) {
-    std::vector<int> cars;
-    for (int i = 0; i < vehicles; ++i)
-        cars.push_back(game().CreateVehicle(kCarModel, AroundPlayer(i, 8.0f, 150.0f), 0.0f));
-    size_t nextCar = 0;
-    for (int i = 1; i < peds; ++i) {
-        const int ped = game().CreatePed(4, kPedModel, AroundPlayer(i + 500, 3.0f, 120.0f));
-        if (i % 2 == 0 && nextCar < cars.size()) game().PutPedInVehicle(ped, cars[nextCar++], 0);
-    }
-}
 
 // What the menu library raises in one frame of the game, and nothing of the emulated world.
 __attribute__((noinline)) void ModFrame() {
@@ -63,16 +48,39 @@ __attribute__((noinline)) void ModFrame() {
 void Frame() {
     emu::menu::Instance().BeginFrame();
     game().AdvanceFrame(kFrameMs);
+    emu::menu::Instance().AdvanceAudio(kFrameMs);
     g_counting = true;
     ModFrame();
     g_counting = false;
 }
 
+// The mod's allocations in a stretch of frames; the lines it logs are written nowhere meanwhile,
+// since the stand-in log and the menu library's debug output keep a copy of each in memory of
+// their own (the device's log does not).
+void CountAllocations(int frames, long& allocations, long& most) {
+    logger->ToggleOutput(false);
+    allocations = 0;
+    most = 0;
+    for (int i = 0; i < frames; ++i) {
+        const long before = g_allocations;
+        Frame();
+        const long made = g_allocations - before;
+        allocations += made;
+        if (made > most) most = made;
+    }
+    logger->ToggleOutput(true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool features = argc > 1 && std::strcmp(argv[1], "--features") == 0;
+    if (features) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: frame_cost PEDS VEHICLES [FRAMES]\n");
+        std::fprintf(stderr, "usage: frame_cost [--features] PEDS VEHICLES [FRAMES]\n");
         return 2;
     }
     const int peds = std::atoi(argv[1]);
@@ -93,20 +101,28 @@ int main(int argc, char** argv) {
     OnModLoad();
     emu::menu::Instance().RaisePlayerReady();
     Frame();
-    FillStreet(peds, vehicles);
-    for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+    if (features && !busy_patrol::SetUp(Frame)) {
+        std::fprintf(stderr, "frame_cost: the busy patrol did not come up\n");
+        return 1;
+    }
+    busy_patrol::FillStreet(peds, vehicles);
+    for (int i = 0; i < (features ? busy_patrol::kWarmUpFrames : kWarmUpFrames); ++i) Frame();
     emu::log::ClearLines();
 
-    const long before = g_allocations;
     CALLGRIND_ZERO_STATS;
     for (int i = 0; i < frames; ++i) {
         Frame();
         CALLGRIND_DUMP_STATS_AT("frame");
     }
-    const long allocations = g_allocations - before;
+    long allocations = 0, most = 0;
+    CountAllocations(frames, allocations, most);
+    if (features && !busy_patrol::IsUnderWay()) {
+        std::fprintf(stderr, "frame_cost: the busy patrol came apart\n");
+        return 1;
+    }
 
-    std::printf("peds %zu vehicles %zu frames %d allocations %ld\n", game().Peds().size(), game().Vehicles().size(),
-                frames, allocations);
+    std::printf("peds %zu vehicles %zu frames %d allocations %ld most %ld\n", game().Peds().size(),
+                game().Vehicles().size(), frames, allocations, most);
     for (const auto& error : game().ProtocolErrors()) std::printf("protocol error: %s\n", error.reason.c_str());
     return game().ProtocolErrors().empty() ? 0 : 1;
 }

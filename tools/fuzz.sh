@@ -49,6 +49,7 @@ run_target() {
     local findings=$build/findings/$target corpus=$build/corpus/$target
     local dict=fuzz/dict/ini.dict
     [ "$target" = fuzz_wav_reader ] && dict=fuzz/dict/wav.dict
+    [ "$target" = fuzz_callouts ] && dict=fuzz/dict/callouts.dict
     [ -x "$binary" ] || { echo "fuzz: no target $target" >&2; return 2; }
     mkdir -p "$findings" "$corpus"
     local options=(-dict="$dict" -artifact_prefix="$findings/" -print_final_stats=1)

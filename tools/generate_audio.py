@@ -4,6 +4,7 @@
 Writes, under MOD_FOLDER/assets:
   audios/officer/*.wav   the officer's lines, each with numbered takes (name.wav, name2.wav, ...)
   audios/callouts/*.wav  the dispatcher's callout announcements, with takes, over the radio
+  audios/callouts/NAME/  the announcements of the calls written as data files (callouts/*.ini)
   audios/radio/*.wav     background radio chatter between the dispatcher and the patrol cars
   roads/roads.dat        the named streets and their map positions
   roads/audios/*.wav     the officer reporting each street over the radio
@@ -100,6 +101,17 @@ VOICE_GROUPS = [
         "COPOM informa: denúncia de tráfico de drogas no local.",
         "Atenção, viaturas: denúncia anônima de ponto de venda de drogas.",
         "COPOM informa: movimentação suspeita de venda de entorpecentes no local."]),
+]
+
+# (folder, [(file name, text)]) of the calls shipped as data files: every clip of a folder is a
+# take of its announcement.
+CALLOUT_FOLDERS = [
+    ("audios/callouts/bank_robbery", [
+        ("assalto_banco_1.wav", "COPOM informa: assalto a banco em andamento, suspeitos armados com carro de fuga."),
+        ("assalto_banco_2.wav", "Atenção, viaturas: roubo a agência bancária, indivíduos armados de fuzil.")]),
+    ("audios/callouts/street_fight", [
+        ("briga_armada_1.wav", "COPOM informa: briga entre dois homens armados na via pública."),
+        ("briga_armada_2.wav", "Atenção, viaturas: dois indivíduos armados brigando na rua, deslocar.")]),
 ]
 
 # (file name, speaker, text) of the background chatter.
@@ -245,6 +257,15 @@ def write_voice_groups(assets, work):
             stale.unlink()
 
 
+def write_callout_folders(assets, work):
+    for folder_name, clips in CALLOUT_FOLDERS:
+        folder = assets / folder_name
+        if folder.exists():
+            shutil.rmtree(folder)
+        for index, (file_name, text) in enumerate(clips):
+            render(text, DISPATCHER, TAKE_STYLES[index % len(TAKE_STYLES)], True, folder / file_name, work)
+
+
 def write_chatter(assets, work):
     folder = assets / "audios" / "radio"
     if folder.exists():
@@ -277,6 +298,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="corvane-audio-") as temporary:
         work = pathlib.Path(temporary)
         write_voice_groups(assets, work)
+        write_callout_folders(assets, work)
         write_chatter(assets, work)
         write_roads(assets, work)
     print(f"audio written under {assets}")

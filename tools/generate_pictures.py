@@ -294,6 +294,8 @@ SCREENS = [
     ("toggle_car_options.png", "OPÇÕES DE\nVEÍCULOS", "8/9"),
     ("test_menu.png", "MENU DE\nTESTES", "9/9"),
     ("callout_accept.png", "ACEITAR\nOCORRÊNCIA", "1/1"),
+    # What the callout screen shows while the player is on a call.
+    ("callout_give_up.png", "DESISTIR DA\nOCORRÊNCIA", "1/1"),
 ]
 
 LCD = "#a8c97f"

@@ -39,7 +39,7 @@ void CreateCharInsideCar(World& world, CommandCall& call);
 void MarkCarAsNoLongerNeeded(World& world, CommandCall& call);
 void CreateCharAsPassenger(World& world, CommandCall& call);
 void GetMaximumNumberOfPassengers(World& world, CommandCall& call);
-void SwitchCarEngineOff(World& world, CommandCall& call);
+void BoatStop(World& world, CommandCall& call);
 void GetCarSpeed(World& world, CommandCall& call);
 void SwitchCarSiren(World& world, CommandCall& call);
 void AddSphere(World& world, CommandCall& call);
@@ -55,5 +55,6 @@ void SetCarFollowCar(World& world, CommandCall& call);
 void SetHeliBladesFullSpeed(World& world, CommandCall& call);
 void HeliFollowEntity(World& world, CommandCall& call);
 void HeliLandAtCoords(World& world, CommandCall& call);
+void HeliGotoCoords(World& world, CommandCall& call);
 
 }  // namespace emu::game

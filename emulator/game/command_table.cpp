@@ -177,7 +177,8 @@ void IsPlayerTargettingChar(World& world, CommandCall& call) {
     if (!NeedPlayer(call, call.Int(0))) return;
     // Any handle may be asked about: one that is no ped is simply not the target.
     const int target = world.PlayerTarget();
-    call.SetCondition(target != 0 && target == call.Int(1) && world.Ped(target) != nullptr);
+    const PedRecord* ped = world.Ped(target);
+    call.SetCondition(target != 0 && target == call.Int(1) && ped && world.WithinPlayersAim(world.PedPosition(*ped)));
 }
 
 void SetMaxWantedLevel(World& world, CommandCall& call) { world.SetMaxWantedLevel(call.Int(0)); }
@@ -197,11 +198,18 @@ void HasModelLoaded(World& world, CommandCall& call) {
     call.SetCondition(world.ModelStreaming().IsLoaded(call.Int(0)));
 }
 
-void LoadRequestedModelsNow(World& world, CommandCall&) { world.ModelStreaming().LoadRequestedNow(); }
+void LoadAllModelsNow(World& world, CommandCall&) { world.ModelStreaming().LoadRequestedNow(); }
 
-void RequestAnimation(World& world, CommandCall& call) {
-    world.RequestAnimationBlock(call.Text(0), call.TextLength(0));
+// The game's table has the opcode but no code behind it: it reads no argument and changes nothing.
+void Unsupported(World&, CommandCall&) {}
+
+void RequestAnimation(World& world, CommandCall& call) { world.Animations().Request(call.Text(0), call.TextLength(0)); }
+
+void HasAnimationLoaded(World& world, CommandCall& call) {
+    call.SetCondition(world.Animations().IsLoaded(call.Text(0), call.TextLength(0)));
 }
+
+void RemoveAnimation(World& world, CommandCall& call) { world.Animations().Remove(call.Text(0), call.TextLength(0)); }
 
 void GetClosestCharNode(World&, CommandCall& call) {
     SetPositionResults(call, PathNetwork::NearestPedNode({call.Float(0), call.Float(1), call.Float(2)}));
@@ -271,11 +279,12 @@ const CommandDefinition kCommands[] = {
     {0x0248, "HAS_MODEL_LOADED", "i", true, "model", HasModelLoaded},
     {0x02C0, "GET_CLOSEST_CHAR_NODE", "f f f -> r r r", false, "x y z -> nodeX:f nodeY:f nodeZ:f", GetClosestCharNode},
     {0x02C1, "GET_CLOSEST_CAR_NODE", "f f f -> r r r", false, "x y z -> nodeX:f nodeY:f nodeZ:f", GetClosestCarNode},
-    {0x02D4, "BOAT_STOP", "i", false, "car", SwitchCarEngineOff},
+    {0x02D4, "BOAT_STOP", "i", false, "car", BoatStop},
     {0x02E3, "GET_CAR_SPEED", "i -> r", false, "car -> speed:f", GetCarSpeed},
+    {0x038B, "LOAD_ALL_MODELS_NOW", "", false, "", LoadAllModelsNow},
     {0x0397, "SWITCH_CAR_SIREN", "i i", false, "car on", SwitchCarSiren},
     {0x03A3, "IS_CHAR_MALE", "i", true, "ped", IsCharMale},
-    {0x03AC, "REMOVE_ROUTE", "", false, "", LoadRequestedModelsNow},
+    {0x03AC, "REMOVE_ROUTE", "", false, "", Unsupported},
     {0x03BC, "ADD_SPHERE", "f f f f -> r", false, "x y z radius -> sphere", AddSphere},
     {0x03BD, "REMOVE_SPHERE", "i", false, "sphere", RemoveSphere},
     {0x0407, "GET_OFFSET_FROM_CAR_IN_WORLD_COORDS", "i f f f -> r r r", false, "car dx dy dz -> x:f y:f z:f",
@@ -288,11 +297,14 @@ const CommandDefinition kCommands[] = {
      AttachCharToCar},
     {0x0465, "DETACH_CHAR_FROM_CAR", "i", false, "ped", DetachCharFromCar},
     {0x046C, "GET_DRIVER_OF_CAR", "i -> r", false, "car -> ped", GetDriverOfCar},
+    {0x04A2, "HELI_GOTO_COORDS", "i f f f f f", false, "heli x y z lowest highest", HeliGotoCoords},
     {0x04B8, "GET_CHAR_WEAPON_IN_SLOT", "i i -> r r r", false, "ped slot -> weapon ammo model", GetCharWeaponInSlot},
     {0x04C4, "GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS", "i f f f -> r r r", false, "ped dx dy dz -> x:f y:f z:f",
      GetOffsetFromCharInWorldCoords},
     {0x04D7, "FREEZE_CHAR_POSITION", "i i", false, "ped on", FreezeCharPosition},
     {0x04ED, "REQUEST_ANIMATION", "s", false, "block", RequestAnimation},
+    {0x04EE, "HAS_ANIMATION_LOADED", "s", true, "block", HasAnimationLoaded},
+    {0x04EF, "REMOVE_ANIMATION", "s", false, "block", RemoveAnimation},
     {0x0526, "SET_CHAR_STAY_IN_CAR_WHEN_JACKED", "i i", false, "ped on", SetCharStayInCarWhenJacked},
     {0x056D, "DOES_CHAR_EXIST", "i", true, "ped", DoesCharExist},
     {0x056E, "DOES_VEHICLE_EXIST", "i", true, "car", DoesVehicleExist},

@@ -109,7 +109,12 @@ int Game::PlayerPed() const { return m_state->world.PlayerPed(); }
 int Game::PlayerModel() const { return m_state->world.PlayerModel(); }
 int Game::WantedLevel() const { return m_state->world.WantedLevel(); }
 int Game::MaxWantedLevel() const { return m_state->world.MaxWantedLevel(); }
-void Game::SetPlayerTarget(int ped) { m_state->world.SetPlayerTarget(ped); }
+void Game::SetPlayerTarget(int ped) {
+    const PedRecord* target = m_state->world.Ped(ped);
+    const bool inReach = target && m_state->world.WithinPlayersAim(m_state->world.PedPosition(*target));
+    m_state->world.SetPlayerTarget(inReach ? ped : 0);
+}
+bool Game::WithinPlayersAim(Vec3 point) const { return m_state->world.WithinPlayersAim(point); }
 int Game::PlayerTarget() const { return m_state->world.PlayerTarget(); }
 
 // ---- peds ----
@@ -277,6 +282,7 @@ bool Game::GetVehicleState(int handle, VehicleState& state) const {
     state.helicopter = ModelCatalogue::IsHelicopter(vehicle->model);
     state.rotorTurning = vehicle->rotorFullSpeed;
     state.flyingToPoint = vehicle->driving == DrivingTask::HeliFlyTo;
+    state.landsAtPoint = state.flyingToPoint && vehicle->landsAtPoint;
     state.followedPed = vehicle->driving == DrivingTask::HeliFollow ? vehicle->followedPed : 0;
     state.driver = vehicle->driver;
     state.passengers.assign(vehicle->passengers.begin(), vehicle->passengers.begin() + vehicle->passengerSeats);
@@ -327,7 +333,7 @@ void Game::DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond) 
     record->engineOn = true;
     record->cruiseSpeed = metresPerSecond;
     record->drivingStyle = kDrivesThroughTraffic;
-    VehicleDriving::DriveTo(*record, destination);
+    VehicleDriving::DriveTo(*record, destination, true);
 }
 
 void Game::FollowVehicle(int vehicle, int leader, float distance, float metresPerSecond) {
@@ -352,12 +358,17 @@ const std::vector<Explosion>& Game::Explosions() const { return m_state->world.E
 // ---- models ----
 
 void Game::SetModelLoadFrames(int frames) { m_state->world.ModelStreaming().SetLoadFrames(frames); }
+void Game::SetModelLoadFrames(int model, int frames) {
+    m_state->world.ModelStreaming().SetModelLoadFrames(model, frames);
+}
 bool Game::IsKnownModel(int model) const { return ModelCatalogue::IsKnown(model); }
 bool Game::IsModelLoaded(int model) const { return m_state->world.ModelStreaming().IsLoaded(model); }
 bool Game::IsModelRequested(int model) const { return m_state->world.ModelStreaming().IsRequested(model); }
 void Game::RequestModel(int model) { m_state->world.ModelStreaming().Request(model); }
 void Game::LoadRequestedModelsNow() { m_state->world.ModelStreaming().LoadRequestedNow(); }
-const std::vector<std::string>& Game::RequestedAnimationBlocks() const { return m_state->world.AnimationBlocks(); }
+const std::vector<std::string>& Game::RequestedAnimationBlocks() const {
+    return m_state->world.Animations().Requested();
+}
 
 // ---- roads ----
 

@@ -90,7 +90,9 @@ enum class WorldEventKind {
     VehicleCreated,
     VehicleRemoved,
     ObjectCreated,
-    ObjectRemoved
+    ObjectRemoved,
+    AnimationRefused,  // a script's animation did not start: its block was not loaded
+    PlayerRespawned    // the dead player woke up at a hospital
 };
 
 struct WorldEvent {
@@ -99,6 +101,7 @@ struct WorldEvent {
     int model = 0;
     bool scriptOwned = false;  // false: the game's own population
     Vec3 position;
+    std::string detail;  // AnimationRefused: "ANIMATION of block BLOCK"
 };
 
 // The ambient population around the player: how many peds on foot and cars there are within the
@@ -110,6 +113,12 @@ struct PopulationSettings {
     float removalRadius = 150.0f;
     float nearest = 20.0f;  // nothing appears closer to the player than this
 };
+
+// The game gives a ped's position as the middle of its body, this far above its feet, and puts a
+// ped it is told to place at a point with its feet there.
+constexpr float kPedBodyHeight = 1.0f;
+// How far the player's aim locks on and his shots carry (the weapons' own ranges are not modelled).
+constexpr float kLockOnRange = 50.0f;
 
 // A read-only picture of one ped, for the simulator's reports and the tests.
 struct PedState {
@@ -154,7 +163,8 @@ struct VehicleState {
     bool sirenOn = false;
     bool helicopter = false;
     bool rotorTurning = false;    // helicopters: the blades turn at full speed
-    bool flyingToPoint = false;   // helicopters: sent to a point, where they land
+    bool flyingToPoint = false;   // helicopters: sent to a point
+    bool landsAtPoint = false;    // helicopters sent to a point: land there (false: hover over it)
     int followedPed = 0;          // helicopters: the ped followed, 0 when none
     int driver = 0;               // ped handle, 0 when empty
     std::vector<int> passengers;  // index 0 = seat 1; 0 where free
@@ -224,20 +234,25 @@ public:
     int PlayerModel() const;
     int WantedLevel() const;
     int MaxWantedLevel() const;
-    // Aiming: the ped the player targets (0 stops aiming).
+    // Aiming: the ped the player targets (0 stops aiming). The lock-on reaches kLockOnRange, as
+    // far as a shot carries; a target farther away is not locked on to, and one that moves beyond
+    // it is lost.
     void SetPlayerTarget(int ped);
     int PlayerTarget() const;
+    bool WithinPlayersAim(Vec3 point) const;
 
     // Peds.
     bool PedExists(int ped) const;
     // Created as the game's population would (not script-owned) unless asked otherwise; the model
-    // need not be loaded, and counts as loaded from then on.
+    // need not be loaded, and counts as loaded from then on. A ped stands with its feet at the
+    // point it is given (here, in SetPedPosition and in SET_CHAR_COORDINATES), and its position is
+    // the middle of its body, kPedBodyHeight above them, as the game reports it.
     int CreatePed(int pedType, int model, Vec3 position, float heading = 0.0f, bool scriptOwned = false);
     void DeletePed(int ped);
     bool GetPedState(int ped, PedState& state) const;
     std::vector<int> Peds() const;  // live handles in slot order
     Vec3 PedPosition(int ped) const;
-    void SetPedPosition(int ped, Vec3 position);
+    void SetPedPosition(int ped, Vec3 feet);
     float PedHeading(int ped) const;
     void SetPedHeading(int ped, float headingDegrees);
     int PedHealth(int ped) const;
@@ -268,8 +283,8 @@ public:
     void SetVehicleSpeed(int vehicle, float metresPerSecond);
     void SetVehicleEngine(int vehicle, bool on);
     int DriverOfVehicle(int vehicle) const;
-    // Drives the vehicle straight to the point at the speed, not stopping for what is ahead, and
-    // stops there; it needs a living driver, as every drive does.
+    // Drives the vehicle to the point at the speed, not stopping for what is ahead, and stops
+    // there, off the road too, as the player steers; it needs a living driver, as every drive does.
     void DriveVehicleTo(int vehicle, Vec3 destination, float metresPerSecond);
     // Follows the leader at the distance, as SET_CAR_FOLLOW_CAR does, going no faster than the
     // speed unless the leader does; it needs a living driver too.
@@ -286,6 +301,9 @@ public:
 
     // Models and streaming.
     void SetModelLoadFrames(int frames);  // latency of a requested model (default 3)
+    // Latency of one model, whatever the others take; kModelNeverLoads: requests of it never arrive.
+    static constexpr int kModelNeverLoads = -1;
+    void SetModelLoadFrames(int model, int frames);
     bool IsKnownModel(int model) const;
     bool IsModelLoaded(int model) const;
     bool IsModelRequested(int model) const;

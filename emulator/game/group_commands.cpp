@@ -6,15 +6,11 @@
 namespace emu::game {
 namespace {
 
-// The group and the ped of a group command, whichever way round the script gave them: a group's
-// handle is never a ped's. False, with the command refused, when they are not a group and a ped.
+// The group and the ped of a group command, in the game's order: the group first. A ped's handle
+// where the group belongs names no group and is refused, as is a ped that does not exist.
 bool GroupAndPed(World& world, CommandCall& call, int& group, int& ped) {
     group = call.Int(0);
     ped = call.Int(1);
-    if (!PedGroups::IsGroup(group) && PedGroups::IsGroup(ped)) {
-        group = call.Int(1);
-        ped = call.Int(0);
-    }
     if (!PedGroups::IsGroup(group)) {
         call.Fail("no such group");
         return false;
@@ -32,18 +28,18 @@ void GetPlayerGroup(World&, CommandCall& call) {
     call.SetInt(0, kPlayerGroup);
 }
 
-// The player always leads his own group: any other ped named its leader joins it as a member.
+// The ped leads the group from now on; whoever led it before is out of it, the player too.
 void SetGroupLeader(World& world, CommandCall& call) {
     int group = 0, ped = 0;
-    if (!GroupAndPed(world, call, group, ped)) return;
-    if (ped != world.PlayerPed()) PedGroups::Join(world, group, ped);
+    if (GroupAndPed(world, call, group, ped)) PedGroups::SetLeader(world, group, ped);
 }
 
+// A group holds its leader and at most seven members: a ped beyond them stays out, as in the game.
 void SetGroupMember(World& world, CommandCall& call) {
     int group = 0, ped = 0;
     if (!GroupAndPed(world, call, group, ped)) return;
-    if (ped == world.PlayerPed()) {
-        call.Fail("the player leads his group and cannot be its member");
+    if (ped == world.GroupLeader()) {
+        call.Fail("the leader of a group cannot be its member");
         return;
     }
     PedGroups::Join(world, group, ped);

@@ -61,6 +61,10 @@ void TaskPickUpObject(World& world, CommandCall& call) {
     }
     if (ped->dead) return;  // the dead take nothing in hand
     world.GiveObjectToPed(call.Int(1), call.Int(0), {call.Float(2), call.Float(3), call.Float(4)});
+    if (!world.Animations().IsLoaded(call.Text(8), call.TextLength(8))) {
+        world.ReportAnimationRefused(call.Int(0), call.Text(7), call.TextLength(7), call.Text(8), call.TextLength(8));
+        return;
+    }
     // The animation goes on while the object is in hand.
     PedTasks::PlayAnimation(*ped, call.Text(7), call.TextLength(7), call.Text(8), call.TextLength(8), true, false, -1);
     ped->animation.holdsObject = true;

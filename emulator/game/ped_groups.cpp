@@ -18,14 +18,31 @@ float HorizontalDistanceSquared(Vec3 a, Vec3 b) {
 
 bool PedGroups::Join(World& world, int group, int ped) {
     PedRecord* record = world.Ped(ped);
-    if (!IsGroup(group) || !record || ped == world.PlayerPed()) return false;
+    if (!IsGroup(group) || !record || ped == world.GroupLeader()) return false;
+    if (record->group == group) return true;
+    if (MemberCount(world, group) >= kMaxGroupMembers) return false;
     record->group = group;
     return true;
 }
 
+void PedGroups::SetLeader(World& world, int group, int ped) {
+    PedRecord* record = world.Ped(ped);
+    if (!IsGroup(group) || !record) return;
+    record->group = 0;
+    world.SetGroupLeader(ped);
+}
+
+int PedGroups::MemberCount(const World& world, int group) {
+    int count = 0;
+    world.PedPool().ForEach([&](int, const PedRecord& ped) {
+        if (ped.group == group) ++count;
+    });
+    return count;
+}
+
 void PedGroups::Advance(World& world) {
     world.PedPool().ForEach([&](int handle, PedRecord& ped) {
-        if (ped.group == kPlayerGroup && !ped.dead && handle != world.PlayerPed()) Direct(world, handle, ped);
+        if (ped.group == kPlayerGroup && !ped.dead && handle != world.GroupLeader()) Direct(world, handle, ped);
     });
 }
 
@@ -33,7 +50,7 @@ void PedGroups::Direct(World& world, int handle, PedRecord& member) {
     // A script's task runs to its end first.
     if (member.task.kind != PedTaskKind::None && !member.task.byGroup) return;
     if (member.attachedTo != 0) return;
-    const PedRecord* leader = world.Ped(world.PlayerPed());
+    const PedRecord* leader = world.Ped(world.GroupLeader());
     if (!leader) return;
     const int leaderVehicle = leader->vehicle;
 
@@ -73,7 +90,7 @@ void PedGroups::Direct(World& world, int handle, PedRecord& member) {
         }
     }
     if (!IsGroupTask(member, PedTaskKind::FollowFootsteps)) {
-        PedTasks::FollowFootsteps(member, world.PlayerPed());
+        PedTasks::FollowFootsteps(member, world.GroupLeader());
         member.task.byGroup = true;
     }
 }
@@ -86,7 +103,7 @@ int PedGroups::AttackerNear(World& world, const PedRecord& member) {
         if (found != 0 || ped.dead || ped.group == kPlayerGroup || ped.task.kind != PedTaskKind::Kill) return;
         const PedRecord* victim = world.Ped(ped.task.otherPed);
         if (!victim) return;
-        const bool victimOfTheGroup = ped.task.otherPed == world.PlayerPed() || victim->group == kPlayerGroup;
+        const bool victimOfTheGroup = ped.task.otherPed == world.GroupLeader() || victim->group == kPlayerGroup;
         if (victimOfTheGroup && HorizontalDistanceSquared(world.PedPosition(ped), at) <= range) found = handle;
     });
     return found;

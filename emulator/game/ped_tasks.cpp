@@ -161,6 +161,8 @@ void PedTasks::AdvanceAnimation(PedAnimation& animation, uint32_t dtMs) {
     if (length > 0 && animation.elapsedMs >= length) animation.active = false;
 }
 
+// The height moves towards the target's: a ped's middle towards another ped's. Callers walking to
+// a point on the ground give their own height instead, so a ped walks on level ground.
 bool PedTasks::StepTowards(World& world, PedRecord& ped, Vec3 target, float distance) {
     const Vec3 from = world.PedPosition(ped);
     const float dx = target.x - from.x;
@@ -188,7 +190,8 @@ void PedTasks::AdvanceGoTo(World& world, PedRecord& ped, uint32_t dtMs) {
         return;
     }
     const float step = ped.task.speed * static_cast<float>(dtMs) / 1000.0f;
-    if (StepTowards(world, ped, ped.task.target, step)) ped.task = PedTask{};
+    const Vec3 level{ped.task.target.x, ped.task.target.y, world.PedPosition(ped).z};
+    if (StepTowards(world, ped, level, step)) ped.task = PedTask{};
 }
 
 void PedTasks::AdvanceEnter(World& world, int handle, PedRecord& ped, uint32_t dtMs) {
@@ -200,7 +203,7 @@ void PedTasks::AdvanceEnter(World& world, int handle, PedRecord& ped, uint32_t d
     const Vec3 door = world.DoorPoint(*vehicle, ped.task.seat);
     if (ped.task.atDoorMs >= 0) {
         // Opening the door and climbing in; the door moves with the vehicle.
-        PlaceObject(ped.object, door);
+        World::StandAt(ped, door);
         ped.task.atDoorMs += static_cast<int>(dtMs);
         if (ped.task.atDoorMs >= kEnterVehicleMs) TakeSeat(world, handle, ped);
         return;
@@ -213,7 +216,7 @@ void PedTasks::AdvanceEnter(World& world, int handle, PedRecord& ped, uint32_t d
     }
     if (ped.frozen) return;
     const float step = ped.task.speed * static_cast<float>(dtMs) / 1000.0f;
-    if (StepTowards(world, ped, door, step)) ped.task.atDoorMs = 0;
+    if (StepTowards(world, ped, {door.x, door.y, world.PedPosition(ped).z}, step)) ped.task.atDoorMs = 0;
 }
 
 void PedTasks::TakeSeat(World& world, int handle, PedRecord& ped) {

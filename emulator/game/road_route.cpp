@@ -11,6 +11,7 @@ namespace {
 constexpr float kSamePoint = 0.05f;
 constexpr float kBesideRoad = 10.0f;
 constexpr float kShortStretch = 5.0f;
+constexpr float kRoadHalfWidth = 5.0f;  // the pavements begin beyond it
 
 float Distance2D(Vec3 a, Vec3 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -116,10 +117,20 @@ float HeadingTowards(Vec3 from, Vec3 to) {
     return NormalizeHeading(std::atan2(-(to.x - from.x), to.y - from.y) * 180.0f / 3.14159265f);
 }
 
-RoadRoute PlanRoadRoute(Vec3 from, float headingDegrees, Vec3 to) {
+// A point on the road is driven to; one beside it (on the pavement, in a yard) is not: the car
+// stops in its lane beside the point, as the game's car AI does.
+RoadRoute PlanRoadRoute(Vec3 from, float headingDegrees, Vec3 to, bool offRoad) {
     RoadRoute route;
-    route.points = InRightLane(CentreLine(from, headingDegrees, to));
-    route.points.push_back(to);
+    const std::vector<Vec3> centre = CentreLine(from, headingDegrees, to);
+    route.points = InRightLane(centre);
+    const GridRoute roads = PathNetwork::Roads();
+    const bool onRoad = std::fmin(std::fabs(to.x - roads.NearestLine(to.x)),
+                                  std::fabs(to.y - roads.NearestLine(to.y))) <= kRoadHalfWidth;
+    if (onRoad || offRoad) {
+        route.points.push_back(to);
+    } else if (route.points.empty()) {
+        route.points.push_back(centre.back());
+    }
     return route;
 }
 

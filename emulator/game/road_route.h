@@ -1,7 +1,8 @@
 // The way a car sent to a point drives there: onto the nearest road, along it to the crossing with
 // the road nearest the point, along that road to beside the point, and the last metres straight
-// to it, keeping to the right-hand lane on the way. A car following another drives along the
-// trail its leader left, so it takes the same corners.
+// to it when the point lies on the road, keeping to the right-hand lane on the way; a point off
+// the road (a pavement, a yard) is not driven onto: the car stops in its lane beside it. A car following another drives
+// along the trail its leader left, so it takes the same corners.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +13,16 @@
 
 namespace emu::game {
 
-// Points to pass through, in order; the last is the destination.
+// Points to pass through, in order; the last is where the car stops.
 struct RoadRoute {
     std::vector<Vec3> points;
     size_t next = 0;  // the point being driven to
 };
 
 // The car sets off from `from`; at a crossing it takes the road it faces (heading in degrees).
-RoadRoute PlanRoadRoute(Vec3 from, float headingDegrees, Vec3 to);
+// `offRoad`: the driver leaves the road for a point beside it (the player does; the game's drivers
+// do not).
+RoadRoute PlanRoadRoute(Vec3 from, float headingDegrees, Vec3 to, bool offRoad);
 
 // What is left to drive from the position through the points not yet reached, on the ground plane.
 float RemainingLength(const std::vector<Vec3>& points, size_t next, Vec3 position);

@@ -1,8 +1,12 @@
 #include "emulator/game/script_machine.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "emulator/game/script_record.h"
 #include "emulator/game/world.h"
@@ -47,6 +51,35 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
+// Appends the value as printf's "%.2f" writes it, without printf, which would be most of the cost
+// of a long run's command log. Exact: a float times 100 is exact in a double, and the tie rounds
+// to even as printf's does.
+void AppendTwoDecimals(std::string& text, float value) {
+    const double hundredths = std::nearbyint(std::fabs(double(value)) * 100.0);
+    if (!std::isfinite(value) || hundredths >= 1e15) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.2f", double(value));
+        text += buffer;
+        return;
+    }
+    uint64_t whole = static_cast<uint64_t>(hundredths);
+    char digits[24];  // written from the end
+    char* start = std::end(digits);
+    for (int place = 0; place < 3 || whole != 0; ++place) {
+        if (place == 2) *--start = '.';
+        *--start = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    }
+    if (std::signbit(value)) *--start = '-';
+    text.append(start, std::end(digits));
+}
+
+void AppendInteger(std::string& text, int32_t value) {
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), value);
+    text.append(std::begin(digits), written.ptr);
+}
+
 bool Fits(std::size_t position, std::size_t size) { return position + size <= kCommandBufferSize; }
 
 int32_t ReadInt32(const uint8_t* bytes) {
@@ -59,18 +92,17 @@ int32_t ReadInt32(const uint8_t* bytes) {
 class NameCursor {
 public:
     explicit NameCursor(const char* names) : m_next(names) {}
-    // Copies the next name into `name` (without a ":f" mark); returns whether the mark was there.
-    bool Next(std::string& name) {
-        name.clear();
+    // The next name (without a ":f" mark); returns whether the mark was there.
+    bool Next(std::string_view& name) {
         while (true) {
             while (*m_next == ' ') ++m_next;
             const char* start = m_next;
             while (*m_next && *m_next != ' ') ++m_next;
-            std::string token(start, m_next);
+            const std::string_view token(start, static_cast<std::size_t>(m_next - start));
             if (token == "->") continue;
             const std::size_t mark = token.find(":f");
             name = token.substr(0, mark);
-            return mark != std::string::npos;
+            return mark != std::string_view::npos;
         }
     }
 
@@ -80,14 +112,24 @@ private:
 
 }  // namespace
 
-std::string HexBytes(const uint8_t* bytes, std::size_t length) {
+namespace {
+
+void AppendHexBytes(std::string& hex, const uint8_t* bytes, std::size_t length) {
     static const char kDigits[] = "0123456789ABCDEF";
+    const std::size_t start = hex.size();
+    hex.resize(start + length * 2);
+    for (std::size_t i = 0; i < length; ++i) {
+        hex[start + 2 * i] = kDigits[bytes[i] >> 4];
+        hex[start + 2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+}
+
+}  // namespace
+
+std::string HexBytes(const uint8_t* bytes, std::size_t length) {
     std::string hex;
     hex.reserve(length * 2);
-    for (std::size_t i = 0; i < length; ++i) {
-        hex.push_back(kDigits[bytes[i] >> 4]);
-        hex.push_back(kDigits[bytes[i] & 0x0F]);
-    }
+    AppendHexBytes(hex, bytes, length);
     return hex;
 }
 
@@ -110,6 +152,8 @@ ScriptMachine::ScriptMachine() {
             signature.typeCodes[signature.count] = TypeCode(kind);
             ++signature.count;
         }
+        NameCursor names(CommandTable::Begin()[index].argumentNames);
+        for (int i = 0; i < signature.count; ++i) signature.realResults[i] = names.Next(signature.names[i]);
     }
 }
 
@@ -313,30 +357,31 @@ void ScriptMachine::Refuse(uint32_t frame, uint16_t opcode, std::string reason, 
 }
 
 void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, const Decoded& decoded,
-                           const CommandCall& call, bool condition, const uint8_t* ip) const {
-    CommandRecord entry;
+                           const CommandCall& call, bool condition, const uint8_t* ip) {
+    CommandRecord& entry = m_report;
     entry.frame = frame;
     entry.opcode = definition.opcode;
     entry.hadEffect = call.HadEffect();
-    if (decoded.count > 0 && decoded.arguments[0].kind == ArgumentKind::Int) {
-        entry.hasFirstInteger = true;
-        entry.firstInteger = decoded.arguments[0].intValue;
-    }
+    entry.hasFirstInteger = decoded.count > 0 && decoded.arguments[0].kind == ArgumentKind::Int;
+    entry.firstInteger = entry.hasFirstInteger ? decoded.arguments[0].intValue : 0;
+    entry.name.clear();
+    entry.arguments.clear();
+    entry.bytesHex.clear();
     if (m_withTexts && !m_withTexts(definition.opcode)) {
         m_listener(entry);
         return;
     }
     entry.name = definition.name;
-    entry.bytesHex = HexBytes(ip, decoded.length);
+    AppendHexBytes(entry.bytesHex, ip, decoded.length);
 
-    NameCursor names(definition.argumentNames);
-    std::string name;
+    const Signature& signature = m_signatures[static_cast<std::size_t>(CommandTable::IndexOf(&definition))];
     std::string& text = entry.arguments;
     bool arrowWritten = false;
     int result = 0;
     for (int i = 0; i < decoded.count; ++i) {
         const Argument& argument = decoded.arguments[i];
-        const bool realResult = names.Next(name);
+        const std::string_view name = signature.names[i];
+        const bool realResult = signature.realResults[i];
         if (!text.empty()) text += ' ';
         if (argument.kind == ArgumentKind::Result && !arrowWritten) {
             text += "-> ";
@@ -345,8 +390,8 @@ void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, 
         text += name;
         text += '=';
         switch (argument.kind) {
-            case ArgumentKind::Int: text += std::to_string(argument.intValue); break;
-            case ArgumentKind::Float: text += Format("%.2f", argument.floatValue); break;
+            case ArgumentKind::Int: AppendInteger(text, argument.intValue); break;
+            case ArgumentKind::Float: AppendTwoDecimals(text, argument.floatValue); break;
             case ArgumentKind::Text:
                 text += '"';
                 text.append(argument.text, argument.textLength);
@@ -357,9 +402,9 @@ void ScriptMachine::Report(uint32_t frame, const CommandDefinition& definition, 
                 if (realResult) {
                     float value = 0.0f;
                     std::memcpy(&value, &bits, sizeof value);
-                    text += Format("%.2f", value);
+                    AppendTwoDecimals(text, value);
                 } else {
-                    text += std::to_string(bits);
+                    AppendInteger(text, bits);
                 }
                 ++result;
                 break;

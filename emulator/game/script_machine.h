@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "emulator/game/command_call.h"
@@ -40,6 +41,9 @@ private:
     struct Signature {
         ArgumentKind kinds[kMaxArguments];
         uint8_t typeCodes[kMaxArguments];
+        // The arguments' names for the command's texts, and whether a result is a real number.
+        std::string_view names[kMaxArguments];
+        bool realResults[kMaxArguments] = {};
         int count = 0;
     };
     struct Decoded {
@@ -56,11 +60,13 @@ private:
     bool Decode(const uint8_t* ip, const Signature& signature, Decoded& decoded, std::string& reason) const;
     void Refuse(uint32_t frame, uint16_t opcode, std::string reason, const uint8_t* ip, std::size_t length);
     void Report(uint32_t frame, const CommandDefinition& definition, const Decoded& decoded, const CommandCall& call,
-                bool condition, const uint8_t* ip) const;
+                bool condition, const uint8_t* ip);
 
     std::vector<Signature> m_signatures;  // by table index
     // Reused from command to command: decoding overwrites what it uses. Commands do not nest.
     Decoded m_decoded;
+    // Reused too, so that reporting a command allocates nothing once its texts have had room.
+    CommandRecord m_report;
     std::vector<uint64_t> m_withoutEffectCounts;  // by table index
     mutable std::map<std::string, uint64_t> m_withoutEffect;
     std::vector<ProtocolError> m_errors;

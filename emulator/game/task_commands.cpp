@@ -100,6 +100,11 @@ void ClearCharTasks(World& world, CommandCall& call) {
 void TaskPlayAnim(World& world, CommandCall& call) {
     PedRecord* ped = NeedLivingPed(world, call, call.Int(0));
     if (!ped) return;
+    // The game looks the animation up in its block; with the block not in memory nothing starts.
+    if (!world.Animations().IsLoaded(call.Text(2), call.TextLength(2))) {
+        world.ReportAnimationRefused(call.Int(0), call.Text(1), call.TextLength(1), call.Text(2), call.TextLength(2));
+        return;
+    }
     PedTasks::PlayAnimation(*ped, call.Text(1), call.TextLength(1), call.Text(2), call.TextLength(2), call.Int(4) != 0,
                             call.Int(7) != 0, call.Int(8));
 }
@@ -107,9 +112,11 @@ void TaskPlayAnim(World& world, CommandCall& call) {
 void RemoveCharFromCarMaintainPosition(World& world, CommandCall& call) {
     PedRecord* ped = NeedPed(world, call, call.Int(0));
     if (!NeedVehicle(world, call, call.Int(1)) || !ped || ped->vehicle != call.Int(1)) return;
-    const Vec3 where = world.PedPosition(*ped);
+    // Out of the seat where it sat, standing on the ground.
+    Vec3 where = world.PedPosition(*ped);
+    where.z = PathNetwork::GroundHeight(where.x, where.y);
     world.RemovePedFromVehicle(call.Int(0));
-    PlaceObject(ped->object, where);
+    World::StandAt(*ped, where);
 }
 
 }  // namespace emu::game

@@ -93,8 +93,15 @@ void GetMaximumNumberOfPassengers(World& world, CommandCall& call) {
     if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) call.SetInt(0, vehicle->passengerSeats);
 }
 
-void SwitchCarEngineOff(World& world, CommandCall& call) {
-    if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) vehicle->engineOn = false;
+// Made for boats, it stops any vehicle: the engine goes off, and the driver forgets where he was
+// going and how fast; the vehicle rolls to a stop.
+void BoatStop(World& world, CommandCall& call) {
+    VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
+    if (!vehicle) return;
+    vehicle->engineOn = false;
+    vehicle->driving = DrivingTask::None;
+    vehicle->cruiseSpeed = 0.0f;
+    vehicle->onRoute = false;
 }
 
 void GetCarSpeed(World& world, CommandCall& call) {
@@ -131,7 +138,8 @@ void CarGotoCoordinates(World& world, CommandCall& call) {
     VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0));
     if (!vehicle) return;
     vehicle->engineOn = true;  // as for wandering: a driver sent off starts the engine
-    VehicleDriving::DriveTo(*vehicle, PositionArgument(call, 1));
+    // The game's drivers keep to the roads: a point beside one is stopped at on the road.
+    VehicleDriving::DriveTo(*vehicle, PositionArgument(call, 1), false);
 }
 
 void SetCarFollowCar(World& world, CommandCall& call) {
@@ -202,7 +210,10 @@ void HeliFollowEntity(World& world, CommandCall& call) {
     }
 }
 
-void HeliLandAtCoords(World& world, CommandCall& call) {
+namespace {
+
+// Flies the helicopter to the point of the command; it lands there or hovers over it.
+void SendHelicopterToPoint(World& world, CommandCall& call, bool land) {
     VehicleRecord* helicopter = NeedHelicopter(world, call, call.Int(0));
     if (!helicopter) return;
     const Vec3 point = PositionArgument(call, 1);
@@ -213,8 +224,14 @@ void HeliLandAtCoords(World& world, CommandCall& call) {
         call.Fail("bad flight point or height");
         return;
     }
-    VehicleDriving::HeliFlyTo(*helicopter, point, lowest, highest);
+    VehicleDriving::HeliFlyTo(*helicopter, point, lowest, highest, land);
 }
+
+}  // namespace
+
+void HeliLandAtCoords(World& world, CommandCall& call) { SendHelicopterToPoint(world, call, true); }
+
+void HeliGotoCoords(World& world, CommandCall& call) { SendHelicopterToPoint(world, call, false); }
 
 void SetCarEngineOn(World& world, CommandCall& call) {
     if (VehicleRecord* vehicle = NeedVehicle(world, call, call.Int(0))) vehicle->engineOn = call.Int(1) != 0;

@@ -45,16 +45,17 @@ void VehicleDriving::Wander(VehicleRecord& vehicle) {
     vehicle.onRoute = false;
 }
 
-void VehicleDriving::DriveTo(VehicleRecord& vehicle, Vec3 destination) {
+void VehicleDriving::DriveTo(VehicleRecord& vehicle, Vec3 destination, bool offRoad) {
     vehicle.driving = DrivingTask::GoTo;
     vehicle.destination = destination;
+    vehicle.leavesRoad = offRoad;
     vehicle.onRoute = false;
 }
 
 void VehicleDriving::AdvanceToDestination(World& world, int handle, VehicleRecord& vehicle, float seconds) {
     const Vec3 position = world.VehiclePosition(vehicle);
     if (!vehicle.onRoute) {
-        vehicle.roadRoute = PlanRoadRoute(position, vehicle.headingDegrees, vehicle.destination);
+        vehicle.roadRoute = PlanRoadRoute(position, vehicle.headingDegrees, vehicle.destination, vehicle.leavesRoad);
         vehicle.onRoute = true;
     }
     RoadRoute& route = vehicle.roadRoute;
@@ -156,9 +157,10 @@ void VehicleDriving::HeliFollow(VehicleRecord& vehicle, int ped, int car, float 
     vehicle.followDistance = radius;
 }
 
-void VehicleDriving::HeliFlyTo(VehicleRecord& vehicle, Vec3 point, float lowest, float highest) {
+void VehicleDriving::HeliFlyTo(VehicleRecord& vehicle, Vec3 point, float lowest, float highest, bool land) {
     vehicle.driving = DrivingTask::HeliFlyTo;
     vehicle.destination = point;
+    vehicle.landsAtPoint = land;
     vehicle.lowestAltitude = std::fmin(lowest, highest);
     vehicle.highestAltitude = std::fmax(lowest, highest);
 }
@@ -193,8 +195,13 @@ void VehicleDriving::AdvanceHelicopter(World& world, VehicleRecord& vehicle, flo
     const float dx = goal.x - position.x, dy = goal.y - position.y;
     const float across = std::hypot(dx, dy);
     float height = goal.z;
-    if (vehicle.driving == DrivingTask::HeliFlyTo && across > kArrivalDistance) {
-        height = std::fmin(std::fmax(height, vehicle.lowestAltitude), vehicle.highestAltitude);
+    if (vehicle.driving == DrivingTask::HeliFlyTo) {
+        const bool over = across <= kArrivalDistance;
+        if (over && vehicle.landsAtPoint) {
+            height = PathNetwork::GroundHeight(goal.x, goal.y);
+        } else {
+            height = std::fmin(std::fmax(height, vehicle.lowestAltitude), vehicle.highestAltitude);
+        }
     }
     const float travel = std::fmax(0.0f, across - keepAway);
     const float step = std::fmin(travel, kHelicopterSpeed * seconds);
@@ -226,6 +233,8 @@ void VehicleDriving::Advance(World& world, int handle, VehicleRecord& vehicle, f
         return;
     }
     if (vehicle.driving != DrivingTask::Wander) {
+        // Without its engine a vehicle rolls to a stop.
+        if (!vehicle.engineOn) vehicle.speed = Approach(vehicle.speed, 0.0f, seconds);
         if (vehicle.speed != 0.0f) {
             PlaceObject(vehicle.object, OffsetInWorld(world.VehiclePosition(vehicle), vehicle.headingDegrees,
                                                       {0.0f, vehicle.speed * seconds, 0.0f}));

@@ -37,14 +37,16 @@ public:
     // Driving styles that stop for what is ahead rather than going around or through it.
     static bool StopsForTraffic(int drivingStyle);
     static void Wander(VehicleRecord& vehicle);
-    // Drives to the point at the cruise speed and stops there.
-    static void DriveTo(VehicleRecord& vehicle, Vec3 destination);
+    // Drives to the point at the cruise speed and stops there, or, for a point off the road and a
+    // driver who keeps to it (every driver but the player), on the road beside it.
+    static void DriveTo(VehicleRecord& vehicle, Vec3 destination, bool offRoad);
     // Follows the leader at the distance, matching its speed; stops when it stops.
     static void FollowCar(VehicleRecord& vehicle, int leader, float distance);
     // Helicopters: follow a ped (or, with ped 0, a car) staying within the radius of it; fly to
-    // a point between the two heights and land on it.
+    // a point between the two heights and land on the ground below it, or hover at it (kept
+    // between the two heights).
     static void HeliFollow(VehicleRecord& vehicle, int ped, int car, float radius);
-    static void HeliFlyTo(VehicleRecord& vehicle, Vec3 point, float lowest, float highest);
+    static void HeliFlyTo(VehicleRecord& vehicle, Vec3 point, float lowest, float highest, bool land);
     static void Advance(World& world, int handle, VehicleRecord& vehicle, float seconds, std::mt19937& random);
 
 private:

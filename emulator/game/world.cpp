@@ -19,6 +19,16 @@ const Vec3 kPlayerStartNear{2495.0f, -1670.0f, 13.0f};  // Grove Street, Los San
 constexpr float kDoorSideOffset = 1.6f;
 constexpr float kRearDoorOffset = -0.8f;
 
+// The hospitals the dead player wakes up at: Los Santos (All Saints, County General), San Fierro,
+// Las Venturas, Fort Carson, Angel Pine and El Quebrados.
+struct Hospital {
+    float x, y, heading;
+};
+constexpr Hospital kHospitals[] = {
+    {1172.1f, -1323.4f, 270.0f}, {2034.0f, -1404.5f, 270.0f}, {-2655.0f, 640.2f, 180.0f}, {1607.6f, 1815.6f, 180.0f},
+    {-320.3f, 1048.2f, 0.0f},    {-2200.6f, -2308.4f, 50.0f}, {-1514.8f, 2522.4f, 0.0f},
+};
+
 float Distance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
@@ -46,12 +56,13 @@ void World::Reset(uint32_t seed) {
     m_blips.clear();
     m_spheres.clear();
     m_explosions.clear();
-    m_animationBlocks.clear();
+    m_animationBlocks.Reset();
     m_nextBlipHandle = 1;
     m_nextSphereHandle = 1;
     m_wantedLevel = 0;
     m_maxWantedLevel = kMaxWantedLevel;
     m_playerTarget = 0;
+    m_deadForMs = 0;
     m_frame = 0;
     m_timeMs = 0;
 
@@ -59,6 +70,7 @@ void World::Reset(uint32_t seed) {
     const Vec3 start = PathNetwork::NearestCarNode(kPlayerStartNear);
     // The player's ped is announced on the first frame like every other ped, as the game does.
     m_playerPed = CreatePed(kPlayerPedType, kPlayerModel, start, kPlayerStartHeading, false);
+    m_groupLeader = m_playerPed;
     UpdateCamera();
 }
 
@@ -66,10 +78,14 @@ void World::AdvanceFrame(uint32_t dtMs) {
     ++m_frame;
     m_timeMs += dtMs;
     m_streaming.AdvanceFrame();
+    m_animationBlocks.AdvanceFrame();
+    if (const PedRecord* target = m_peds.Get(m_playerTarget); !target || !WithinPlayersAim(PedPosition(*target)))
+        m_playerTarget = 0;
     SyncTransforms();
     PedGroups::Advance(*this);
     AdvancePeds(dtMs);
     MoveVehicles(static_cast<float>(dtMs) / 1000.0f);
+    AdvancePlayerDeath(dtMs);
     CarryAttached();
     CarryHeldObjects();
     m_population.Update(*this);
@@ -112,7 +128,9 @@ void World::DeliverEntityEvents() {
 
 // ---- peds ----
 
-int World::CreatePed(int pedType, int model, Vec3 position, float headingDegrees, bool scriptOwned) {
+void World::StandAt(PedRecord& ped, Vec3 feet) { PlaceObject(ped.object, {feet.x, feet.y, feet.z + kPedBodyHeight}); }
+
+int World::CreatePed(int pedType, int model, Vec3 feet, float headingDegrees, bool scriptOwned) {
     const int handle = m_peds.Add();
     if (handle < 0) return -1;
     PedRecord& ped = *m_peds.Get(handle);
@@ -122,10 +140,10 @@ int World::CreatePed(int pedType, int model, Vec3 position, float headingDegrees
     ped.model = model;
     ped.pedType = pedType;
     ped.scriptOwned = scriptOwned;
-    PlaceObject(ped.object, position);
+    StandAt(ped, feet);
     SetPedHeading(ped, headingDegrees);
     QueueAdded(EventKind::PedAdded, handle, &ped);
-    Report(WorldEventKind::PedCreated, handle, model, scriptOwned, position);
+    Report(WorldEventKind::PedCreated, handle, model, scriptOwned, PedPosition(ped));
     return handle;
 }
 
@@ -139,12 +157,12 @@ void World::DeletePed(int handle) {
     QueueRemoved(EventKind::PedRemoved, EventKind::PedAdded, handle, ped);
 }
 
-void World::SetPedPosition(int handle, Vec3 position) {
+void World::SetPedPosition(int handle, Vec3 feet) {
     PedRecord* ped = m_peds.Get(handle);
     if (!ped) return;
     if (ped->vehicle != 0) RemovePedFromVehicle(handle);
     ped->attachedTo = 0;
-    PlaceObject(ped->object, position);
+    StandAt(*ped, feet);
 }
 
 void World::SetPedHeading(PedRecord& ped, float headingDegrees) {
@@ -202,7 +220,7 @@ void World::RemovePedFromVehicle(int pedHandle) {
             if (passenger == pedHandle) passenger = 0;
         }
         // Out on the side of the seat, standing on the ground.
-        PlaceObject(ped->object, DoorPoint(*vehicle, ped->seat));
+        StandAt(*ped, DoorPoint(*vehicle, ped->seat));
         SetPedHeading(*ped, vehicle->headingDegrees);
     }
     ped->vehicle = 0;
@@ -468,6 +486,53 @@ Vec3 World::PlayerPosition() const {
     return player ? PedPosition(*player) : Vec3{};
 }
 
+Vec3 World::NearestHospital(Vec3 point) {
+    const Hospital* nearest = &kHospitals[0];
+    float best = -1.0f;
+    for (const Hospital& hospital : kHospitals) {
+        const float dx = hospital.x - point.x, dy = hospital.y - point.y;
+        const float distance = dx * dx + dy * dy;
+        if (best < 0.0f || distance < best) {
+            best = distance;
+            nearest = &hospital;
+        }
+    }
+    return {nearest->x, nearest->y, PathNetwork::GroundHeight(nearest->x, nearest->y)};
+}
+
+void World::AdvancePlayerDeath(uint32_t dtMs) {
+    PedRecord* player = m_peds.Get(m_playerPed);
+    if (!player || !player->dead) {
+        m_deadForMs = 0;
+        return;
+    }
+    m_deadForMs += dtMs;
+    if (m_deadForMs >= kRespawnDelayMs) RespawnPlayer(*player);
+}
+
+// The same ped gets up at the hospital: alive, full health, no weapons, no wanted level.
+void World::RespawnPlayer(PedRecord& player) {
+    m_deadForMs = 0;
+    const Vec3 hospital = NearestHospital(PedPosition(player));
+    if (player.vehicle != 0) RemovePedFromVehicle(m_playerPed);
+    DropHeldObject(player);
+    player.attachedTo = 0;
+    player.frozen = false;
+    player.dead = false;
+    player.health = kDefaultPedHealth;
+    player.weapons = {};
+    PedTasks::Clear(player);
+    m_playerTarget = 0;
+    m_wantedLevel = 0;
+    StandAt(player, hospital);
+    for (const Hospital& known : kHospitals) {
+        if (known.x == hospital.x && known.y == hospital.y) SetPedHeading(player, known.heading);
+    }
+    Report(WorldEventKind::PlayerRespawned, m_playerPed, player.model, false, PedPosition(player));
+}
+
+bool World::WithinPlayersAim(Vec3 point) const { return Distance(PlayerPosition(), point) <= kLockOnRange; }
+
 float World::PlayerHeading() const {
     const PedRecord* player = m_peds.Get(m_playerPed);
     return player ? player->headingDegrees : 0.0f;
@@ -521,11 +586,20 @@ void World::Explode(Vec3 position, int type) {
     });
 }
 
-void World::RequestAnimationBlock(const char* name, std::size_t length) {
-    for (const std::string& block : m_animationBlocks) {
-        if (block.size() == length && block.compare(0, length, name, length) == 0) return;
-    }
-    m_animationBlocks.emplace_back(name, length);
+void World::ReportAnimationRefused(int ped, const char* animation, std::size_t animationLength, const char* block,
+                                   std::size_t blockLength) const {
+    if (!m_eventListener) return;
+    const PedRecord* record = m_peds.Get(ped);
+    WorldEvent event;
+    event.kind = WorldEventKind::AnimationRefused;
+    event.handle = ped;
+    event.model = record ? record->model : 0;
+    event.scriptOwned = record && record->scriptOwned;
+    event.position = record ? PedPosition(*record) : Vec3{};
+    event.detail.assign(animation, animationLength);
+    event.detail += " of block ";
+    event.detail.append(block, blockLength);
+    m_eventListener(event);
 }
 
 }  // namespace emu::game

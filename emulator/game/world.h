@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/game/animation_blocks.h"
 #include "emulator/game/camera.h"
 #include "emulator/game/entity_object.h"
 #include "emulator/game/game.h"
@@ -82,7 +83,8 @@ struct VehicleRecord {
     int drivingStyle = 0;
     RouteState route;
     bool onRoute = false;          // the route matches where the vehicle is
-    Vec3 destination;              // where a vehicle told to drive to a point stops
+    Vec3 destination;              // where a vehicle told to drive to a point goes
+    bool leavesRoad = false;       // GoTo: drives off the road onto the point (the player); else stops beside it
     RoadRoute roadRoute;           // GoTo: the way there along the roads, planned when it sets off
     int leader = 0;                // FollowCar: the car followed
     float followDistance = 0.0f;   // FollowCar: kept behind the leader, centre to centre
@@ -93,6 +95,7 @@ struct VehicleRecord {
     int followedPed = 0;          // HeliFollow: the ped followed, 0 when it follows a car (leader)
     float lowestAltitude = 0.0f;  // HeliFlyTo: the flight keeps between these two heights
     float highestAltitude = 0.0f;
+    bool landsAtPoint = false;  // HeliFlyTo: lands on the ground below the point; false: hovers at it
 };
 
 struct ObjectRecord {
@@ -129,10 +132,14 @@ public:
     // Peds.
     PedRecord* Ped(int handle) { return m_peds.Get(handle); }
     const PedRecord* Ped(int handle) const { return m_peds.Get(handle); }
-    int CreatePed(int pedType, int model, Vec3 position, float headingDegrees, bool scriptOwned);
+    // Feet at the point, as SET_CHAR_COORDINATES.
+    int CreatePed(int pedType, int model, Vec3 feet, float headingDegrees, bool scriptOwned);
     void DeletePed(int handle);
-    void SetPedPosition(int handle, Vec3 position);
+    // The ped stands with its feet at the point.
+    void SetPedPosition(int handle, Vec3 feet);
+    // The middle of the ped's body, as the game reports it.
     Vec3 PedPosition(const PedRecord& ped) const { return ObjectPosition(ped.object); }
+    static void StandAt(PedRecord& ped, Vec3 feet);
     void SetPedHeading(PedRecord& ped, float headingDegrees);
     void SetPedHealth(PedRecord& ped, int health);              // 0 kills
     bool GiveWeapon(PedRecord& ped, int weaponType, int ammo);  // false for an unknown type
@@ -186,10 +193,20 @@ public:
     void SetWantedLevel(int level);
     void SetMaxWantedLevel(int level);
     Vec3 PlayerPosition() const;
+    // A dead player wakes up at the nearest hospital this long after his death, with full health
+    // and without his weapons, as in the game.
+    static constexpr uint32_t kRespawnDelayMs = 8000;
+    // Where the player will wake up, or woke up last.
+    static Vec3 NearestHospital(Vec3 point);
     float PlayerHeading() const;
-    // The ped the player aims at; 0 when none.
+    // The leader of the player's group: the player unless a script named another ped.
+    int GroupLeader() const { return m_groupLeader; }
+    void SetGroupLeader(int ped) { m_groupLeader = ped; }
+    // The ped the player aims at; 0 when none. The lock-on holds only within the weapon's range
+    // (the weapons' own ranges are not modelled: kLockOnRange for all); a target beyond it is lost.
     void SetPlayerTarget(int ped) { m_playerTarget = ped; }
     int PlayerTarget() const { return m_playerTarget; }
+    bool WithinPlayersAim(Vec3 point) const;
 
     // Markers and effects.
     int AddBlip(Vec3 position, int colour, int display);
@@ -202,8 +219,11 @@ public:
     void Explode(Vec3 position, int type);
     const std::vector<Explosion>& Explosions() const { return m_explosions; }
 
-    void RequestAnimationBlock(const char* name, std::size_t length);
-    const std::vector<std::string>& AnimationBlocks() const { return m_animationBlocks; }
+    AnimationBlocks& Animations() { return m_animationBlocks; }
+    const AnimationBlocks& Animations() const { return m_animationBlocks; }
+    // An animation a script asked for that did not start: its block is not in memory.
+    void ReportAnimationRefused(int ped, const char* animation, std::size_t animationLength, const char* block,
+                                std::size_t blockLength) const;
 
     Population& AmbientPopulation() { return m_population; }
     const Population& AmbientPopulation() const { return m_population; }
@@ -228,6 +248,8 @@ private:
     void MoveVehicles(float seconds);
     void Report(WorldEventKind kind, int handle, int model, bool scriptOwned, Vec3 position) const;
     void CarryOccupants(VehicleRecord& vehicle);
+    void AdvancePlayerDeath(uint32_t dtMs);
+    void RespawnPlayer(PedRecord& player);
     void CarryAttached();
     void CarryHeldObjects();
     void DropHeldObject(PedRecord& ped);
@@ -250,12 +272,14 @@ private:
     std::vector<Blip> m_blips;
     std::vector<Sphere> m_spheres;
     std::vector<Explosion> m_explosions;
-    std::vector<std::string> m_animationBlocks;
+    AnimationBlocks m_animationBlocks;
     int m_nextBlipHandle = 1;
     int m_nextSphereHandle = 1;
 
     int m_playerPed = -1;
     int m_playerTarget = 0;
+    int m_groupLeader = 0;
+    uint32_t m_deadForMs = 0;  // how long the player has been dead
     int m_wantedLevel = 0;
     int m_maxWantedLevel = kMaxWantedLevel;
     uint32_t m_frame = 0;

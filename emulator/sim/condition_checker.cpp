@@ -42,6 +42,15 @@ emu::game::Vec3 EntityPosition(int handle, bool isVehicle) {
     return isVehicle ? game.VehiclePosition(handle) : game.PedPosition(handle);
 }
 
+emu::game::Vec3 StandingPosition(int handle, bool isVehicle) {
+    const emu::game::Game& game = emu::game::Game::Instance();
+    emu::game::Vec3 at = EntityPosition(handle, isVehicle);
+    emu::game::PedState ped;
+    if (!isVehicle && game.GetPedState(handle, ped) && ped.vehicle == 0 && ped.attachedTo == 0)
+        at.z -= emu::game::kPedBodyHeight;
+    return at;
+}
+
 bool EntityExists(int handle, bool isVehicle) {
     const emu::game::Game& game = emu::game::Game::Instance();
     return isVehicle ? game.VehicleExists(handle) : game.PedExists(handle);

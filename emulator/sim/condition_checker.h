@@ -82,6 +82,10 @@ std::string Point(float x, float y);
 std::string Point(emu::game::Vec3 p);
 float Distance(emu::game::Vec3 a, emu::game::Vec3 b);
 emu::game::Vec3 EntityPosition(int handle, bool isVehicle);
+// Where a ped or vehicle stands, the point the scenario lines name: a ped on foot by its feet
+// (the game's position of a ped is the middle of its body), a seated or attached ped and a vehicle
+// by their position.
+emu::game::Vec3 StandingPosition(int handle, bool isVehicle);
 bool EntityExists(int handle, bool isVehicle);
 
 }  // namespace emu::sim

@@ -13,7 +13,7 @@ namespace {
 // numbers whatever --seed gave the world and the patrol before it. A change to the mod's draws can
 // undo that; the demo's tests then fail, and the line needs another seed. The second act needs no
 // draw: the test window's chase car is always stolen and its people never give up.
-const char* const kPatrolDemo = R"(# The bundled demo.
+const char* const kPatrolDemo = R"demo(# The bundled demo.
 act "on duty, on patrol and a traffic stop to the station"
 seed 38
 setting chances chance_of_beeing_wanted_by_justice 0
@@ -36,11 +36,13 @@ expect tracked vehicles >= 6
 spawn ped 7 at 2497 -1668 13 as passer_by
 passer_by walks to 2503 -1668 13
 wait 2s
-# Its tap button floats over it as it walks (hidden: nobody has been stopped).
-expect button over passer_by hidden
+# The mod keeps it in view; its tap button stays off the screen, since nobody has been stopped.
+expect passer_by tracked
+expect no button over passer_by visible
 player walks to 2500 -1672 13
 wait 4s
-expect button over passer_by hidden
+expect passer_by tracked
+expect no button over passer_by visible
 # Further down the road the old faces are gone and new ones are tracked.
 player at 2500 -1200 13
 wait 3s
@@ -75,7 +77,7 @@ wait 1 frame
 press "ask_for_rg"
 wait 3s
 expect window "RG" open
-press "> Consultar"
+press "check_rg"
 expect bottom line key checking_rg
 wait 5100ms
 expect window "window_rg_results" text key suspect_with_no_warrant
@@ -127,7 +129,7 @@ wait 1s
 player enters police
 wait 2 frames
 expect window "window_escort_to_seat" open
-press "Banco de tras"
+press "back_seat"
 wait until bottom line key escort_to_police_base within 15s
 # Handed over to justice at the Los Santos station.
 player drives to 1538.6 -1675.6 13 speed 20
@@ -227,12 +229,11 @@ click element down
 expect radio screen call_backup
 click element select
 wait 1 frame
-expect window "Spawn backup" has button "Viatura LSPD"
-press "Viatura LSPD"
-wait 1 frame
-expect vehicle 596 created by mod as backup
-expect ped 280 created by mod driver of backup as officer
-expect ped 280 created by mod in backup as partner
+expect window "Spawn backup" has button "FBI (Rancher)"
+press "FBI (Rancher)"
+wait until vehicle 490 created by mod within 2s as backup
+expect ped 286 created by mod driver of backup as officer
+expect ped 286 created by mod in backup as partner
 wait until backup siren on within 5s
 expect command SET_CAR_FOLLOW_CAR with "distance=7.00"
 wait 10s
@@ -288,7 +289,7 @@ remove robber4
 wait until bottom line key callout_ended within 6s
 expect no commands without effect
 expect no log warning ""
-)";
+)demo";
 
 const char* const kInertDemo =
     R"(# The bundled demo without the menu library: the mod has nothing to drive and stays inert.

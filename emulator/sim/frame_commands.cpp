@@ -7,10 +7,9 @@ namespace emu::sim {
 
 namespace {
 
+constexpr uint16_t kIsCharDead = 0x0118;
 constexpr uint16_t kDoesCharExist = 0x056D;
-constexpr uint16_t kOffsetFromChar = 0x04C4;
 constexpr uint16_t kDoesVehicleExist = 0x056E;
-constexpr uint16_t kOffsetFromCar = 0x0407;
 
 }  // namespace
 
@@ -25,39 +24,33 @@ bool FirstIntegerArgument(const std::string& arguments, int& value) {
     return true;
 }
 
-void FrameCommands::Record(const emu::game::CommandRecord& command) {
-    if (command.frame != m_frame) {
-        m_frame = command.frame;
-        m_pedsTested.clear();
-        m_pedsLocated.clear();
-        m_vehiclesTested.clear();
-        m_vehiclesLocated.clear();
+void FrameCommands::Record(const emu::game::CommandRecord& command, uint64_t nowMs) {
+    const bool ped = command.opcode == kIsCharDead || command.opcode == kDoesCharExist;
+    if (!command.hasFirstInteger || (!ped && command.opcode != kDoesVehicleExist)) return;
+    Bucket* bucket = &m_buckets[m_current];
+    if (!bucket->used || bucket->frame != command.frame) {
+        m_current = (m_current + 1) % m_buckets.size();
+        bucket = &m_buckets[m_current];
+        bucket->used = true;
+        bucket->frame = command.frame;
+        bucket->timeMs = nowMs;
+        bucket->peds.clear();
+        bucket->vehicles.clear();
     }
-    std::vector<int>* handles = nullptr;
-    switch (command.opcode) {
-        case kDoesCharExist: handles = &m_pedsTested; break;
-        case kOffsetFromChar: handles = &m_pedsLocated; break;
-        case kDoesVehicleExist: handles = &m_vehiclesTested; break;
-        case kOffsetFromCar: handles = &m_vehiclesLocated; break;
-        default: return;
+    (ped ? bucket->peds : bucket->vehicles).push_back(command.firstInteger);
+}
+
+bool FrameCommands::LookedAt(int handle, uint64_t nowMs, bool vehicle) const {
+    for (const Bucket& bucket : m_buckets) {
+        if (!bucket.used || bucket.timeMs > nowMs || nowMs - bucket.timeMs >= kWindowMs) continue;
+        const std::vector<int>& handles = vehicle ? bucket.vehicles : bucket.peds;
+        if (std::find(handles.begin(), handles.end(), handle) != handles.end()) return true;
     }
-    if (command.hasFirstInteger) handles->push_back(command.firstInteger);
+    return false;
 }
 
-namespace {
+bool FrameCommands::PedLookedAt(int ped, uint64_t nowMs) const { return LookedAt(ped, nowMs, false); }
 
-bool Holds(const std::vector<int>& handles, int handle) {
-    return std::find(handles.begin(), handles.end(), handle) != handles.end();
-}
-
-}  // namespace
-
-bool FrameCommands::PedLookedAt(int ped, uint32_t frame) const {
-    return frame == m_frame && Holds(m_pedsTested, ped) && Holds(m_pedsLocated, ped);
-}
-
-bool FrameCommands::VehicleLookedAt(int vehicle, uint32_t frame) const {
-    return frame == m_frame && Holds(m_vehiclesTested, vehicle) && Holds(m_vehiclesLocated, vehicle);
-}
+bool FrameCommands::VehicleLookedAt(int vehicle, uint64_t nowMs) const { return LookedAt(vehicle, nowMs, true); }
 
 }  // namespace emu::sim

@@ -1,8 +1,9 @@
-// Which peds and vehicles the mod looked at in the latest frame: the handles of its exists tests
-// and position queries. A ped the mod keeps a record of is tested and located every frame, so
-// this is how a scenario sees the mod's records from outside.
+// Which peds and vehicles the mod looked at lately: the handles of its exists and death tests in
+// the frames of the latest 100 ms of game time. The mod looks at every ped and vehicle it keeps a
+// record of at least that often, so this is how a scenario sees the mod's records from outside.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,16 +14,28 @@ namespace emu::sim {
 
 class FrameCommands {
 public:
-    void Record(const emu::game::CommandRecord& command);
+    static constexpr uint64_t kWindowMs = 100;
 
-    // Both the exists test and the position query ran for the handle in the given frame.
-    bool PedLookedAt(int ped, uint32_t frame) const;
-    bool VehicleLookedAt(int vehicle, uint32_t frame) const;
+    // The command was run at the game time nowMs.
+    void Record(const emu::game::CommandRecord& command, uint64_t nowMs);
+
+    // The mod asked about the handle in a frame less than 100 ms before nowMs (or in it).
+    bool PedLookedAt(int ped, uint64_t nowMs) const;
+    bool VehicleLookedAt(int vehicle, uint64_t nowMs) const;
 
 private:
-    uint32_t m_frame = 0;
-    // Filled anew every frame, their room kept: recording a command allocates nothing.
-    std::vector<int> m_pedsTested, m_pedsLocated, m_vehiclesTested, m_vehiclesLocated;
+    // One frame's handles; the buckets are reused in turn and keep their room, so recording a
+    // command allocates nothing. Enough of them for 100 ms of frames of 7 ms and longer.
+    struct Bucket {
+        uint32_t frame = 0;
+        uint64_t timeMs = 0;
+        bool used = false;
+        std::vector<int> peds, vehicles;
+    };
+    std::array<Bucket, 16> m_buckets;
+    size_t m_current = 0;
+
+    bool LookedAt(int handle, uint64_t nowMs, bool vehicle) const;
 };
 
 // The first argument of a decoded command ("ped=1024 dx=..." gives 1024); false without one.

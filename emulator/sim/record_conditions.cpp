@@ -130,18 +130,18 @@ CheckOutcome CheckCommand(const ConditionChecker& checker, const Condition& cond
     }
     const std::string where = condition.after ? " after " + DescribeCommand(*condition.after) : "";
     if (others.empty())
-        return {false, "it was never executed" + where + " (" + std::to_string(commands.size()) + " commands so far)"};
+        return {false, "it was never executed" + where + " (" + std::to_string(checker.Commands().Count()) +
+                           " commands so far)"};
     return {false, "it ran" + where + " with other arguments" + others};
 }
 
 void ParseNothing(LineReader&, Condition&, const Declared&) {}
 
 CheckOutcome CheckAnyCommand(const ConditionChecker& checker, const Condition&) {
-    const auto& commands = checker.Commands().Commands();
-    if (commands.empty()) return {false, "no command was executed"};
-    const auto& first = commands.front();
+    const emu::game::CommandRecord* first = checker.Commands().First();
+    if (!first) return {false, "no command was executed"};
     return {true, std::to_string(checker.Commands().Count()) + " commands were executed, the first " +
-                      OpcodeText(first.opcode) + " " + first.name + " at frame " + std::to_string(first.frame)};
+                      OpcodeText(first->opcode) + " " + first->name + " at frame " + std::to_string(first->frame)};
 }
 
 // Commands the stand-in game accepts but does not act on yet: a scenario that relies on what the

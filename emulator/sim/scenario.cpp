@@ -275,7 +275,14 @@ LineKind ParseLine(LineReader& reader, Scenario& scenario, Step& step, int lineN
         ParsePosition(reader, step.x, step.y, step.z);
     } else if (keyword == "model-latency") {
         step.kind = StepKind::ModelLatency;
-        step.frames = reader.Unsigned("the number of frames");
+        // `never`: requests never arrive (on = false); `model M`: of that model alone (number).
+        step.on = !reader.TakeWord("never");
+        if (step.on) step.frames = reader.Unsigned("the number of frames or never");
+        if (reader.TakeWord("model")) {
+            step.number = static_cast<int>(reader.Unsigned("a model id"));
+        } else if (!step.on) {
+            throw std::runtime_error("model-latency never needs the model that never arrives: model M");
+        }
     } else if (keyword == "wait") {
         ParseWait(reader, step, declared);
     } else if (keyword == "tap" && reader.TakeWord("button")) {

@@ -147,9 +147,11 @@ void AddNamedOpcode(const CommandPattern& pattern, std::set<uint16_t>& opcodes) 
     }
 }
 
-std::set<uint16_t> OpcodesNamedBySteps(const std::vector<Step>& steps) {
+// The opcodes the steps from `first` on look for.
+std::set<uint16_t> OpcodesNamedBySteps(const std::vector<Step>& steps, size_t first) {
     std::set<uint16_t> opcodes;
-    for (const Step& step : steps) {
+    for (size_t i = first; i < steps.size(); ++i) {
+        const Step& step = steps[i];
         if (step.kind != StepKind::Expect && step.kind != StepKind::WaitUntil) continue;
         if (step.condition.row->reads != CommandsRead::Matching) continue;
         AddNamedOpcode(step.condition.command, opcodes);
@@ -161,16 +163,10 @@ std::set<uint16_t> OpcodesNamedBySteps(const std::vector<Step>& steps) {
 }  // namespace
 
 bool Simulation::PrepareOutputs(std::string& error) {
-    bool asksAboutCommands = false;
-    for (const Step& step : m_scenario.steps)
-        if ((step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil) &&
-            step.condition.row->reads == CommandsRead::Matching)
-            asksAboutCommands = true;
-    m_commands.SetKeepAll(asksAboutCommands);
     // A command's texts are read by the command log, by the steps whose patterns name its opcode,
     // and for the first command by a step that asks whether any ran.
     m_allCommandTextsSeen = !m_options.commandLogPath.empty();
-    m_opcodesWithTextsSeen = OpcodesNamedBySteps(m_scenario.steps);
+    m_commands.KeepOnly(OpcodesNamedBySteps(m_scenario.steps, 0));
     m_recordTargetingProbes = !m_options.commandLogPath.empty() || StepsSeeTargetingProbes(m_scenario.steps);
     if (!m_options.tracePath.empty() && !m_timeline.OpenTrace(m_options.tracePath, m_options.appendOutputs, error))
         return false;
@@ -232,11 +228,11 @@ void Simulation::WatchPlatform() {
         [this](const emu::game::CommandRecord& command) {
             const SimulatorScope simulator;
             m_commands.Record(command);
-            m_frameCommands.Record(command);
+            m_frameCommands.Record(command, emu::game::Game::Instance().TimeMs());
         },
         [this](uint16_t opcode) { return opcode != kTargetingProbe || m_recordTargetingProbes; },
         [this](uint16_t opcode) {
-            return m_allCommandTextsSeen || m_commands.Count() == 0 || m_opcodesWithTextsSeen.count(opcode) != 0;
+            return m_allCommandTextsSeen || m_commands.Count() == 0 || m_commands.Keeps(opcode);
         });
     m_watcher = std::make_unique<ScreenWatcher>(m_timeline, m_dataRoot.ModFolder() + "/assets");
     m_watcher->SetOwnerNamer([this](float x, float y) { return NameOnScreenAt(x, y); });
@@ -332,11 +328,11 @@ void Simulation::LogHeap(bool final) {
     for (int ped : game.Peds()) {
         if (ped == game.PlayerPed()) continue;
         ++gamePeds;
-        trackedPeds += m_frameCommands.PedLookedAt(ped, game.Frame()) ? 1 : 0;
+        trackedPeds += m_frameCommands.PedLookedAt(ped, game.TimeMs()) ? 1 : 0;
     }
     for (int vehicle : game.Vehicles()) {
         ++gameVehicles;
-        trackedVehicles += m_frameCommands.VehicleLookedAt(vehicle, game.Frame()) ? 1 : 0;
+        trackedVehicles += m_frameCommands.VehicleLookedAt(vehicle, game.TimeMs()) ? 1 : 0;
     }
     const HeapFigures heap = HeapCounter::Mod();
     *m_heapLog << (final ? "" : "") << FormatNumber(double(game.TimeMs()) / 1000.0) << ' ' << heap.liveBytes << ' '
@@ -351,11 +347,16 @@ void Simulation::AfterChange() {
 }
 
 void Simulation::RunSteps() {
-    for (const Step& step : m_scenario.steps) {
+    const std::vector<Step>& steps = m_scenario.steps;
+    for (size_t index = 0; index < steps.size(); ++index) {
+        const Step& step = steps[index];
         emu::game::Game& game = emu::game::Game::Instance();
         m_currentLine = step.line;
         SetCrashPosition(game.Frame(), game.TimeMs(), step.line);
         const bool goesOn = RunStep(step);
+        // What no step to come asks about is no longer kept.
+        if (step.kind == StepKind::Expect || step.kind == StepKind::WaitUntil)
+            m_commands.KeepOnly(OpcodesNamedBySteps(steps, index + 1));
         if (m_live) m_live->StepRan(step);
         if (!goesOn) {
             m_timeline.Problem(
@@ -381,7 +382,11 @@ bool Simulation::RunStep(const Step& step) {
             return true;
         }
         case StepKind::ModelLatency:
-            game.SetModelLoadFrames(int(step.frames));
+            if (step.number == 0) {
+                game.SetModelLoadFrames(int(step.frames));
+            } else {
+                game.SetModelLoadFrames(step.number, step.on ? int(step.frames) : emu::game::Game::kModelNeverLoads);
+            }
             Act(step, true, "");
             return true;
         case StepKind::SpawnVehicle: SpawnVehicle(step); return true;
@@ -392,6 +397,11 @@ bool Simulation::RunStep(const Step& step) {
         case StepKind::AimAt: {
             int ped = step.text.empty() ? 0 : NamedPed(step.text);
             game.SetPlayerTarget(ped);
+            if (!step.text.empty() && game.PedExists(ped) && game.PlayerTarget() != ped) {
+                Act(step, false,
+                    step.text + " is beyond the aim's reach of " + FormatNumber(emu::game::kLockOnRange) + " m");
+                return true;
+            }
             Act(step, step.text.empty() || game.PedExists(ped), step.text + " no longer exists");
             return true;
         }
@@ -607,7 +617,16 @@ void Simulation::Damage(const Step& step, int amount) {
     int handle = 0;
     bool isVehicle = false;
     if (!FindNamed(step, handle, isVehicle)) return;
-    if (amount == 0) amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
+    if (amount == 0) {
+        // A shot carries as far as the aim locks on.
+        const emu::game::Vec3 at = isVehicle ? game.VehiclePosition(handle) : game.PedPosition(handle);
+        if (!game.WithinPlayersAim(at)) {
+            Act(step, false,
+                step.text + " is beyond a shot's reach of " + FormatNumber(emu::game::kLockOnRange) + " m");
+            return;
+        }
+        amount = step.amount * (isVehicle ? kShotDamageToVehicle : kShotDamageToPed);
+    }
     if (isVehicle) {
         emu::game::VehicleRecord* vehicle = game.GetWorld().Vehicle(handle);
         vehicle->health = std::max(0, vehicle->health - amount);

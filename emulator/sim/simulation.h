@@ -100,7 +100,6 @@ private:
     bool m_recordTargetingProbes = true;
     bool m_allCommandTextsSeen = true;
     std::chrono::steady_clock::time_point m_startedAt;
-    std::set<uint16_t> m_opcodesWithTextsSeen;
     uint32_t m_seed = 1;
     Timeline m_timeline;
     CommandRecorder m_commands;

@@ -140,7 +140,7 @@ CheckOutcome CheckEntityAt(const ConditionChecker& checker, const Condition& con
     bool isVehicle = false;
     CheckOutcome missing;
     if (!Named(checker, condition.name, handle, isVehicle, missing)) return missing;
-    const emu::game::Vec3 at = EntityPosition(handle, isVehicle);
+    const emu::game::Vec3 at = StandingPosition(handle, isVehicle);
     const float distance = Distance(at, {condition.x, condition.y, condition.z});
     return {distance <= condition.within.value_or(kDefaultWithin),
             condition.name + " is at " + Point(at) + ", " + FormatNumber(distance) + " m away"};
@@ -161,7 +161,7 @@ CheckOutcome CheckEntityNear(const ConditionChecker& checker, const Condition& c
     if (!Named(checker, condition.name, handle, isVehicle, missing) ||
         !Named(checker, condition.otherName, other, otherIsVehicle, missing))
         return missing;
-    const float distance = Distance(EntityPosition(handle, isVehicle), EntityPosition(other, otherIsVehicle));
+    const float distance = Distance(StandingPosition(handle, isVehicle), StandingPosition(other, otherIsVehicle));
     return {distance <= condition.within.value_or(kDefaultNearDistance),
             condition.name + " is " + FormatNumber(distance) + " m from " + condition.otherName};
 }
@@ -187,13 +187,12 @@ CheckOutcome CheckEntityTracked(const ConditionChecker& checker, const Condition
     int handle = 0;
     bool isVehicle = false;
     if (!checker.Resolve(condition.name, handle, isVehicle)) return {false, "nothing was named " + condition.name};
-    const uint32_t frame = GameNow().Frame();
+    const uint64_t now = GameNow().TimeMs();
     const bool looked =
-        isVehicle ? checker.LookedAt().VehicleLookedAt(handle, frame) : checker.LookedAt().PedLookedAt(handle, frame);
-    const char* what = isVehicle ? "DOES_VEHICLE_EXIST and GET_OFFSET_FROM_CAR_IN_WORLD_COORDS"
-                                 : "DOES_CHAR_EXIST and GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS";
-    return {looked, std::string(looked ? "the mod ran " : "the mod did not run both ") + what + " for " +
-                        condition.name + " (" + std::to_string(handle) + ") in frame " + std::to_string(frame)};
+        isVehicle ? checker.LookedAt().VehicleLookedAt(handle, now) : checker.LookedAt().PedLookedAt(handle, now);
+    const char* what = isVehicle ? "DOES_VEHICLE_EXIST" : "IS_CHAR_DEAD or DOES_CHAR_EXIST";
+    return {looked, std::string(looked ? "the mod ran " : "the mod did not run ") + what + " for " + condition.name +
+                        " (" + std::to_string(handle) + ") in the latest 100 ms"};
 }
 
 void ParseSpeed(LineReader& reader, Condition& condition, const Declared&) {
@@ -318,23 +317,23 @@ void ParseCount(LineReader& reader, Condition& condition, const Declared&) {
 }
 
 CheckOutcome CheckTrackedCount(const ConditionChecker& checker, const Condition& condition) {
-    const uint32_t frame = GameNow().Frame();
+    const uint64_t now = GameNow().TimeMs();
     int tracked = 0, existing = 0;
     if (condition.vehicles) {
         for (int vehicle : GameNow().Vehicles()) {
             ++existing;
-            tracked += checker.LookedAt().VehicleLookedAt(vehicle, frame) ? 1 : 0;
+            tracked += checker.LookedAt().VehicleLookedAt(vehicle, now) ? 1 : 0;
         }
     } else {
         for (int ped : GameNow().Peds()) {
             if (ped == GameNow().PlayerPed()) continue;
             ++existing;
-            tracked += checker.LookedAt().PedLookedAt(ped, frame) ? 1 : 0;
+            tracked += checker.LookedAt().PedLookedAt(ped, now) ? 1 : 0;
         }
     }
     const char* kind = condition.vehicles ? " vehicles" : " peds";
     return {tracked >= condition.number, "the mod looked at " + std::to_string(tracked) + " of the " +
-                                             std::to_string(existing) + kind + " in frame " + std::to_string(frame)};
+                                             std::to_string(existing) + kind + " in the latest 100 ms"};
 }
 
 CheckOutcome CheckAmbientCount(const ConditionChecker&, const Condition& condition) {
@@ -463,7 +462,7 @@ std::vector<Candidate> Candidates(bool vehicles) {
     for (int handle : GameNow().Peds()) {
         emu::game::PedState state;
         if (handle != GameNow().PlayerPed() && GameNow().GetPedState(handle, state))
-            result.push_back({handle, state.model, state.position, state.scriptOwned, state.dead});
+            result.push_back({handle, state.model, StandingPosition(handle, false), state.scriptOwned, state.dead});
     }
     return result;
 }
@@ -482,7 +481,7 @@ CheckOutcome CheckFinder(const ConditionChecker& checker, const Condition& condi
         return {false, filter.nearName + " is gone"};
     const bool measured = filter.hasPoint || !filter.nearName.empty();
     const emu::game::Vec3 point =
-        filter.hasPoint ? emu::game::Vec3{filter.x, filter.y, filter.z} : EntityPosition(nearHandle, nearIsVehicle);
+        filter.hasPoint ? emu::game::Vec3{filter.x, filter.y, filter.z} : StandingPosition(nearHandle, nearIsVehicle);
     const float within = filter.within.value_or(filter.hasPoint ? kDefaultAtWithin : kDefaultNearWithin);
 
     const Candidate* best = nullptr;

@@ -23,7 +23,8 @@ std::string Plural(int count, const char* one, const char* many) {
 void WorldWatcher::OnEvent(const emu::game::WorldEvent& event) {
     using emu::game::WorldEventKind;
     const bool ped = event.kind == WorldEventKind::PedCreated || event.kind == WorldEventKind::PedRemoved ||
-                     event.kind == WorldEventKind::PedDied;
+                     event.kind == WorldEventKind::PedDied || event.kind == WorldEventKind::AnimationRefused ||
+                     event.kind == WorldEventKind::PlayerRespawned;
     const bool object = event.kind == WorldEventKind::ObjectCreated || event.kind == WorldEventKind::ObjectRemoved;
     std::string what = std::string(ped      ? "ped "
                                    : object ? "object "
@@ -36,6 +37,13 @@ void WorldWatcher::OnEvent(const emu::game::WorldEvent& event) {
     switch (event.kind) {
         case WorldEventKind::PedDied:
             m_timeline.Event("world", what + " died at " + Where(event.position), fields);
+            return;
+        case WorldEventKind::AnimationRefused:
+            // The game plays nothing from a block that is not in memory; a script must wait for it.
+            m_timeline.Problem("world", what + " did not play " + event.detail + ": the block is not loaded", fields);
+            return;
+        case WorldEventKind::PlayerRespawned:
+            m_timeline.Event("world", "the player woke up at the hospital at " + Where(event.position), fields);
             return;
         case WorldEventKind::ObjectCreated:
             m_timeline.Event("world", what + " created at " + Where(event.position), fields);

@@ -88,7 +88,9 @@ ActionLine NameWhatItFloatsOver(const emu::menu::WidgetView& widget) {
         if (ped == game.PlayerPed() || !game.GetPedState(ped, state) || state.vehicle != 0 || !over(state.position))
             continue;
         const std::string name = "seen_ped_" + std::to_string(ped);
-        return {{"expect ped " + std::to_string(state.model) + " at " + Point(state.position) + " within 1 as " + name,
+        // A scenario names a ped on foot by its feet.
+        const emu::game::Vec3 feet{state.position.x, state.position.y, state.position.z - emu::game::kPedBodyHeight};
+        return {{"expect ped " + std::to_string(state.model) + " at " + Point(feet) + " within 1 as " + name,
                  "tap button over " + name},
                 ""};
     }
@@ -283,7 +285,10 @@ ActionLine GoLine(const json& body) {
     emu::game::Game& game = emu::game::Game::Instance();
     const int player = game.PlayerPed();
     if (game.IsPedDead(player)) return Refused("the player is dead");
-    const std::string z = emu::sim::FormatNumber(std::round(game.PedPosition(player).z * 10.0) / 10.0);
+    // Where the player stands: his feet, or the seat of his vehicle.
+    const float standing =
+        game.PedPosition(player).z - (game.VehicleOfPed(player) == 0 ? emu::game::kPedBodyHeight : 0.0f);
+    const std::string z = emu::sim::FormatNumber(std::round(standing * 10.0) / 10.0);
     const std::string point = emu::sim::FormatNumber(std::round(x * 10.0) / 10.0) + " " +
                               emu::sim::FormatNumber(std::round(y * 10.0) / 10.0) + " " + z;
     const int vehicle = game.VehicleOfPed(player);

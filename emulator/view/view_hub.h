@@ -32,8 +32,14 @@ struct Request {
 struct StreamCursor {
     bool started = false;
     uint64_t version = 0;
-    size_t lines = 0;  // lines of the run sent so far, those dropped since included
+    size_t lines = 0;  // lines of the run sent or skipped so far, those dropped since included
 };
+
+// The first event a page receives holds the state and as many of the latest timeline lines as
+// fit in this many bytes; the page asks for older lines as the user scrolls up to them.
+constexpr size_t kFirstEventBytes = 64 * 1024;
+// The most lines one request for older lines returns.
+constexpr size_t kMostLinesAsked = 1000;
 
 class ViewHub {
 public:
@@ -42,6 +48,7 @@ public:
     // ---- the simulation's side ----
     void SetAssetRoot(std::string folder);
     void Publish(const nlohmann::json& state);
+    // Adds the line's index in the session ("i", from 0) to it.
     void AddLine(nlohmann::json line);
     // Takes the oldest request waiting, after waiting up to `wait` for one; false when none came.
     bool TakeRequest(Request& request, std::chrono::milliseconds wait);
@@ -50,10 +57,14 @@ public:
     // Queues the request and waits for the simulation's answer; a busy or gone simulation gets
     // a 503 after the time-out.
     Reply Submit(const std::string& route, nlohmann::json body, std::chrono::milliseconds timeout);
-    // The next server-sent events for a page: a reset (the whole state and every line) the first
-    // time or when it fell behind, then patches and new lines. Waits up to `wait` for something
-    // new; returns a comment line to keep the connection alive when nothing came.
+    // The next server-sent events for a page: a reset (the whole state and the latest lines) the
+    // first time or when it fell behind, then patches and new lines. Waits up to `wait` for
+    // something new; returns a comment line to keep the connection alive when nothing came.
     std::string NextEvents(StreamCursor& cursor, std::chrono::milliseconds wait);
+    // {"lines": [...], "first": I}: up to `limit` (at most kMostLinesAsked) lines just before the
+    // line of index `before`, the first of them of index I. Lines too old to be kept any more are
+    // left out: no lines, and I is `before`, when none that old is kept.
+    std::string LinesBefore(size_t before, size_t limit) const;
     std::string AssetRoot() const;
     // Wakes every waiting stream so that it ends (the server is stopping).
     void Close();
@@ -69,7 +80,7 @@ private:
     uint64_t m_version = 0;
     std::deque<std::pair<uint64_t, std::string>> m_patches;  // version -> the patch that made it
     std::deque<std::string> m_lines;                         // the latest lines, each serialised once
-    size_t m_linesDropped = 0;                               // older lines no page will be sent any more
+    size_t m_linesDropped = 0;                               // older lines, no longer kept
     std::deque<Request> m_requests;
     bool m_closed = false;
     std::string m_assetRoot;
@@ -77,5 +88,8 @@ private:
 
 // One server-sent event.
 std::string SseEvent(const std::string& name, const std::string& data);
+// JSON text of a value; bytes that are no UTF-8 (a text from elsewhere) become U+FFFD instead of
+// failing.
+std::string JsonText(const nlohmann::json& value);
 
 }  // namespace emu::view

@@ -102,7 +102,7 @@ WorldLegend ReadWorldLegend(const std::string& modFolder) {
 
 json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCommands, const std::string& modFolder) {
     const emu::game::Game& game = emu::game::Game::Instance();
-    const uint32_t frame = game.Frame();
+    const uint64_t now = game.TimeMs();
     const int player = game.PlayerPed();
     const int playerVehicle = game.VehicleOfPed(player);
 
@@ -117,7 +117,7 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
                         {"heading", Rounded(ped.heading)},
                         {"dead", ped.dead},
                         {"vehicle", ped.vehicle},
-                        {"kind", PedKind(ped, legend, frameCommands.PedLookedAt(handle, frame))},
+                        {"kind", PedKind(ped, legend, frameCommands.PedLookedAt(handle, now))},
                         {"animation", ped.animation},
                         {"task", ped.task},
                         {"health", ped.health},
@@ -149,7 +149,7 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
                             {"engine", vehicle.engineOn},
                             {"seats", seats},
                             {"button", WidgetOver(vehicle.position)},
-                            {"kind", VehicleKind(vehicle, legend, frameCommands.VehicleLookedAt(handle, frame))}});
+                            {"kind", VehicleKind(vehicle, legend, frameCommands.VehicleLookedAt(handle, now))}});
     }
     json blips = json::array();
     for (const auto& blip : game.Blips())

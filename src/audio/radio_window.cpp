@@ -15,6 +15,7 @@
 #include "host/logger.h"
 #include "host/menu_trell.h"
 #include "host/mod_folder.h"
+#include "host/texts.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
 #include "stops/test_window.h"
@@ -85,7 +86,7 @@ void SendQth() {
 void CallHelicopter() {
     RadioWindow::ToggleRadioAnimOff(HOLD_MS);
     Close();
-    BottomMessage::SetMessage("Chamando apoio do aguia...", MESSAGE_MS);
+    BottomMessage::SetMessage(TranslateText("calling_helicopter", "Chamando apoio do aguia..."), MESSAGE_MS);
     BackupUnits::SpawnHelicopterBackup();
 }
 
@@ -109,7 +110,7 @@ void CallBackup() {
 void CallMedic() {
     RadioWindow::ToggleRadioAnimOff(HOLD_MS);
     Close();
-    BottomMessage::SetMessage("Chamando o resgate...", MESSAGE_MS);
+    BottomMessage::SetMessage(TranslateText("calling_medic", "Chamando o resgate..."), MESSAGE_MS);
     IAudio* request = audioRequestAmbulance != nullptr ? audioRequestAmbulance->GetRandomAudio() : nullptr;
     RadioSounds::PlayAudioNowDontAttach(request);
     WaitForAudioFinish(request, [] { BackupUnits::SpawnMedicUnit(*g_playerPosition); });
@@ -118,8 +119,9 @@ void CallMedic() {
 void ToggleCarOptions() {
     Close();
     g_canShowCarWidgetAnyTime = !g_canShowCarWidgetAnyTime;
-    BottomMessage::SetMessage(g_canShowCarWidgetAnyTime ? "~g~Ativado ~w~botao de opcoes dos veiculos"
-                                                        : "~r~Desativado ~w~botao de opcoes dos veiculos",
+    BottomMessage::SetMessage(g_canShowCarWidgetAnyTime
+                                  ? TranslateText("car_options_on", "~g~Ativado ~w~botao de opcoes dos veiculos")
+                                  : TranslateText("car_options_off", "~r~Desativado ~w~botao de opcoes dos veiculos"),
                               MESSAGE_MS);
 }
 
@@ -128,9 +130,17 @@ void OpenTestMenu() {
     TestWindow::OpenWindow();
 }
 
+// While the player is on a call the callout screen gives it up instead.
+const char* const GIVE_UP_PICTURE = "radio/screens/callout_give_up.png";
+
 void AcceptCallout() {
+    if (Callouts::IsInCallout()) {
+        Close();
+        Callouts::GiveUpCallout();
+        return;
+    }
     if (!Callouts::HasCalloutToAccept()) {
-        BottomMessage::SetMessage("~r~There are no active callouts", MESSAGE_MS);
+        BottomMessage::SetMessage(TranslateText("no_active_callouts", "~r~There are no active callouts"), MESSAGE_MS);
         return;
     }
     Close();
@@ -257,7 +267,7 @@ void RadioWindow::OnSelect(const std::string& screenId) {
         }
     }
     logger->Info("RadioWindow: no action for screen %s", screenId.c_str());
-    BottomMessage::SetMessage("~r~No action defined", NO_ACTION_MESSAGE_MS);
+    BottomMessage::SetMessage(TranslateText("no_action_defined", "~r~No action defined"), NO_ACTION_MESSAGE_MS);
 }
 
 bool RadioWindow::IsOpen() { return MainContainer != nullptr && MainContainer->visible; }
@@ -269,6 +279,8 @@ void RadioWindow::Toggle() {
     }
     MainContainer->visible = !MainContainer->visible;
     if (MainContainer->visible) {
+        // The callout screen shows what selecting it does now.
+        ShowCurrentScreen();
         ToggleRadioAnim(true);
     } else if (!g_isWaitingForRadio && g_radioObject != 0) {
         DeleteRadioObject();
@@ -291,7 +303,9 @@ void RadioWindow::ShowCurrentScreen() {
     if (group == groups.end()) return;
     const auto& screens = group->second.screens;
     if (currentScreenIndex < 0 || currentScreenIndex >= static_cast<int32_t>(screens.size())) return;
-    ScreenContainer->imagePath = screens[currentScreenIndex].second.imagePath;
+    const auto& screen = screens[currentScreenIndex];
+    const bool givesUp = screen.first == "callout_accept" && Callouts::IsInCallout();
+    ScreenContainer->imagePath = givesUp ? GetModAssetPath(GIVE_UP_PICTURE) : screen.second.imagePath;
 }
 
 void RadioWindow::DeleteRadioObject() {

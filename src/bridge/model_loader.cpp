@@ -10,8 +10,10 @@
 
 std::vector<int32_t> ModelLoader::modelsToLoad;
 std::function<void()> ModelLoader::onLoadAllCallback;
-std::vector<std::function<void()>> ModelLoader::s_pendingCallbacks;
+std::vector<ModelLoader::PendingCompletion> ModelLoader::s_pendingCallbacks;
 int32_t ModelLoader::s_awaitedModel = -1;
+std::vector<int32_t> ModelLoader::s_queuedForNext;
+std::vector<int32_t> ModelLoader::s_leftOut;
 
 namespace {
 
@@ -26,14 +28,17 @@ bool IsModelAvailable(int model) { return CommandByID(Command::HAS_MODEL_LOADED,
 }  // namespace
 
 void ModelLoader::AddModelToLoad(int model) {
-    if (!IsModelAvailable(model)) modelsToLoad.push_back(model);
+    if (IsModelAvailable(model)) return;
+    modelsToLoad.push_back(model);
+    s_queuedForNext.push_back(model);
 }
 
 // A second caller while models are still awaited does not take the first caller's work away:
 // both run once the queue is empty.
 void ModelLoader::LoadAll(std::function<void()> onDone) {
     onLoadAllCallback = onDone;
-    s_pendingCallbacks.push_back(std::move(onDone));
+    s_pendingCallbacks.push_back(PendingCompletion{std::move(onDone), std::move(s_queuedForNext)});
+    s_queuedForNext.clear();
     LoadNextModel();
 }
 
@@ -60,13 +65,26 @@ void ModelLoader::LoadNextModel() {
         AwaitModel(model);
         return;
     }
-    // Each completion runs once, from the pending list; the stored one runs again only on a pass
-    // that nobody else asked for.
-    std::vector<std::function<void()>> callbacks;
-    callbacks.swap(s_pendingCallbacks);
-    if (callbacks.empty() && onLoadAllCallback) callbacks.push_back(onLoadAllCallback);
-    for (const std::function<void()>& callback : callbacks) {
-        if (callback) callback();
+    RunCompletions();
+}
+
+// Each completion runs once, from the pending list; the stored one runs again only on a pass that
+// nobody else asked for. One that asked for a model left out in this pass does not run: what it
+// would create of that model would crash the game.
+void ModelLoader::RunCompletions() {
+    std::vector<PendingCompletion> completions;
+    completions.swap(s_pendingCallbacks);
+    std::vector<int32_t> leftOut;
+    leftOut.swap(s_leftOut);
+    if (completions.empty() && onLoadAllCallback) completions.push_back(PendingCompletion{onLoadAllCallback, {}});
+    for (const PendingCompletion& completion : completions) {
+        const auto missing =
+            std::find_first_of(completion.models.begin(), completion.models.end(), leftOut.begin(), leftOut.end());
+        if (missing != completion.models.end()) {
+            logger->Error("ModelLoader: model %d is missing, what needs it is not made", *missing);
+            continue;
+        }
+        if (completion.run) completion.run();
     }
 }
 
@@ -85,6 +103,7 @@ void ModelLoader::AwaitModel(int model) {
         if (s_awaitedModel != model) return;
         logger->Error("ModelLoader: model %d did not load, left out", model);
         modelsToLoad.erase(std::remove(modelsToLoad.begin(), modelsToLoad.end(), model), modelsToLoad.end());
+        s_leftOut.push_back(model);
         s_awaitedModel = -1;
         LoadNextModel();
     };

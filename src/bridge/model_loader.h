@@ -1,7 +1,9 @@
 // Loads game models one at a time before the entities that need them are created, then runs the
 // completions given to LoadAll once the queue is empty: every caller's, in the order given, each
 // once. The most recent one stays stored for a later pass. A "special" model is loaded with an
-// error line in the log, and one that does not arrive within ten seconds of game time is left out.
+// error line in the log, and one that does not arrive within ten seconds of game time is left out,
+// with the completions that asked for it: the game crashes creating anything of a model not in
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,12 @@ class ModelLoader {
 public:
     static std::vector<int32_t> modelsToLoad;
     static std::function<void()> onLoadAllCallback;
+    struct PendingCompletion {
+        std::function<void()> run;
+        std::vector<int32_t> models;  // queued for it, since the LoadAll before
+    };
     // Completions given to LoadAll that have not run yet, oldest first.
-    static std::vector<std::function<void()>> s_pendingCallbacks;
+    static std::vector<PendingCompletion> s_pendingCallbacks;
     // The model a pending wait-for is registered for; -1 when none is.
     static int32_t s_awaitedModel;
 
@@ -24,6 +30,9 @@ public:
     static bool IsSpecialModel(int model);
 
 private:
+    static std::vector<int32_t> s_queuedForNext;  // models queued since the last LoadAll
+    static std::vector<int32_t> s_leftOut;        // models given up in the current pass
     static void AwaitModel(int model);
+    static void RunCompletions();
     static void RemoveFromFront(int model);
 };

@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
+#include "bridge/cleo_functions.h"
 #include "bridge/command_ids.h"
 #include "bridge/opcode_caller.h"
 #include "bridge/random_draws.h"
@@ -75,6 +77,26 @@ void ClearPedAnimations(int ped) {
     CommandByID(Command::CLEAR_CHAR_TASKS, ped);
     // A short one-shot animation replaces whatever the ped was playing.
     CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, "hndshkfa_swt", "gangs", 500.0f, 0, 0, 0, 0, 1);
+}
+
+void PlayAnimationWhenLoaded(int ped, const char* animation, const char* block, float blend, int loop, int lockX,
+                             int lockY, int lockFinalFrame, int time) {
+    if (CommandByID(Command::HAS_ANIMATION_LOADED, block)) {
+        CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, animation, block, blend, loop, lockX, lockY,
+                    lockFinalFrame, time);
+        return;
+    }
+    CommandByID(Command::REQUEST_ANIMATION, block);
+    // The names are the callers' literals or a record's strings that may go: keep copies.
+    const std::string animationName = animation;
+    const std::string blockName = block;
+    CleoFunctions::AddWaitForFunction(
+        "animation_block", [blockName]() { return CommandByID(Command::HAS_ANIMATION_LOADED, blockName.c_str()); },
+        [=]() {
+            if (!GamePedExists(ped)) return;
+            CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, animationName.c_str(), blockName.c_str(), blend,
+                        loop, lockX, lockY, lockFinalFrame, time);
+        });
 }
 
 int FindAimingPed(const std::map<int, Ped*>& pedsByHandle) {

@@ -58,6 +58,11 @@ int GetVehiclePedIsUsing(int ped);
 double DistanceFromPed(int ped, CVector point);
 double DistanceFromVehicle(int car, CVector point);
 void ClearPedAnimations(int ped);
+// Plays the animation (0x0812 with these arguments) once its block is in memory: at once when it
+// is, otherwise the block is requested and the animation starts in the first frame it has loaded,
+// if the ped still exists. The game plays nothing from a block it has not loaded.
+void PlayAnimationWhenLoaded(int ped, const char* animation, const char* block, float blend, int loop, int lockX,
+                             int lockY, int lockFinalFrame, int time);
 
 // The ped the player is aiming at, refreshed by CheckAimingPed; -1 when none.
 extern int aimingPed;

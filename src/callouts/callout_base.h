@@ -36,4 +36,10 @@ Vehicle* TrackVehicle(int handle);
 // A uniform choice from a non-empty list of models.
 int RandomModelOf(const std::vector<int>& models);
 
+// The call the player gave up: its radar mark goes, its arrival never comes, and the people and
+// vehicles its scene made are handed back to the game, but for those in custody; what a scene
+// still loading makes afterwards goes the same way (Update).
+void GiveUp();
+void Update();
+
 }  // namespace CalloutScene

@@ -12,6 +12,7 @@
 #include "bridge/opcode_caller.h"
 #include "bridge/script_commands.h"
 #include "callouts/atm_callout.h"
+#include "callouts/callout_files.h"
 #include "callouts/drug_dealer_callout.h"
 #include "callouts/stolen_car_callout.h"
 #include "host/corvane_globals.h"
@@ -40,6 +41,7 @@ constexpr int kAfterClipMs = 1000;
 constexpr int kEndedMessageMs = 3000;
 constexpr int kDeathMessageMs = 2000;
 constexpr int kRemoveCriminalsAfterDeathMs = 500;
+constexpr int kGivenUpMessageMs = 3000;
 
 // Counts the announcements, so that the end of one cut short by the next does not end that one.
 uint32_t s_announcementNumber = 0;
@@ -60,6 +62,7 @@ void Callouts::Initialize() {
     CalloutRegistry::Register(new ATMCallout());
     CalloutRegistry::Register(new StolenCarCallout());
     CalloutRegistry::Register(new DrugDealerCallout());
+    CalloutFiles::RegisterAll();
 }
 
 void Callouts::Update() {
@@ -81,6 +84,7 @@ void Callouts::Update() {
     }
 
     if (g_onACallout) CheckPlayerDeath();
+    CalloutScene::Update();
 }
 
 void Callouts::CheckPlayerDeath() {
@@ -144,6 +148,14 @@ void Callouts::AcceptCallout() {
     // A clip still playing goes on; its scheduled clearing later finds nothing to clear.
     g_broadcastingCallout = nullptr;
     callout->OnAccept();
+}
+
+void Callouts::GiveUpCallout() {
+    if (!g_onACallout) return;
+    logger->Info("Callouts: callout given up");
+    g_onACallout = false;
+    CalloutScene::GiveUp();
+    BottomMessage::SetMessage(TranslateText("callout_given_up"), kGivenUpMessageMs);
 }
 
 bool Callouts::HasCalloutToAccept() { return g_calloutToAccept != nullptr; }

@@ -32,6 +32,9 @@ public:
     // Announces the call at once; with none, only the idle timer starts again.
     static void BroadcastCallout(CalloutBase* callout);
     static void AcceptCallout();
+    // Ends the call the player is on, from the radio: its mark goes and its suspects are the game's
+    // again, but for those in custody; the radio and the calls go on.
+    static void GiveUpCallout();
     static bool HasCalloutToAccept();
     static bool IsBroacastingCallout();
     static bool IsInCallout();

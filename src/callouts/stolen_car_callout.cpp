@@ -60,7 +60,7 @@ void OnArrival(CVector node, int blip) {
     logger->Info("StolenCarCallout: scene reached");
     g_calloutReached = true;
     CommandByID(Command::REMOVE_BLIP, blip);
-    BottomMessage::SetMessage("~r~Aborde o veiculo suspeito", 4000);
+    BottomMessage::SetMessage(TranslateText("aproach_the_vehicle", "~r~Aborde o veiculo suspeito"), 4000);
     if (g_stolenVehicleIds.empty()) {
         logger->Error("StolenCarCallout: no vehicle models to steal");
         return;

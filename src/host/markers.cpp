@@ -1,6 +1,7 @@
 #include "host/markers.h"
 
 #include <cmath>
+#include <vector>
 
 #include "bridge/game_functions.h"
 #include "host/corvane_globals.h"
@@ -50,20 +51,49 @@ static bool DrawsPedMarker(Ped* ped) { return ped->blipVisible && Peds::IsValid(
 
 static bool DrawsVehicleMarker(Vehicle* vehicle) { return vehicle->blipVisible && Vehicles::IsValid(vehicle); }
 
-void DrawWorldMarkers() {
-    if (menuTrell == nullptr) return;
+namespace {
+
+// One blipped ped or vehicle of this frame, as both marker passes draw it.
+struct MarkerSpot {
+    bool isPed;
+    int handle;
+    CVector position;
+    CRGBA color;
+};
+
+// The draw pass finds the blipped records and the radar pass of the same frame draws the same
+// ones: asking the game everything twice (a car's blip colour walks its seats) would double the
+// markers' cost. The list keeps its room between frames, so a steady frame allocates nothing.
+std::vector<MarkerSpot> s_spots;
+bool s_spotsFromDraw = false;
+
+void CollectSpots() {
+    s_spots.clear();
     Peds::ForEachPed([](Ped* ped) {
-        if (!DrawsPedMarker(ped)) return;
-        CVector anchor = ped->GetPosition();
-        anchor.z += PED_MARKER_HEIGHT;
-        DrawWorldMarker(anchor, ped->blipColor);
+        if (DrawsPedMarker(ped)) s_spots.push_back(MarkerSpot{true, ped->ref, ped->GetPosition(), ped->blipColor});
     });
     Vehicles::ForEachVehicle([](Vehicle* vehicle) {
-        if (!DrawsVehicleMarker(vehicle)) return;
-        CVector anchor = vehicle->GetPosition();
-        anchor.z += VEHICLE_MARKER_HEIGHT;
-        DrawWorldMarker(anchor, vehicle->GetBlipColor());
+        if (DrawsVehicleMarker(vehicle))
+            s_spots.push_back(MarkerSpot{false, vehicle->ref, vehicle->GetPosition(), vehicle->GetBlipColor()});
     });
+}
+
+// A record removed between the two passes is not drawn again.
+bool IsStillTracked(const MarkerSpot& spot) {
+    return spot.isPed ? Peds::GetPed(spot.handle) != nullptr : Vehicles::GetVehicle(spot.handle) != nullptr;
+}
+
+}  // namespace
+
+void DrawWorldMarkers() {
+    if (menuTrell == nullptr) return;
+    CollectSpots();
+    s_spotsFromDraw = true;
+    for (const MarkerSpot& spot : s_spots) {
+        CVector anchor = spot.position;
+        anchor.z += spot.isPed ? PED_MARKER_HEIGHT : VEHICLE_MARKER_HEIGHT;
+        DrawWorldMarker(anchor, spot.color);
+    }
     PoliceBases::OnDraw();
 }
 
@@ -86,14 +116,14 @@ static void DrawRadarMarker(const CVector& position, CRGBA color, float size) {
 void DrawRadarMarkers() {
     if (menuTrell == nullptr) return;
     if (RadarTransformAvailable()) {
-        Peds::ForEachPed([](Ped* ped) {
-            if (DrawsPedMarker(ped)) DrawRadarMarker(ped->GetPosition(), ped->blipColor, PED_RADAR_SIZE);
-        });
-        Vehicles::ForEachVehicle([](Vehicle* vehicle) {
-            if (DrawsVehicleMarker(vehicle))
-                DrawRadarMarker(vehicle->GetPosition(), vehicle->GetBlipColor(), VEHICLE_RADAR_SIZE);
-        });
+        // A radar pass without a draw pass before it in the frame looks for itself.
+        if (!s_spotsFromDraw) CollectSpots();
+        for (const MarkerSpot& spot : s_spots) {
+            if (IsStillTracked(spot))
+                DrawRadarMarker(spot.position, spot.color, spot.isPed ? PED_RADAR_SIZE : VEHICLE_RADAR_SIZE);
+        }
     }
+    s_spotsFromDraw = false;
     PoliceBases::OnPostDrawRadar();
     BackupUnits::OnPostDrawRadar();
 }

@@ -1,6 +1,7 @@
 #include "hud/message_line.h"
 
 #include "host/corvane_globals.h"
+#include "host/texts.h"
 
 IContainer* AddMessageLine(const char* name, ScreenEdge edge, const char* distanceFromEdge, float textScale) {
     if (!menuTrell) return nullptr;
@@ -13,7 +14,7 @@ IContainer* AddMessageLine(const char* name, ScreenEdge edge, const char* distan
         line->bottom = distanceFromEdge;
     }
     line->textScale = textScale;
-    line->text = "Aqui vai ficar a mensagme";
+    line->text = TranslateText("message_line_placeholder", "Aqui vai ficar a mensagme");
     line->textFlag = false;
     line->layoutNumber1 = 0.0f;
     line->layoutNumber2 = -1.0f;

@@ -29,12 +29,14 @@ void UpdateWorldWidget(WorldWidget* worldWidget) {
     worldWidget->widget->SetPosition(screen.x - halfWidth, screen.y - halfWidth);
 }
 
-// A record is only read while the registry still holds it.
+// A record is only read while the registry still holds it. Most buttons are hidden most of the
+// time (a ped's shows only near a stopped ped, a car's only for a pulled-over car), and placing a
+// hidden one would cost a position read and a projection for nothing.
 void UpdateWorldWidgets() {
     Peds::ForEachPed([](Ped* ped) {
-        if (ped->worldWidget != nullptr) UpdateWorldWidget(ped->worldWidget);
+        if (ped->worldWidget != nullptr && ped->worldWidget->shown) UpdateWorldWidget(ped->worldWidget);
     });
     Vehicles::ForEachVehicle([](Vehicle* vehicle) {
-        if (vehicle->worldWidget != nullptr) UpdateWorldWidget(vehicle->worldWidget);
+        if (vehicle->worldWidget != nullptr && vehicle->worldWidget->shown) UpdateWorldWidget(vehicle->worldWidget);
     });
 }

@@ -8,6 +8,7 @@
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 #include "host/pm_window.h"
+#include "host/texts.h"
 #include "hud/bottom_message.h"
 #include "world/ped.h"
 #include "world/vehicle.h"
@@ -64,8 +65,8 @@ void DocsWindow::ShowVehicleVisualInfo(Vehicle* vehicle) {
     if (vehicle == nullptr) return;
     IWindow* window = CreatePM_Window(Translated("window_vehicle"), "Vehicle", TEXT_WINDOW_WIDTH);
     if (window == nullptr) return;
-    window->AddText(("- Placa: " + vehicle->shownDocs.plate).c_str());
-    window->AddText("- Cor: ?");
+    window->AddText(("- " + TranslateText("doc_plate", "Placa") + ": " + vehicle->shownDocs.plate).c_str());
+    window->AddText(("- " + TranslateText("doc_colour", "Cor") + ": ?").c_str());
     const int vehicleRef = vehicle->ref;
     window->AddButton(Translated("check_vehicle_by_plate").c_str(), [window, vehicle, vehicleRef]() {
         // The window may take this button with it, so what the check needs is copied first.
@@ -82,8 +83,8 @@ void DocsWindow::ShowVehicleResults(Vehicle* vehicle, bool byPlate) {
     const VehicleDocInfo docs = byPlate ? vehicle->shownDocs : vehicle->docs;
     IWindow* window = CreatePM_Window(Translated("window_vehicle_results"), "Vehicle", TEXT_WINDOW_WIDTH);
     if (window == nullptr) return;
-    window->AddText(("- Placa: " + docs.plate).c_str());
-    window->AddText(("- Chassi: " + docs.chassis).c_str());
+    window->AddText(("- " + TranslateText("doc_plate", "Placa") + ": " + docs.plate).c_str());
+    window->AddText(("- " + TranslateText("doc_chassis", "Chassi") + ": " + docs.chassis).c_str());
     window->AddText(("- " + (docs.stolen ? Translated("vehicle_stolen") : Translated("vehicle_not_stolen"))).c_str());
     window->AddText(
         ("- " + (docs.docExpired ? Translated("vehicle_doc_expired") : Translated("vehicle_doc_ok"))).c_str());
@@ -108,9 +109,9 @@ void DocsWindow::ShowCRLV(Ped* ped, Vehicle* vehicle) {
     if (ped == nullptr || vehicle == nullptr) return;
     IWindow* window = CreatePM_Window(Translated("window_vehicle_results"), "Vehicle", TEXT_WINDOW_WIDTH);
     if (window == nullptr) return;
-    window->AddText(("Placa: " + vehicle->docs.plate).c_str());
-    window->AddText(("RENAVAM: " + vehicle->docs.renavam).c_str());
-    window->AddText(("Chassi: " + vehicle->docs.chassis).c_str());
-    window->AddText(("CPF: " + ped->cpf).c_str());
+    window->AddText((TranslateText("doc_plate", "Placa") + ": " + vehicle->docs.plate).c_str());
+    window->AddText((TranslateText("doc_renavam", "RENAVAM") + ": " + vehicle->docs.renavam).c_str());
+    window->AddText((TranslateText("doc_chassis", "Chassi") + ": " + vehicle->docs.chassis).c_str());
+    window->AddText((TranslateText("doc_cpf", "CPF") + ": " + ped->cpf).c_str());
     AddCloseButton(window);
 }

@@ -51,7 +51,6 @@ IContainer* DocumentWindow::AddLabel(IContainer* card, const std::string& text, 
     label->textFlag = true;
     label->textColor = color;
     label->textScale = scale;
-    label->text = "This is a text Label";
     label->text = text;
     return label;
 }

@@ -44,7 +44,7 @@ Ped* LiveRecord(int pedHandle) {
 
 void ShowBoundRecordGone(const char* what, int handle) {
     logger->Error("Escort: the %s %d of this window is gone", what, handle);
-    BottomMessage::SetMessage(ERROR_TEXT, ERROR_TIME_MS);
+    BottomMessage::SetMessage(TranslateText("error_occurred", ERROR_TEXT), ERROR_TIME_MS);
 }
 
 void AddCloseButton(IWindow* window) {
@@ -61,7 +61,7 @@ void StartCarrying(Ped* ped, int pedHandle) {
         return;
     }
     g_carryingPed = ped;
-    BottomMessage::SetMessage("Carregando o suspeito", 3000);
+    BottomMessage::SetMessage(TranslateText("carrying_suspect", "Carregando o suspeito"), 3000);
 }
 
 void StartFollowing(Ped* ped, int pedHandle) {
@@ -81,7 +81,8 @@ void StartFollowing(Ped* ped, int pedHandle) {
 void PutCarriedPedInTrunk() {
     Vehicle* vehicle = Escort::GetClosestOpenTrunk();
     if (vehicle == nullptr || vehicle->trunk == nullptr) {
-        BottomMessage::SetMessage("~r~O suspeito nao esta perto de um porta malas", 3000);
+        BottomMessage::SetMessage(
+            TranslateText("suspect_not_near_trunk", "~r~O suspeito nao esta perto de um porta malas"), 3000);
         return;
     }
     vehicle->trunk->AddPedToTrunk(g_carryingPed->ref);
@@ -129,7 +130,7 @@ void BoardBackSeat(Vehicle* vehicle, int vehicleRef, Ped* ped, int pedHandle) {
     }
     const int seat = HighestFreePassengerSeat(vehicleRef);
     if (seat < 0) {
-        BottomMessage::SetMessage("~r~Nenhum assento livre", 3000);
+        BottomMessage::SetMessage(TranslateText("no_free_seat", "~r~Nenhum assento livre"), 3000);
         return;
     }
     const int chosenSeat = seat + 1;
@@ -205,15 +206,16 @@ void Escort::OnPlayerEnterVehicle() {
     const int pedHandle = escorted->ref;
     IWindow* window = CreatePM_Window(TranslateText("window_escort_to_seat"), "Escort", ESCORT_WINDOW_WIDTH);
     if (window == nullptr) return;
-    window->AddButton("Banco de tras", [window, vehicle, vehicleRef, escorted, pedHandle]() {
-        // Closing may free this action, so what it needs is copied first.
-        Vehicle* const car = vehicle;
-        const int carHandle = vehicleRef;
-        Ped* const ped = escorted;
-        const int handle = pedHandle;
-        window->Close();
-        BoardBackSeat(car, carHandle, ped, handle);
-    });
+    window->AddButton(TranslateText("back_seat", "Banco de tras").c_str(),
+                      [window, vehicle, vehicleRef, escorted, pedHandle]() {
+                          // Closing may free this action, so what it needs is copied first.
+                          Vehicle* const car = vehicle;
+                          const int carHandle = vehicleRef;
+                          Ped* const ped = escorted;
+                          const int handle = pedHandle;
+                          window->Close();
+                          BoardBackSeat(car, carHandle, ped, handle);
+                      });
 }
 
 void Escort::OpenEscortWindow(Ped* ped) {

@@ -20,6 +20,7 @@ ItemDefinition ReadDefinition(const IniReaderWriter& ini, LoadReport& report, co
     const ItemDefinition defaults;
     ItemDefinition definition;
     definition.name = ini.Get(ITEM_SECTION, "name", key);
+    definition.nameEnglish = ini.Get(ITEM_SECTION, "name_en", "");
     definition.description = ini.Get(ITEM_SECTION, "description", defaults.description);
     definition.maxAmount =
         report.ReadInt(ini, ITEM_SECTION, "max_amount", defaults.maxAmount, INT32_MIN, MAX_ITEM_AMOUNT);
@@ -29,6 +30,7 @@ ItemDefinition ReadDefinition(const IniReaderWriter& ini, LoadReport& report, co
     definition.flags = ini.Get(ITEM_SECTION, "flags", defaults.flags);
     definition.isStolen = report.ReadBool(ini, ITEM_SECTION, "is_stolen", defaults.isStolen);
     definition.amountFormat = ini.Get(ITEM_SECTION, "amount_format", defaults.amountFormat);
+    definition.amountFormatEnglish = ini.Get(ITEM_SECTION, "amount_format_en", "");
     return definition;
 }
 

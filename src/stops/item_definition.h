@@ -6,6 +6,7 @@
 
 struct ItemDefinition {
     std::string name;
+    std::string nameEnglish;  // for a player who reads English; empty: the name
     std::string description = "No description";
     int32_t maxAmount = 1;
     bool isIllegal = false;
@@ -13,4 +14,5 @@ struct ItemDefinition {
     std::string flags;
     bool isStolen = false;
     std::string amountFormat;
+    std::string amountFormatEnglish;
 };

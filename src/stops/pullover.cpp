@@ -44,6 +44,39 @@ const int ATTACK_WEAPON_AMMO = 500;
 const CRGBA SUSPECT_BLIP_COLOR = CRGBA(255, 0, 0, 255);
 
 int32_t s_aimingRefreshTimer = 0;
+// The refresh under way probes the tracked peds a slice a frame, in increasing handle order, so
+// that its probes (one per ped, 140 in a full street) are spread over its 300 ms instead of all
+// landing on one frame: the handle probed last (-1 before the first), and whether the refresh is
+// done (a targeted ped found, or every ped probed).
+int s_lastProbedHandle = -1;
+bool s_refreshDone = false;
+bool s_refreshFound = false;
+
+// Probes up to `probes` tracked peds after the last one probed; a targeted ped is stored at once and
+// ends the refresh, and the stored ped is forgotten as soon as a probe finds him no longer targeted.
+void ProbeForAimingPed(size_t probes) {
+    const auto& peds = Peds::peds.Records();
+    auto next = peds.upper_bound(s_lastProbedHandle);
+    for (; next != peds.end() && probes > 0; ++next, --probes) {
+        const int handle = next->first;
+        s_lastProbedHandle = handle;
+        if (CommandByID(Command::IS_PLAYER_TARGETTING_CHAR, 0, handle)) {
+            aimingPed = handle;
+            s_refreshDone = true;
+            s_refreshFound = true;
+            return;
+        }
+        if (handle == aimingPed) aimingPed = -1;
+    }
+    if (next == peds.end()) s_refreshDone = true;
+}
+
+// Enough probes a frame for every tracked ped to be probed within the refresh's 300 ms.
+size_t ProbesThisFrame() {
+    const size_t tracked = Peds::peds.Size();
+    const size_t dt = g_deltaTime;
+    return (tracked * dt + AIMING_REFRESH_MS - 1) / AIMING_REFRESH_MS;
+}
 
 void ShowTranslated(const char* key, int timeMs) { BottomMessage::SetMessage(TranslateText(key), timeMs); }
 
@@ -127,11 +160,18 @@ void ArmAndAttack(Ped* ped) {
 
 }  // namespace
 
+// Every 300 ms the targeted ped is looked for again among the tracked peds; the refresh ends with
+// the ped found, or with none (-1) when no probe of it held.
 void Pullover::Update() {
     s_aimingRefreshTimer += static_cast<int32_t>(g_deltaTime);
-    if (s_aimingRefreshTimer < AIMING_REFRESH_MS) return;
+    const bool refreshEnds = s_aimingRefreshTimer >= AIMING_REFRESH_MS;
+    if (!s_refreshDone) ProbeForAimingPed(refreshEnds ? Peds::peds.Size() : ProbesThisFrame());
+    if (!refreshEnds) return;
     s_aimingRefreshTimer = 0;
-    aimingPed = FindAimingPed();
+    if (!s_refreshFound) aimingPed = -1;
+    s_lastProbedHandle = -1;
+    s_refreshDone = false;
+    s_refreshFound = false;
 }
 
 int Pullover::FindAimingPed() { return ::FindAimingPed(Peds::peds.Records()); }

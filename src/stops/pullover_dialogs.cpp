@@ -96,7 +96,7 @@ void AddPedButton(IWindow* window, const std::string& label, Ped* ped, std::func
     AddButton(window, label, [ped, handle, work]() {
         if (!IsStillPed(ped, handle)) {
             logger->Error("Pullover: the ped %d of this menu is gone", handle);
-            BottomMessage::SetMessage(ERROR_TEXT, ERROR_TIME_MS);
+            BottomMessage::SetMessage(TranslateText("error_occurred", ERROR_TEXT), ERROR_TIME_MS);
             return;
         }
         work(ped);
@@ -108,7 +108,7 @@ void AddVehicleButton(IWindow* window, const std::string& label, Vehicle* vehicl
     AddButton(window, label, [vehicle, handle, work]() {
         if (!IsStillVehicle(vehicle, handle)) {
             logger->Error("Pullover: the vehicle %d of this menu is gone", handle);
-            BottomMessage::SetMessage(ERROR_TEXT, ERROR_TIME_MS);
+            BottomMessage::SetMessage(TranslateText("error_occurred", ERROR_TEXT), ERROR_TIME_MS);
             return;
         }
         work(vehicle);
@@ -146,11 +146,12 @@ void AskForCNH(Ped* ped) {
 void AskForCRLV(Ped* ped, Vehicle* vehicle, int vehicleHandle) {
     if (!IsStillVehicle(vehicle, vehicleHandle)) {
         logger->Error("Pullover: the vehicle %d of ped %d has no record", vehicleHandle, ped->ref);
-        BottomMessage::SetMessage(ERROR_TEXT, ERROR_TIME_MS);
+        BottomMessage::SetMessage(TranslateText("error_occurred", ERROR_TEXT), ERROR_TIME_MS);
         return;
     }
     if (vehicle->docs.stolen) {
-        BottomMessage::SetMessage("Eu nao tenho o documento do veiculo..", MESSAGE_TIME_MS);
+        BottomMessage::SetMessage(TranslateText("no_vehicle_document", "Eu nao tenho o documento do veiculo.."),
+                                  MESSAGE_TIME_MS);
         return;
     }
     ShowTranslated("dialog_ask_for_crlv", MESSAGE_TIME_MS);
@@ -170,7 +171,7 @@ void OrderPose(Ped* ped, AudioVariationGroup* voice, const char* animation) {
 
 void FreeOwnedVehicle(Vehicle* vehicle, int vehicleHandle) {
     if (!IsStillVehicle(vehicle, vehicleHandle)) {
-        BottomMessage::SetMessage(ERROR_TEXT, ERROR_TIME_MS);
+        BottomMessage::SetMessage(TranslateText("error_occurred", ERROR_TEXT), ERROR_TIME_MS);
         return;
     }
     Pullover::FreeVehicle(vehicle);
@@ -178,7 +179,7 @@ void FreeOwnedVehicle(Vehicle* vehicle, int vehicleHandle) {
 
 void AddInjuredPedButtons(IWindow* window, Ped* ped) {
     AddPedButton(window, TranslateText("reanimate_ped"), ped, [](Ped* p) { p->Reanimate(); });
-    AddPedButton(window, "Teleport to hospital", ped, RemoveFromStreet);
+    AddPedButton(window, TranslateText("teleport_to_hospital", "Teleport to hospital"), ped, RemoveFromStreet);
 }
 
 void AddStoppedPedButtons(IWindow* window, Ped* ped) {
@@ -196,7 +197,7 @@ void AddStoppedPedButtons(IWindow* window, Ped* ped) {
         p->friskOnBackCheckpoint = true;
     });
     AddPedButton(window, TranslateText("escort_ped"), ped, [](Ped* p) { Escort::OpenEscortWindow(p); });
-    AddPedButton(window, "Teleport to prision", ped, RemoveFromStreet);
+    AddPedButton(window, TranslateText("teleport_to_prison", "Teleport to prision"), ped, RemoveFromStreet);
     AddPedButton(window, TranslateText("hands_on_head"), ped,
                  [](Ped* p) { OrderPose(p, audioPutHandsHead, "handscower"); });
     AddPedButton(window, TranslateText("hands_behind"), ped,
@@ -306,7 +307,7 @@ void OnTowTruckArrived(TowJob job) {
 void OnTowTruckCancelled(TowJob job) {
     TopMessage::ClearMessage();
     if (!IsStillVehicle(job.truck, job.truckRef)) return;
-    BottomMessage::SetMessage("Guincho cancelado!", MESSAGE_TIME_MS);
+    BottomMessage::SetMessage(TranslateText("tow_truck_cancelled", "Guincho cancelado!"), MESSAGE_TIME_MS);
     job.truck->QueueDestroy(true);
 }
 

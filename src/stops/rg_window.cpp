@@ -2,6 +2,7 @@
 
 #include "bridge/cleo_functions.h"
 #include "host/logger.h"
+#include "host/texts.h"
 #include "hud/bottom_message.h"
 #include "stops/docs_window.h"
 #include "world/ped.h"
@@ -48,7 +49,7 @@ void RGWindow::MakeWindow() {
     IWindow* cardWindow = window;
     Ped* checkedPed = ped;
     const int pedRef = ped->ref;
-    window->AddButton("> Consultar", [cardWindow, checkedPed, pedRef]() {
+    window->AddButton(TranslateText("check_rg", "> Consultar").c_str(), [cardWindow, checkedPed, pedRef]() {
         // The window may take this button with it, so what the check needs is copied first.
         Ped* const person = checkedPed;
         const int handle = pedRef;

@@ -73,11 +73,12 @@ void FreezeCriminals() {
     for (Vehicle* vehicle : Chase::vehiclesInChase) {
         if (Vehicles::IsValid(vehicle)) CommandByID(Command::SET_CAR_CRUISE_SPEED, vehicle->ref, 0.0f);
     }
-    BottomMessage::SetMessage("Velocity limited to 0", 2000);
+    BottomMessage::SetMessage(TranslateText("test_velocity_limited", "Velocity limited to 0"), 2000);
 }
 
 void SpawnDangerousPed() {
-    BottomMessage::SetMessage("Spawnando pedestre que reage a abordagem", 3000);
+    BottomMessage::SetMessage(TranslateText("test_spawning_dangerous_ped", "Spawnando pedestre que reage a abordagem"),
+                              3000);
     ModelLoader::AddModelToLoad(DANGEROUS_PED_MODEL);
     ModelLoader::LoadAll([]() {
         const CVector player = GetPlayerPosition();
@@ -131,16 +132,19 @@ void CreateChaseCar() {
 int32_t g_testCalloutIndex = 0;
 
 void TestWindow::OpenWindow() {
-    IWindow* window = CreatePM_Window("Corvane - tests", "Tests", MENU_WIDTH);
+    IWindow* window = CreatePM_Window(TranslateText("window_tests", "Corvane - tests"), "Tests", MENU_WIDTH);
     if (window == nullptr) return;
-    AddClosingButton(window, "Equip", []() { TestWindow::TestEquip(); });
-    window->AddIntField("Callout: ID", &g_testCalloutIndex, 0, CalloutCount() - 1, 1);
-    AddClosingButton(window, "Callout: Spawn", []() { SpawnTestCallout(); });
-    AddClosingButton(window, "Freeze criminals", []() { FreezeCriminals(); });
-    AddClosingButton(window, "Spawn dangerous ped", []() { SpawnDangerousPed(); });
-    AddClosingButton(window, "Accept callout", []() { Callouts::AcceptCallout(); });
-    AddClosingButton(window, "Partner", []() { Partners::CreateSpawnPartnerMenu(); });
-    AddClosingButton(window, "Create chase car", []() { CreateChaseCar(); });
+    AddClosingButton(window, TranslateText("test_equip", "Equip"), []() { TestWindow::TestEquip(); });
+    window->AddIntField(TranslateText("test_callout_id", "Callout: ID").c_str(), &g_testCalloutIndex, 0,
+                        CalloutCount() - 1, 1);
+    AddClosingButton(window, TranslateText("test_callout_spawn", "Callout: Spawn"), []() { SpawnTestCallout(); });
+    AddClosingButton(window, TranslateText("test_freeze_criminals", "Freeze criminals"), []() { FreezeCriminals(); });
+    AddClosingButton(window, TranslateText("test_spawn_dangerous_ped", "Spawn dangerous ped"),
+                     []() { SpawnDangerousPed(); });
+    AddClosingButton(window, TranslateText("test_accept_callout", "Accept callout"),
+                     []() { Callouts::AcceptCallout(); });
+    AddClosingButton(window, TranslateText("test_partner", "Partner"), []() { Partners::CreateSpawnPartnerMenu(); });
+    AddClosingButton(window, TranslateText("test_create_chase_car", "Create chase car"), []() { CreateChaseCar(); });
     AddClosingButton(window, "~r~" + TranslateText("close"), []() {});
 }
 
@@ -162,5 +166,5 @@ void TestWindow::TestEquip() {
         CommandByID(Command::SET_PLAYER_MODEL, 0, kPoliceSkin);
     });
 
-    BottomMessage::SetMessage("Corvane started", 3000);
+    BottomMessage::SetMessage(TranslateText("mod_started", "Corvane started"), 3000);
 }

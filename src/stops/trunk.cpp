@@ -107,7 +107,7 @@ void Trunk::AddPedToTrunk(int pedHandle) {
         ped->SetAnim("cower", "PED");
         ped->canInteract = false;
     }
-    BottomMessage::SetMessage("Colocado no porta-malas", 2000);
+    BottomMessage::SetMessage(TranslateText("put_in_trunk", "Colocado no porta-malas"), 2000);
 }
 
 void Trunk::RemovePed(int pedHandle) {
@@ -127,7 +127,7 @@ void Trunk::RemovePed(int pedHandle) {
                         &z);
             ped->SetPosition(CVector(x, y, z));
         }
-        BottomMessage::SetMessage("Retirado do porta-malas", 2000);
+        BottomMessage::SetMessage(TranslateText("taken_from_trunk", "Retirado do porta-malas"), 2000);
     } else {
         logger->Info("Trunk: ped %d is gone, only taken off the list", pedHandle);
     }
@@ -158,7 +158,10 @@ void Trunk::CreatePreviewPeds() {
         const int first = CreatePreviewPed(above);
         const int second = CreatePreviewPed(above);
 
-        BottomMessage::SetMessage(Vehicles::GetVehicle(owner) != nullptr ? "vehicle ok" : "vehicle not ok", 3000);
+        BottomMessage::SetMessage(Vehicles::GetVehicle(owner) != nullptr
+                                      ? TranslateText("trunk_vehicle_ok", "vehicle ok")
+                                      : TranslateText("trunk_vehicle_not_ok", "vehicle not ok"),
+                                  3000);
 
         SeatPreviewPedLater(FIRST_PREVIEW_SEAT_DELAY_MS, owner, first);
         SeatPreviewPedLater(SECOND_PREVIEW_SEAT_DELAY_MS, owner, second);

@@ -10,6 +10,8 @@
 
 std::map<Ped*, AIPed*>& AIController::pedsAI = *new std::map<Ped*, AIPed*>();
 std::map<Vehicle*, AIVehicle*>& AIController::vehicleAIs = *new std::map<Vehicle*, AIVehicle*>();
+uint32_t AIController::s_passNumber = 0;
+uint32_t AIController::s_lastSearchPass = 0;
 
 namespace {
 
@@ -130,7 +132,16 @@ void AIController::RemoveAIsFromVehicle(Vehicle* vehicle) {
     Detach(vehicleAIs, g_vehiclePass, vehicle);
 }
 
+uint32_t AIController::PassNumber() { return s_passNumber; }
+
+bool AIController::TakeSearchTurn() {
+    if (s_lastSearchPass == s_passNumber) return false;
+    s_lastSearchPass = s_passNumber;
+    return true;
+}
+
 void AIController::Update() {
+    ++s_passNumber;
     // A record's address may be reused by a later record, so the handle the behaviour was given
     // must still be the record's.
     RunPass(

@@ -2,6 +2,7 @@
 // once per frame while its entity is valid.
 #pragma once
 
+#include <cstdint>
 #include <map>
 
 #include "support/ai_ped.h"
@@ -26,4 +27,16 @@ public:
     // Vehicle behaviours first, then ped behaviours. Each pass walks a copy and looks at the live
     // map before every call, so a behaviour may attach or remove behaviours (its own included).
     static void Update();
+
+    // The number of the pass under way (or the last one): work that all the behaviours of one car
+    // share is done once a pass.
+    static uint32_t PassNumber();
+    // The 3 s target searches of the behaviours take turns, one search a pass: a search that falls
+    // due in a frame another one took waits for the next, so that no frame takes them all. True
+    // when the caller may search now.
+    static bool TakeSearchTurn();
+
+private:
+    static uint32_t s_passNumber;
+    static uint32_t s_lastSearchPass;
 };

@@ -10,6 +10,7 @@
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 #include "settings/mod_data.h"
+#include "support/ai_controller.h"
 #include "support/criminals.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
@@ -82,7 +83,7 @@ void AICop::Update() {
     if (leavingScene) return;
 
     findTargetTimer += FrameTime();
-    if (findTargetTimer >= FIND_TARGET_INTERVAL_MS) {
+    if (findTargetTimer >= FIND_TARGET_INTERVAL_MS && AIController::TakeSearchTurn()) {
         findTargetTimer = 0;
         FindTarget();
     }
@@ -97,12 +98,39 @@ void AICop::Update() {
     LeaveSceneIfNoSuspects(car);
 }
 
+// The car's distance is the crew's: the first officer of the car to update in a pass measures it
+// (against the player's position of this frame) and the others go by his answer.
 bool AICop::RemoveIfTooFar(Vehicle* car) {
-    if (DistanceFromVehicle(car->ref, GetPlayerPosition()) <= REMOVAL_DISTANCE) return false;
+    const uint32_t pass = AIController::PassNumber();
+    if (car->crewDistancePass == pass) return car->crewTooFar;
+    car->crewDistancePass = pass;
+    const CVector player = g_playerPosition != nullptr ? *g_playerPosition : GetPlayerPosition();
+    car->crewTooFar = DistanceFromVehicle(car->ref, player) > REMOVAL_DISTANCE;
+    if (!car->crewTooFar) return false;
     logger->Info("AICop: Destroy vehicle (too far)");
-    for (int owner : car->GetOwners()) g_pedsToDestroy.push_back(owner);
+    car->ForEachOwner([](int owner) { g_pedsToDestroy.push_back(owner); });
     g_vehiclesToDestroy.push_back(car->ref);
     return true;
+}
+
+// The officers of one car would only repeat each other's look at its owners: it is taken once a
+// pass.
+void AICop::ValidateCrew(Vehicle* car) {
+    const uint32_t pass = AIController::PassNumber();
+    if (car->crewOwnersPass == pass) return;
+    car->crewOwnersPass = pass;
+    car->ValidateOwners();
+}
+
+// Ordering the owners in changes nothing of it until they have walked to the car, so one look a
+// pass serves the whole crew.
+bool AICop::IsCrewInside(Vehicle* car) {
+    const uint32_t pass = AIController::PassNumber();
+    if (car->crewInsidePass != pass) {
+        car->crewInsidePass = pass;
+        car->crewAllInside = car->IsAllOwnersInside();
+    }
+    return car->crewAllInside;
 }
 
 // A suspect who left his car cannot be followed as a car: clearing the drive target makes the
@@ -131,9 +159,8 @@ bool AICop::PursueTarget(Vehicle* car) {
 }
 
 void AICop::DriveToTarget(Vehicle* car) {
-    car->ValidateOwners();
-    // Ordering the owners in changes nothing until they have walked to the car, so one look serves.
-    const bool allInside = car->IsAllOwnersInside();
+    ValidateCrew(car);
+    const bool allInside = IsCrewInside(car);
     if (!allInside) {
         car->driveTarget = -1;
         if (!car->IsAnyOwnersLeavingOrEnteringCar()) {
@@ -166,7 +193,7 @@ void AICop::GetOutNearTarget(Vehicle* car) {
         suspectStopped = speed < STOPPED_SPEED;
     }
     if (suspectInCar && !suspectStopped) return;
-    car->ValidateOwners();
+    ValidateCrew(car);
     Ped* officer = Peds::GetPed(pedRef);
     // The driver is an occupant, so a car with this officer at the wheel is not empty.
     if (officer == nullptr || !officer->IsDriver() || car->IsAnyOwnersLeavingOrEnteringCar()) return;
@@ -219,8 +246,11 @@ void AICop::DoAction() {
 }
 
 int AICop::FindNearestSuspect(CVector from) {
-    // A copy: a behaviour may change the list while the search walks it.
-    const std::vector<Ped*> suspects = Criminals::GetCriminals();
+    // A copy: a behaviour may change the list while the search walks it. Its room is kept, so a
+    // steady frame allocates nothing.
+    static std::vector<Ped*>& s_suspects = *new std::vector<Ped*>();
+    s_suspects.assign(Criminals::GetCriminals().begin(), Criminals::GetCriminals().end());
+    const std::vector<Ped*>& suspects = s_suspects;
     Ped* nearest = nullptr;
     Ped* nearestFree = nullptr;
     float nearestDistance = 0.0f;

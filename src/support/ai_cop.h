@@ -41,6 +41,8 @@ private:
 
     void OnPedLeftVehicle(int handle);
     bool RemoveIfTooFar(Vehicle* car);
+    static void ValidateCrew(Vehicle* car);
+    static bool IsCrewInside(Vehicle* car);
     void CheckDriveTargetStillInCar(Vehicle* car);
     // False when the update must stop here.
     bool PursueTarget(Vehicle* car);

@@ -6,8 +6,10 @@
 #include "bridge/script_commands.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
+#include "host/texts.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
+#include "support/ai_controller.h"
 #include "support/backup_units.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
@@ -59,7 +61,7 @@ void AICriminal::Update() {
 
     chaseTime += FrameTime();
     findTargetTimer += FrameTime();
-    if (findTargetTimer >= FIND_TARGET_INTERVAL_MS) {
+    if (findTargetTimer >= FIND_TARGET_INTERVAL_MS && AIController::TakeSearchTurn()) {
         findTargetTimer = 0;
         FindTarget();
     }
@@ -136,11 +138,13 @@ int AICriminal::ClosestPoliceWithin(Ped* suspect, double maxDistance, bool repor
     const CVector suspectPosition = suspect->GetPosition();
     int closest = -1;
     double closestDistance = 0.0;
+    // Only an officer who would win is asked whether he can act: most are out of reach or farther.
     auto consider = [&](Ped* police) {
-        if (!IsUsablePolice(police)) return;
+        if (police == nullptr) return;
         const double distance = DistanceFromPed(police->ref, suspectPosition);
         if (distance > maxDistance) return;
         if (closest != -1 && distance >= closestDistance) return;
+        if (!IsUsablePolice(police)) return;
         closest = police->ref;
         closestDistance = distance;
     };
@@ -148,10 +152,12 @@ int AICriminal::ClosestPoliceWithin(Ped* suspect, double maxDistance, bool repor
     consider(Peds::GetPed(GetPlayerPed()));
     for (Vehicle* vehicle : BackupUnits::backupVehicles) {
         if (!Vehicles::IsValid(vehicle)) {
-            if (reportInvalidVehicles) BottomMessage::AddMessage("~r~Invalid vehicle 1", INVALID_VEHICLE_MESSAGE_MS);
+            if (reportInvalidVehicles)
+                BottomMessage::AddMessage(TranslateText("invalid_backup_vehicle", "~r~Invalid vehicle 1"),
+                                          INVALID_VEHICLE_MESSAGE_MS);
             continue;
         }
-        for (int owner : vehicle->GetOwners()) consider(Peds::GetPed(owner));
+        vehicle->ForEachOwner([&consider](int owner) { consider(Peds::GetPed(owner)); });
     }
     return closest;
 }

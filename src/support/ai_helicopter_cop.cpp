@@ -6,7 +6,9 @@
 #include "bridge/script_task.h"
 #include "host/corvane_globals.h"
 #include "host/logger.h"
+#include "host/texts.h"
 #include "hud/bottom_message.h"
+#include "support/ai_controller.h"
 #include "support/ai_cop.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
@@ -39,7 +41,7 @@ void AIHelicopterCop::Start() {
 void AIHelicopterCop::Update() {
     if (leaving || !CommandByID(Command::DOES_CHAR_EXIST, pedRef)) return;
     findTargetTimer += static_cast<int32_t>(g_deltaTime);
-    if (findTargetTimer <= FIND_TARGET_INTERVAL_MS) return;
+    if (findTargetTimer <= FIND_TARGET_INTERVAL_MS || !AIController::TakeSearchTurn()) return;
     findTargetTimer = 0;
     FindTarget();
     DoAction();
@@ -72,8 +74,10 @@ void AIHelicopterCop::DoAction() {
 void AIHelicopterCop::StartLeaving(int helicopterRef) {
     auto* task = new ScriptTask("task_heli_leave");
     task->onStart = [helicopterRef]() {
-        BottomMessage::SetMessage("O aguia esta saindo", MESSAGE_MS);
-        CommandByID(Command::HELI_LAND_AT_COORDS, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z,
+        BottomMessage::SetMessage(TranslateText("helicopter_leaving", "O aguia esta saindo"), MESSAGE_MS);
+        // Flies off and hovers far away; sent to land there it would come down by the map's centre and
+        // stay in the world.
+        CommandByID(Command::HELI_GOTO_COORDS, helicopterRef, LEAVE_POINT.x, LEAVE_POINT.y, LEAVE_POINT.z,
                     LEAVE_ALTITUDE, LEAVE_ALTITUDE);
     };
     task->condition = [helicopterRef]() {
@@ -82,7 +86,7 @@ void AIHelicopterCop::StartLeaving(int helicopterRef) {
                                                                                                  : TASK_RUNNING;
     };
     task->onSuccess = [helicopterRef]() {
-        BottomMessage::SetMessage("O aguia sumiu", MESSAGE_MS);
+        BottomMessage::SetMessage(TranslateText("helicopter_gone", "O aguia sumiu"), MESSAGE_MS);
         Vehicle* helicopter = Vehicles::GetVehicle(helicopterRef);
         if (Vehicles::IsValid(helicopter)) helicopter->QueueDestroy(true);
     };

@@ -160,8 +160,7 @@ void AIMedic::RessurectPed(Ped* patient) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     CommandByID(Command::GET_OFFSET_FROM_CHAR_IN_WORLD_COORDS, patientRef, 0.0f, -1.0f, 0.0f, &x, &y, &z);
     CommandByID(Command::SET_CHAR_COORDINATES, medicRef, x, y, z);
-    CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, medicRef, "CPR", "MEDIC", 8.0f, false, false, false, false,
-                -1);
+    PlayAnimationWhenLoaded(medicRef, "CPR", "MEDIC", 8.0f, false, false, false, false, -1);
 
     CleoFunctions::AddWaitFunction(REVIVE_AFTER_MS, [patientRef]() {
         Ped* revived = Peds::GetPed(patientRef);

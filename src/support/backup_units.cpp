@@ -179,6 +179,8 @@ void BackupUnits::Update() {
     if (CountUnitsWithCrew() > AUTOMATIC_UNITS_MAX_BEFORE) return;
     g_spawnUnitTimer += static_cast<int32_t>(g_deltaTime);
     if (g_spawnUnitTimer < AUTOMATIC_UNIT_INTERVAL_MS) return;
+    // No unit is sent to a dead officer: he wakes up at a hospital, away from the reported point.
+    if (CommandByID(Command::IS_CHAR_DEAD, GetPlayerPed())) return;
     g_spawnUnitTimer = 0;
     logger->Info("BackupUnits: SpawnRandomBackupUnit");
     SpawnBackupUnit(GetRandomUnitByChance(PoliceVehicles::vehicles));
@@ -346,7 +348,8 @@ void BackupUnits::OpenSpawnBackupMenu() {
     if (window == nullptr) return;
     for (PoliceVehicleList* list : {&PoliceVehicles::vehicles, &PoliceVehicles::helicopters}) {
         for (const PoliceVehicleData& unit : *list) {
-            window->AddButton(unit.name.c_str(), [window, unit]() {
+            const bool english = PlayerReadsEnglish() && !unit.nameEnglish.empty();
+            window->AddButton((english ? unit.nameEnglish : unit.name).c_str(), [window, unit]() {
                 // Closing the window frees this button's action, so the unit is copied out first.
                 PoliceVehicleData chosen = unit;
                 window->Close();

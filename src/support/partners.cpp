@@ -32,7 +32,8 @@ Ped* RecordOf(int handle) {
 void JoinPlayersGroup(int partner) {
     int group = 0;
     CommandByID(Command::GET_PLAYER_GROUP, 0, &group);
-    CommandByID(Command::SET_GROUP_LEADER, partner, group);
+    // A member, never the leader: the game's leader command takes (group, ped), and naming the
+    // partner there would put the player out of his own group.
     CommandByID(Command::SET_GROUP_MEMBER, group, partner);
 }
 
@@ -55,7 +56,7 @@ void CreatePartner(CVector position, int skinModel, int weaponId) {
 }
 
 void AddSkinSelector(IWindow* window) {
-    ISelector* selector = window->AddSelector("Skin ID", SELECTOR_WIDTH);
+    ISelector* selector = window->AddSelector(TranslateText("partner_skin_id", "Skin ID").c_str(), SELECTOR_WIDTH);
     if (selector == nullptr) return;
     selector->AddOnChange([selector]() { g_currentSelectedSkinIndex = selector->GetSelectedIndex(); });
     for (size_t i = 0; i < g_policeSkins.size(); ++i) {
@@ -67,10 +68,13 @@ void AddSkinSelector(IWindow* window) {
 }
 
 void AddWeaponSelector(IWindow* window) {
-    ISelector* selector = window->AddSelector("Weapon ID", SELECTOR_WIDTH);
+    ISelector* selector = window->AddSelector(TranslateText("partner_weapon_id", "Weapon ID").c_str(), SELECTOR_WIDTH);
     if (selector == nullptr) return;
     selector->AddOnChange([selector]() { g_currentSelectedWeaponIndex = selector->GetSelectedIndex(); });
-    for (size_t i = 0; i < g_weaponList.size(); ++i) selector->AddOption(static_cast<int>(i), g_weaponList[i].name);
+    for (size_t i = 0; i < g_weaponList.size(); ++i) {
+        const char* name = g_weaponList[i].name;
+        selector->AddOption(static_cast<int>(i), TranslateText(TextKeyOf("weapon_", name).c_str(), name).c_str());
+    }
     selector->SetSelectedIndex(
         IsIndexOf(g_currentSelectedWeaponIndex, g_weaponList.size()) ? g_currentSelectedWeaponIndex : 0);
 }
@@ -97,7 +101,7 @@ int32_t g_currentSelectedWeaponIndex = 0;
 std::string Partners::SkinOptionLabel(int skinIndex) {
     if (!IsIndexOf(skinIndex, g_policeSkins.size())) return std::string();
     const PoliceSkin& skin = g_policeSkins[static_cast<size_t>(skinIndex)];
-    return std::to_string(skin.modelId) + ", " + skin.name;
+    return std::to_string(skin.modelId) + ", " + TranslateText(TextKeyOf("skin_", skin.name).c_str(), skin.name);
 }
 
 void Partners::CreateSpawnPartnerMenu() {

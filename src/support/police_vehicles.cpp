@@ -35,6 +35,7 @@ bool ReadBackupFile(const std::filesystem::path& path, PoliceVehicleData& unit) 
     }
     report.AddReaderProblems(ini);
     unit.name = ini.Get("backup", "name", unit.name);
+    unit.nameEnglish = ini.Get("backup", "name_en", "");
     unit.vehicleModelId = report.ReadInt(ini, "backup", "vehicle_model_id", unit.vehicleModelId, -1, MAX_MODEL_ID);
     unit.pedSkinId = report.ReadInt(ini, "backup", "ped_skin_id", unit.pedSkinId, -1, MAX_MODEL_ID);
     unit.occupants = report.ReadInt(ini, "backup", "occupants", unit.occupants, 1, MAX_OCCUPANTS);

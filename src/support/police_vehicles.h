@@ -10,6 +10,7 @@
 struct PoliceVehicleData {
     std::string folder;
     std::string name = "Unidade sem nome";
+    std::string nameEnglish;  // for a player who reads English; empty: the name
     int32_t vehicleModelId = -1;
     int32_t pedSkinId = -1;
     int32_t occupants = 1;

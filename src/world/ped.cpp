@@ -56,7 +56,7 @@ int CurrentYear() {
 }
 
 void PlayHeldAnimation(int ped, const char* animation, const char* block, float blend, int lockFinalFrame) {
-    CommandByID(Command::TASK_PLAY_ANIM_NON_INTERRUPTABLE, ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);
+    PlayAnimationWhenLoaded(ped, animation, block, blend, 0, 0, 0, lockFinalFrame, -1);
 }
 
 // The game object's layout: a table pointer, the simple transform, then at offset 24 the pointer
@@ -523,14 +523,16 @@ void Ped::CreateWidget() {
     });
 }
 
-void Ped::UpdateWidget(double distanceToPlayer) {
+// Only a ped the player may deal with is near enough to matter, so only then is its place asked.
+void Ped::UpdateWidget() {
     if (widget == nullptr) CreateWidget();
-    if (widget == nullptr) return;
-    widget->SetVisible(canInteract && !g_blockInteractions && distanceToPlayer < WIDGET_MAX_DISTANCE);
+    if (worldWidget == nullptr) return;
+    const bool mayShow = canInteract && !g_blockInteractions;
+    worldWidget->Show(mayShow && DistanceToPlayer() < WIDGET_MAX_DISTANCE);
 }
 
 void Ped::HandleDeath() {
-    if (!CommandByID(Command::IS_CHAR_DEAD, ref) || !mayBecomeInjured || !CREATE_INJURED_PED) return;
+    if (!mayBecomeInjured || !CREATE_INJURED_PED) return;
     // The player comes back from a death with the same ped: his record must never lie injured.
     if (ref == GetPlayerPed()) return;
     mayBecomeInjured = false;
@@ -564,15 +566,29 @@ bool Ped::ReportVehicleChanges() {
     return true;
 }
 
-void Ped::Update() {
-    const CVector position = GetPosition();
+// Most peds of a street are doing nothing the mod follows: no animation to keep, no button that
+// may show, no car to enter or leave, not lying injured. Those are looked at every 100 ms only.
+bool Ped::HasWorkEveryFrame() const {
+    return !animName.empty() || backCheckpointEnabled || backCheckpoint != nullptr || worldWidget == nullptr ||
+           worldWidget->shown || canInteract || waitingToLeaveVehicle || waitingToEnterVehicle || isInjured;
+}
+
+double Ped::DistanceToPlayer() {
     const CVector player = g_playerPosition != nullptr ? *g_playerPosition : CVector();
+    return Distance(GetPosition(), player);
+}
+
+void Ped::Update() {
+    const bool lifeCheck = m_lifeCheck.IsDue(g_deltaTime);
+    if (!lifeCheck && !HasWorkEveryFrame()) return;
+    // The game counts a ped that is gone as dead: one question answers both in most frames.
+    const bool dead = lifeCheck && CommandByID(Command::IS_CHAR_DEAD, ref);
+    if ((dead || !lifeCheck) && !CommandByID(Command::DOES_CHAR_EXIST, ref)) return;
 
     PerformAnims();
     UpdateBackCheckpoint();
-    const double distance = Distance(position, player);
-    UpdateWidget(distance);
-    HandleDeath();
+    UpdateWidget();
+    if (dead) HandleDeath();
     if (!ReportVehicleChanges()) return;
-    if (distance > INJURED_REMOVAL_DISTANCE && isInjured) QueueDestroy();
+    if (isInjured && DistanceToPlayer() > INJURED_REMOVAL_DISTANCE) QueueDestroy();
 }

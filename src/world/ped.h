@@ -8,6 +8,7 @@
 #include "host/common_types.h"
 #include "host/menu_trell.h"
 #include "stops/inventory.h"
+#include "world/life_check.h"
 
 struct WorldWidget;
 class Checkpoint;
@@ -95,9 +96,15 @@ public:
     void Update();
 
 private:
+    LifeCheck m_lifeCheck;
+
+    // Whether this frame asks the game anything beyond the look every 100 ms.
+    bool HasWorkEveryFrame() const;
+    double DistanceToPlayer();
     void UpdateBackCheckpoint();
-    void UpdateWidget(double distanceToPlayer);
+    void UpdateWidget();
     void CreateWidget();
+    // For a ped the game reports dead.
     void HandleDeath();
     bool ReportVehicleChanges();
     void DestroyOwnedObjects();

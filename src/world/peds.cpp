@@ -11,8 +11,10 @@ void Peds::AddPed(int handle, void* gamePed) {
     peds.Insert(handle, new Ped(handle, gamePed));
 }
 
+// A handle below 1 is the game's "none": a creation the game refused (its ped pool full, say) must
+// not become a record every later command on it is refused for.
 Ped* Peds::RegisterPed(int handle) {
-    if (peds.Contains(handle)) return nullptr;
+    if (handle < 1 || peds.Contains(handle)) return nullptr;
     void* gamePed = GetPedFromRef != nullptr ? GetPedFromRef(handle) : nullptr;
     Ped* ped = new Ped(handle, gamePed);
     peds.Insert(handle, ped);
@@ -27,8 +29,7 @@ bool Peds::IsValid(Ped* ped) { return peds.Holds(ped) && CommandByID(Command::DO
 
 std::map<int, Ped*> Peds::GetPedsMap() { return peds.Records(); }
 
+// Each record asks the game whether its ped still exists when it has something to do with it.
 void Peds::Update() {
-    peds.ForEach([](Ped* ped) {
-        if (CommandByID(Command::DOES_CHAR_EXIST, ped->ref)) ped->Update();
-    });
+    peds.ForEach([](Ped* ped) { ped->Update(); });
 }

@@ -13,7 +13,7 @@ public:
 
     // Creates a record unless the handle is already tracked.
     static void AddPed(int handle, void* gamePed);
-    // For peds the mod created itself: null when the handle is already tracked.
+    // For peds the mod created itself: null when the handle is already tracked, or below 1 (none).
     static Ped* RegisterPed(int handle);
     static void RemovePed(int handle);
     static Ped* GetPed(int handle);

@@ -43,6 +43,24 @@ bool IsLivingTrackedPed(int handle) {
     return ped != nullptr && !ped->IsDeadOrInconcious();
 }
 
+// Visits the current occupants of the vehicle, driver first, until visit returns true; whether it
+// did. The same walk as GetCurrentOccupants, without building the list.
+template <typename Visit>
+bool AnyOccupantOf(int vehicle, Visit visit) {
+    int driver = 0;
+    CommandByID(Command::GET_DRIVER_OF_CAR, vehicle, &driver);
+    if (driver > 0 && visit(driver)) return true;
+    int seatCount = 0;
+    CommandByID(Command::GET_MAXIMUM_NUMBER_OF_PASSENGERS, vehicle, &seatCount);
+    for (int seat = 0; seat < seatCount; ++seat) {
+        if (CommandByID(Command::IS_CAR_PASSENGER_SEAT_FREE, vehicle, seat)) continue;
+        int passenger = 0;
+        CommandByID(Command::GET_CHAR_IN_CAR_PASSENGER_SEAT, vehicle, seat, &passenger);
+        if (visit(passenger)) return true;
+    }
+    return false;
+}
+
 PoliceVehicleData* FindDefinitionOfModel(PoliceVehicleList& list, int model) {
     for (PoliceVehicleData& definition : list) {
         if (definition.vehicleModelId == model) return &definition;
@@ -139,16 +157,20 @@ void Vehicle::RemoveBlips() {
     }
 }
 
+// The markers ask this of every blipped car twice a frame, so the occupants are walked in place.
 CRGBA Vehicle::GetBlipColor() {
-    if (CommandByID(Command::DOES_CHAR_EXIST, driverOwner)) {
+    if (driverOwner > 0 && CommandByID(Command::DOES_CHAR_EXIST, driverOwner)) {
         Ped* owner = Peds::GetPed(driverOwner);
         if (owner != nullptr && owner->blipVisible) return owner->blipColor;
     }
-    for (int occupant : GetCurrentOccupants()) {
+    Ped* blipped = nullptr;
+    AnyOccupantOf(ref, [&blipped](int occupant) {
         Ped* ped = Peds::GetPed(occupant);
-        if (ped != nullptr && ped->blipVisible) return ped->blipColor;
-    }
-    return blipColor;
+        if (ped == nullptr || !ped->blipVisible) return false;
+        blipped = ped;
+        return true;
+    });
+    return blipped != nullptr ? blipped->blipColor : blipColor;
 }
 
 int Vehicle::GetCurrentDriver() {
@@ -226,10 +248,7 @@ void Vehicle::SetOwners() {
 
 std::vector<int> Vehicle::GetOwners() {
     std::vector<int> owners;
-    if (driverOwner > 0 && CommandByID(Command::DOES_CHAR_EXIST, driverOwner)) owners.push_back(driverOwner);
-    for (int owner : passengerOwners) {
-        if (owner > 0 && CommandByID(Command::DOES_CHAR_EXIST, owner)) owners.push_back(owner);
-    }
+    ForEachOwner([&owners](int owner) { owners.push_back(owner); });
     return owners;
 }
 
@@ -367,20 +386,34 @@ void Vehicle::UpdateEscortCheckpoint() {
     escortCheckpoint->position = trunkPoint;
 }
 
+// Most cars of a street are only driving by: no button that may show, no occupants left to look
+// at, no escort point to keep. Those are looked at every 100 ms only, for a wreck.
+bool Vehicle::HasWorkEveryFrame() const {
+    if (!pedsInitialized || pulledOver || g_canShowCarWidgetAnyTime) return true;
+    if (worldWidget != nullptr && worldWidget->shown) return true;
+    return policeData != nullptr && (escortCheckpoint != nullptr || Escort::IsCarryingSomeone());
+}
+
+// Only a car the player may deal with is near enough to matter, so only then is its place asked.
+void Vehicle::UpdateWidget() {
+    if (worldWidget == nullptr) return;
+    const bool mayShow = pulledOver || g_canShowCarWidgetAnyTime;
+    const CVector player = g_playerPosition != nullptr ? *g_playerPosition : CVector();
+    worldWidget->Show(mayShow && DistanceFromVehicle(ref, player) < WIDGET_MAX_DISTANCE);
+}
+
 void Vehicle::Update() {
     timeAlive = AdvanceTimer(timeAlive, g_deltaTime);
     timeSinceRepair = AdvanceTimer(timeSinceRepair, g_deltaTime);
+    const bool lifeCheck = m_lifeCheck.IsDue(g_deltaTime);
+    if (!lifeCheck && !HasWorkEveryFrame()) return;
+    if (!CommandByID(Command::DOES_VEHICLE_EXIST, ref)) return;
 
-    const CVector player = g_playerPosition != nullptr ? *g_playerPosition : CVector();
-    const double distance = DistanceFromVehicle(ref, player);
-    if (widget != nullptr) {
-        widget->SetVisible(distance < WIDGET_MAX_DISTANCE && (pulledOver || g_canShowCarWidgetAnyTime));
-    }
-
+    UpdateWidget();
     if (!pedsInitialized) {
         logger->Info("initializing peds of vehicle, from update");
         TryInitializePedsInside();
     }
-    RepairIfWrecked();
+    if (lifeCheck) RepairIfWrecked();
     UpdateEscortCheckpoint();
 }

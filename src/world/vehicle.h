@@ -9,6 +9,7 @@
 #include "host/common_types.h"
 #include "host/menu_trell.h"
 #include "world/documents.h"
+#include "world/life_check.h"
 
 struct WorldWidget;
 class Checkpoint;
@@ -40,6 +41,13 @@ public:
     PoliceVehicleData* policeData = nullptr;
     // Backup: the ped the crew is driving to (-1 for none), shared by all officers of the car.
     int driveTarget = -1;
+    // Backup: what the crew's behaviours found out about the car in one pass of the AI controller
+    // (the pass number, 0 for none), so that its officers ask the game once, not each of them.
+    uint32_t crewDistancePass = 0;
+    bool crewTooFar = false;
+    uint32_t crewOwnersPass = 0;
+    uint32_t crewInsidePass = 0;
+    bool crewAllInside = false;
     // The ambulance has been sent away.
     bool leaving = false;
 
@@ -70,6 +78,14 @@ public:
     // The current driver and passengers become the owners.
     void SetOwners();
     std::vector<int> GetOwners();
+    // Visits the owners GetOwners lists, in its order, without building the list.
+    template <typename Visit>
+    void ForEachOwner(Visit visit) {
+        if (IsOwnerPresent(driverOwner)) visit(driverOwner);
+        for (int owner : passengerOwners) {
+            if (IsOwnerPresent(owner)) visit(owner);
+        }
+    }
     // Drops owners that are gone, dead or lying injured; a living passenger owner takes over
     // from a lost driver-owner.
     void ValidateOwners();
@@ -95,6 +111,11 @@ public:
     void Update();
 
 private:
+    LifeCheck m_lifeCheck;
+
+    // Whether this frame asks the game anything beyond the look every 100 ms.
+    bool HasWorkEveryFrame() const;
+    void UpdateWidget();
     static bool IsOwnerPresent(int owner);
     bool HasAnyOccupant();
     void CreateWidget();

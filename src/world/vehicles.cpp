@@ -17,8 +17,9 @@ void Vehicles::AddVehicle(int handle, void* gameVehicle) {
     logger->Info("Vehicles: vehicle added");
 }
 
+// A handle below 1 is the game's "none", as for the peds.
 Vehicle* Vehicles::RegisterVehicle(int handle) {
-    if (vehicles.Contains(handle)) return nullptr;
+    if (handle < 1 || vehicles.Contains(handle)) return nullptr;
     void* gameVehicle = GetVehicleFromRef != nullptr ? GetVehicleFromRef(handle) : nullptr;
     Vehicle* vehicle = new Vehicle(handle, gameVehicle);
     vehicles.Insert(handle, vehicle);
@@ -35,10 +36,9 @@ bool Vehicles::IsValid(Vehicle* vehicle) {
 
 std::map<int, Vehicle*> Vehicles::GetVehiclesMap() { return vehicles.Records(); }
 
+// Each record asks the game whether its vehicle still exists when it has something to do with it.
 void Vehicles::Update() {
-    vehicles.ForEach([](Vehicle* vehicle) {
-        if (CommandByID(Command::DOES_VEHICLE_EXIST, vehicle->ref)) vehicle->Update();
-    });
+    vehicles.ForEach([](Vehicle* vehicle) { vehicle->Update(); });
 }
 
 namespace {

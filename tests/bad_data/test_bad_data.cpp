@@ -240,6 +240,7 @@ const char* const kItem = "data/items/pistola.ini";
 const char* const kBase = "data/bases/los_santos.ini";
 const char* const kUnit = "data/police_vehicles/vehicles/lspd_viatura/backup.ini";
 const char* const kTrunk = "data/police_vehicles/vehicles/lspd_viatura/trunk.ini";
+const char* const kCallout = "callouts/bank_robbery.ini";
 const char* const kNames = "data/names/male.txt";
 const char* const kVoice = "assets/audios/officer/ask_rg.wav";
 const char* const kRadio = "assets/audios/callouts/atm.wav";
@@ -287,6 +288,10 @@ std::vector<BadDataCase> AllCases() {
                  {nullptr, "no settings in it", "not text", "not read", "not read", "not a number", "outside", nullptr,
                   nullptr, nullptr, "given twice"},
                  "offset_x"));
+    add(IniCases("Callout", kCallout, kCallout,
+                 {nullptr, "skipped", "not text", "not read", "not read", "not a number", "outside 1..3000", "outside",
+                  nullptr, nullptr, "given twice"},
+                 "arrival_radius"));
     // A folder the mod lists, gone with its files.
     cases.push_back({"ItemsFolderMissing", kItem, Spoil::Missing, "data/items", "no such folder"});
     cases.push_back({"BasesFolderMissing", kBase, Spoil::Missing, "data/bases", "no such folder"});

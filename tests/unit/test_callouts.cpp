@@ -598,6 +598,60 @@ TEST_F(CalloutTest, ATMRobberyMarksTheMachineAndArmsFourRobbersOnArrival) {
     EXPECT_FALSE(game().Explosions().empty());
 }
 
+// Giving a call up from the radio: after the scene is there, its suspects go back to the game but
+// for the one in custody; before it, the mark goes and the scene never comes.
+TEST_F(CalloutTest, GivingUpReleasesTheSceneButWhoIsInCustody) {
+    BootWithPlayerRecord();
+    ATMSystem::Initialize();
+    const CVector atm = g_atmPositions[0].position;
+    PlacePlayer(CVector(atm.x, atm.y + 120.0f, atm.z));
+    srand(3);
+    g_onACallout = true;
+    ATMCallout().OnAccept();
+    ASSERT_EQ(game().Blips().size(), 1u);
+    const CVector destination(game().Blips()[0].position.x, game().Blips()[0].position.y, game().Blips()[0].position.z);
+    PlacePlayer(CVector(destination.x, destination.y + 120.0f, destination.z));
+    RunFor(500);
+    const std::vector<Ped*> robbers = Criminals::GetCriminals();
+    ASSERT_EQ(robbers.size(), 4u);
+    robbers[0]->arrested = true;
+
+    Callouts::GiveUpCallout();
+    EXPECT_FALSE(Callouts::IsInCallout());
+    EXPECT_EQ(BottomText(), Text("callout_given_up"));
+    EXPECT_EQ(Criminals::GetCriminals(), std::vector<Ped*>{robbers[0]});
+    EXPECT_TRUE(game().GetWorld().Ped(robbers[0]->ref)->scriptOwned);
+    for (size_t i = 1; i < robbers.size(); ++i) {
+        EXPECT_FALSE(game().GetWorld().Ped(robbers[i]->ref)->scriptOwned) << i;
+        EXPECT_FALSE(robbers[i]->blipVisible) << i;
+    }
+    // A second give-up with no call running does nothing.
+    BottomMessage::Messages.clear();
+    Callouts::GiveUpCallout();
+    EXPECT_TRUE(BottomMessage::Messages.empty());
+}
+
+TEST_F(CalloutTest, GivingUpBeforeArrivalTakesTheMarkAndTheSceneAway) {
+    BootWithPlayerRecord();
+    ATMSystem::Initialize();
+    const CVector atm = g_atmPositions[0].position;
+    PlacePlayer(CVector(atm.x, atm.y + 400.0f, atm.z));
+    g_onACallout = true;
+    ATMCallout().OnAccept();
+    ASSERT_EQ(game().Blips().size(), 1u);
+    const CVector destination(game().Blips()[0].position.x, game().Blips()[0].position.y, game().Blips()[0].position.z);
+    Callouts::GiveUpCallout();
+    EXPECT_TRUE(game().Blips().empty());
+
+    const size_t pedsBefore = Peds::GetPedsMap().size();
+    PlacePlayer(destination);
+    RunFor(3000);
+    EXPECT_EQ(Peds::GetPedsMap().size(), pedsBefore);
+    EXPECT_EQ(CountOpcode(0x009A), 0u) << "a robber was created";
+    EXPECT_TRUE(Criminals::GetCriminals().empty());
+    EXPECT_TRUE(game().Explosions().empty());
+}
+
 TEST_F(CalloutTest, StolenCarStartsOnARoadNodeAndIsDrivenByAWantedDriver) {
     BootWithPlayerRecord();
     g_onACallout = true;
@@ -663,8 +717,10 @@ TEST_F(CalloutTest, DrugDealerStandsAtTheSpotWithTheDealersGoodsAndIsNoCriminal)
     EXPECT_EQ(BottomText(), Text("aproach_the_suspect"));
     EXPECT_TRUE(Criminals::GetCriminals().empty());
     Ped* dealer = nullptr;
+    // Standing on the spot: the middle of his body a metre above it.
+    const CVector standing(destination.x, destination.y, destination.z + emu::game::kPedBodyHeight);
     for (const auto& [handle, ped] : Peds::GetPedsMap()) {
-        if (Distance(ped->GetPosition(), destination) < 0.5) dealer = ped;
+        if (Distance(ped->GetPosition(), standing) < 0.5) dealer = ped;
     }
     ASSERT_NE(dealer, nullptr);
     emu::game::PedState state;

@@ -19,8 +19,10 @@ protected:
         PlacePlayer(CVector(100.0f, 200.0f, 10.0f));
     }
 
+    // The player's position, the middle of his body, at the point.
     void PlacePlayer(CVector position) {
-        game().SetPedPosition(game().PlayerPed(), emu::game::Vec3{position.x, position.y, position.z});
+        game().SetPedPosition(game().PlayerPed(),
+                              emu::game::Vec3{position.x, position.y, position.z - emu::game::kPedBodyHeight});
     }
 
     // The game's spheres, as the game has them.

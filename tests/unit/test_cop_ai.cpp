@@ -97,19 +97,24 @@ TEST_F(CopAITest, ACarMoreThanThreeHundredMetresFromThePlayerGoesWithItsCrew) {
         float away;
         bool removed;
     };
-    for (const Case& c : {Case{300.0f, false}, Case{300.5f, true}}) {
+    // Measured from the player's middle, a metre above the road the car is on.
+    for (const Case& c : {Case{299.99f, false}, Case{300.5f, true}}) {
         Vehicle* car = BackupUnitAt(Offset(kSpot, 0.0f, 40.0f), 2);
         const int carRef = car->ref;
         const std::vector<int> crew = car->GetOwners();
         game().SetVehiclePosition(carRef, Offset(kSpot, c.away));
         g_pedsToDestroy.clear();
         g_vehiclesToDestroy.clear();
+        emu::log::ClearLines();
+        const size_t mark = Mark();
         RunBehaviours(33);
         EXPECT_EQ(Has(g_vehiclesToDestroy, carRef), c.removed) << c.away;
         for (int officer : crew) EXPECT_EQ(Has(g_pedsToDestroy, officer), c.removed) << c.away;
-        if (c.removed) {
-            EXPECT_TRUE(Logged("AICop: Destroy vehicle (too far)"));
-        }
+        EXPECT_EQ(CountLogged("AICop: Destroy vehicle (too far)"), c.removed ? 1u : 0u) << "once for the crew";
+        const auto measured = std::count_if(commands.begin() + long(mark), commands.end(), [&](const auto& command) {
+            return command.opcode == 0x0407 && command.firstInteger == carRef;
+        });
+        EXPECT_EQ(measured, 1) << "the crew of two measures its car once";
         Frame();
         EXPECT_EQ(game().VehiclePosition(carRef).x == 0.0f && !Vehicles::GetVehicle(carRef), c.removed) << c.away;
         if (!c.removed) g_vehiclesToDestroy.push_back(carRef);
@@ -334,9 +339,15 @@ TEST_F(CopAITest, TheHelicopterFollowsTheSuspectAndFliesOffWhenNobodyIsLeft) {
     Criminals::RemoveCriminal(suspect);
     RunFor(3200);
     for (int crew : helicopter->GetOwners()) EXPECT_TRUE(BehaviourOf<AIHelicopterCop>(crew)->leaving);
-    const auto flights = ArgumentsSince(mark, 0x0743);
+    // Sent off to fly (0x04A2), not to land (0x0743) far away, where it would stay in the world.
+    const auto flights = ArgumentsSince(mark, 0x04A2);
     ASSERT_EQ(flights.size(), 2u);
     EXPECT_NE(flights[0].find("x=0.00 y=0.00 z=200.00 lowest=200.00 highest=200.00"), std::string::npos) << flights[0];
+    EXPECT_TRUE(ArgumentsSince(mark, 0x0743).empty());
+    emu::game::VehicleState flight;
+    ASSERT_TRUE(game().GetVehicleState(helicopter->ref, flight));
+    EXPECT_TRUE(flight.flyingToPoint);
+    EXPECT_FALSE(flight.landsAtPoint);
     EXPECT_TRUE(Logged("BottomMessage.SetMessage"));
 
     const int helicopterRef = helicopter->ref;

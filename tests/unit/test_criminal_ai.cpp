@@ -162,6 +162,25 @@ TEST_F(CriminalAITest, TheSearchRunsEveryThreeSecondsOfFrameTime) {
     EXPECT_EQ(CountLogged("AICriminal: FindTarget"), 1u);
 }
 
+// Suspects listed together fall due together; their searches take turns, one a pass, so that no
+// frame takes them all. The one kept waiting searches in the next pass.
+TEST_F(CriminalAITest, SearchesFallingDueTogetherTakeTurnsOneAPass) {
+    AICriminal* first = SuspectOnFoot(false, false);
+    AICriminal* second = SuspectOnFoot(false, false);
+    AICriminal* third = SuspectOnFoot(false, false);
+    PlacePlayer(Offset(kSpot, 10.0f));
+    emu::log::ClearLines();
+    RunBehaviours(100, 29);
+    EXPECT_FALSE(Logged("AICriminal: FindTarget"));
+    for (int pass = 1; pass <= 3; ++pass) {
+        RunBehaviours(100);
+        EXPECT_EQ(CountLogged("AICriminal: FindTarget"), size_t(pass)) << "pass " << pass;
+    }
+    for (AICriminal* ai : {first, second, third}) EXPECT_EQ(ai->targetRef, Player());
+    RunBehaviours(100);
+    EXPECT_EQ(CountLogged("AICriminal: FindTarget"), 3u);
+}
+
 TEST_F(CriminalAITest, ATargetIsDroppedOnlyWhenStrictlyFartherThanThirtyMetres) {
     Ped* suspect = nullptr;
     AICriminal* ai = SuspectOnFoot(false, false, &suspect);

@@ -15,6 +15,7 @@
 #include "emulator/game/command_table.h"
 #include "emulator/game/game.h"
 #include "emulator/game/ped_groups.h"
+#include "emulator/game/world.h"
 
 namespace {
 
@@ -142,12 +143,12 @@ protected:
 
     int CreatePed(int model, Vec3 at) {
         Run(Bytes(0x0247).Int(model));
-        Run(Bytes(0x03AC));
+        Run(Bytes(0x038B));
         return RunForResult(Bytes(0x009A).Int(4).Int(model).Float(at.x).Float(at.y).Float(at.z).Result(0));
     }
     int CreateCar(int model, Vec3 at) {
         Run(Bytes(0x0247).Int(model));
-        Run(Bytes(0x03AC));
+        Run(Bytes(0x038B));
         return RunForResult(Bytes(0x00A5).Int(model).Float(at.x).Float(at.y).Float(at.z).Result(0));
     }
 
@@ -186,7 +187,7 @@ TEST_F(GameTest, WellKnownEncodingsDecodeToTheirArguments) {
     EXPECT_EQ(Run(offset), 0);
     EXPECT_FLOAT_EQ(LocalFloat(0), 10.5f);
     EXPECT_FLOAT_EQ(LocalFloat(1), -20.25f);
-    EXPECT_FLOAT_EQ(LocalFloat(2), 13.0f);
+    EXPECT_FLOAT_EQ(LocalFloat(2), 14.0f) << "placed by its feet, a ped is where the middle of its body is";
     EXPECT_TRUE(game().ProtocolErrors().empty());
 
     // The command log shows each command as it was read.
@@ -198,7 +199,7 @@ TEST_F(GameTest, WellKnownEncodingsDecodeToTheirArguments) {
     EXPECT_EQ(commands[1].arguments, "block=\"GANGS\"");
     EXPECT_EQ(commands[2].opcode, 0x04C4);
     EXPECT_EQ(commands[2].arguments,
-              "ped=" + std::to_string(player) + " dx=0.00 dy=0.00 dz=0.00 -> x=10.50 y=-20.25 z=13.00");
+              "ped=" + std::to_string(player) + " dx=0.00 dy=0.00 dz=0.00 -> x=10.50 y=-20.25 z=14.00");
     EXPECT_EQ(commands[2].bytesHex, Hex(offset.Data()));
     EXPECT_EQ(game().CommandsExecuted(), 3u);
 }
@@ -258,7 +259,7 @@ TEST_F(GameTest, ResultsLandInTheLocalsTheyNameAndOthersStayUntouched) {
 
     EXPECT_FLOAT_EQ(LocalFloat(5), 1.0f);
     EXPECT_FLOAT_EQ(LocalFloat(2), 2.0f);
-    EXPECT_FLOAT_EQ(LocalFloat(17), 3.0f);
+    EXPECT_FLOAT_EQ(LocalFloat(17), 3.0f + emu::game::kPedBodyHeight);
     for (int i : {0, 1, 3, 4, 6, 16}) EXPECT_EQ(Local(i), 1000 + i) << "local " << i;
 }
 
@@ -290,7 +291,9 @@ TEST_F(GameTest, EveryCommandOfTheTableActs) {
 
 TEST_F(GameTest, CommandTableCoversTheIssuedCommandsInOrder) {
     const auto& table = Game::Commands();
-    ASSERT_EQ(table.size(), 85u);
+    // The mod's commands and the game's own that stand beside them (loading, animation blocks,
+    // the helicopter's flight to a point).
+    ASSERT_EQ(table.size(), 89u);
     for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].opcode, table[i].opcode);
     auto find = [&](uint16_t opcode) {
         for (const auto& entry : table) {
@@ -322,13 +325,34 @@ TEST_F(GameTest, RequestedModelsArriveAfterTheLatencyOrAtOnceWhenLoadedNow) {
     game().AdvanceFrame(33);
     EXPECT_FALSE(game().IsModelLoaded(596));
     EXPECT_TRUE(game().IsModelRequested(596));
-    Run(Bytes(0x03AC));
+    // 0x03AC is no loading command in the game: it reads nothing and changes nothing.
+    EXPECT_EQ(Run(Bytes(0x03AC)), 0);
+    EXPECT_TRUE(game().ProtocolErrors().empty());
+    EXPECT_FALSE(RunForCondition(Bytes(0x0248).Int(596)));
+    Run(Bytes(0x038B));
     EXPECT_TRUE(RunForCondition(Bytes(0x0248).Int(596)));
+
+    // One model may be slower than the rest, or never come; loading everything now leaves it out.
+    game().SetModelLoadFrames(0);
+    game().SetModelLoadFrames(598, 4);
+    game().SetModelLoadFrames(599, Game::kModelNeverLoads);
+    Run(Bytes(0x0247).Int(597));
+    Run(Bytes(0x0247).Int(598));
+    Run(Bytes(0x0247).Int(599));
+    EXPECT_TRUE(RunForCondition(Bytes(0x0248).Int(597)));
+    for (int frame = 0; frame < 3; ++frame) game().AdvanceFrame(33);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0248).Int(598)));
+    game().AdvanceFrame(33);
+    EXPECT_TRUE(RunForCondition(Bytes(0x0248).Int(598)));
+    Run(Bytes(0x038B));
+    for (int frame = 0; frame < 100; ++frame) game().AdvanceFrame(33);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0248).Int(599)));
+    EXPECT_TRUE(game().IsModelRequested(599));
 
     // Ids the game has no model for never arrive.
     for (int unknown : {3, 390, 25000, -1}) {
         Run(Bytes(0x0247).Int(unknown));
-        Run(Bytes(0x03AC));
+        Run(Bytes(0x038B));
         for (int frame = 0; frame < 12; ++frame) game().AdvanceFrame(33);
         EXPECT_FALSE(RunForCondition(Bytes(0x0248).Int(unknown))) << "model " << unknown;
     }
@@ -346,7 +370,7 @@ TEST_F(GameTest, CreatingWithAnUnloadedModelIsRefusedAndChangesNothing) {
     EXPECT_EQ(game().PlayerModel(), 0);
 
     Run(Bytes(0x0247).Int(280));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     EXPECT_EQ(Run(Bytes(0x09C7).Int(0).Int(280)), 0);
     EXPECT_EQ(game().PlayerModel(), 280);
 }
@@ -360,9 +384,9 @@ TEST_F(GameTest, ObjectsAreCreatedHeldAndDeleted) {
     EXPECT_EQ(Run(Bytes(0x0107).Int(321).Float(0).Float(0).Float(0).Result(0)), -1);  // not loaded
     EXPECT_EQ(game().ProtocolErrors().back().reason, "model not loaded");
     Run(Bytes(0x0247).Int(321));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     Run(Bytes(0x0247).Int(400));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     EXPECT_EQ(Run(Bytes(0x0107).Int(400).Float(0).Float(0).Float(0).Result(0)), -1);  // a car model
     EXPECT_EQ(game().ProtocolErrors().back().reason, "not an object model");
     const size_t refused = game().ProtocolErrors().size();
@@ -465,7 +489,7 @@ TEST_F(GameTest, ReusedSlotsGetNewHandlesAndStaleHandlesResolveToNothing) {
 
 TEST_F(GameTest, PedPoolHoldsOneHundredFortyWithHandlesBelowTheLimit) {
     Run(Bytes(0x0247).Int(80));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     int created = 1;  // the player
     int highest = game().PlayerPed();
     while (created < 140) {
@@ -486,7 +510,7 @@ TEST_F(GameTest, TheMatrixPositionRowIsTheEntityPosition) {
     ASSERT_NE(matrix, nullptr);
     EXPECT_FLOAT_EQ(matrix[12], 100.0f);
     EXPECT_FLOAT_EQ(matrix[13], 200.0f);
-    EXPECT_FLOAT_EQ(matrix[14], 13.0f);
+    EXPECT_FLOAT_EQ(matrix[14], 13.0f + emu::game::kPedBodyHeight) << "the middle of its body";
 
     matrix[12] = 150.0f;  // as the mod moves a ped
     Run(Bytes(0x04C4).Int(ped).Float(0).Float(0).Float(0).Result(0).Result(1).Result(2));
@@ -555,7 +579,7 @@ TEST_F(GameTest, OffsetsTurnWithTheHeadingForPedsAndVehicles) {
         Run(Bytes(0x04C4).Int(ped).Float(1).Float(2).Float(0.5f).Result(0).Result(1).Result(2));
         EXPECT_NEAR(LocalFloat(0), c.expected.x, 1e-3);
         EXPECT_NEAR(LocalFloat(1), c.expected.y, 1e-3);
-        EXPECT_NEAR(LocalFloat(2), c.expected.z, 1e-3);
+        EXPECT_NEAR(LocalFloat(2), c.expected.z + emu::game::kPedBodyHeight, 1e-3) << "from the ped's middle";
 
         game().SetVehicleHeading(car, c.heading);
         Run(Bytes(0x0407).Int(car).Float(1).Float(2).Float(0.5f).Result(0).Result(1).Result(2));
@@ -669,7 +693,8 @@ TEST_F(GameTest, ExplosionsHurtPedsByDistanceAndKillAtTheCentre) {
     const int atCentre = CreatePed(80, {0, 0, 13});
     const int halfway = CreatePed(80, {5, 0, 13});
     const int outside = CreatePed(80, {12, 0, 13});
-    Run(Bytes(0x020C).Float(0).Float(0).Float(13).Int(0));
+    // At the height of their middles, a metre above their feet.
+    Run(Bytes(0x020C).Float(0).Float(0).Float(14).Int(0));
     ASSERT_EQ(game().Explosions().size(), 1u);
     EXPECT_TRUE(RunForCondition(Bytes(0x0118).Int(atCentre)));
     EXPECT_EQ(RunForResult(Bytes(0x0226).Int(atCentre).Result(0)), 0);
@@ -979,6 +1004,112 @@ public:
     std::vector<emu::game::WorldEvent> events;
 };
 
+// An animation block arrives some frames after its request (0x04ED), tells so through 0x04EE, and
+// only then do its animations start; one from a block not in memory does not play and is reported.
+// The peds' own block, "PED", is always in memory. Block names match whatever their case.
+TEST_F(WorldTest, AnimationsOfABlockPlayOnlyOnceItHasLoaded) {
+    WorldEvents world;
+    world.Listen();
+    const int ped = CreatePed(80, {0, 0, 13});
+    auto play = [&](const char* block) {
+        return Run(Bytes(0x0812).Int(ped).Text("CPR").Text(block).Float(8.0f).Int(0).Int(0).Int(0).Int(0).Int(-1));
+    };
+    EXPECT_TRUE(RunForCondition(Bytes(0x04EE).Text("PED")));
+    EXPECT_FALSE(RunForCondition(Bytes(0x04EE).Text("MEDIC")));
+    EXPECT_EQ(play("MEDIC"), 0) << "the game takes the command";
+    EXPECT_FALSE(Playing(ped, "CPR"));
+    ASSERT_EQ(world.Count(emu::game::WorldEventKind::AnimationRefused), 1);
+    EXPECT_EQ(world.events.back().detail, "CPR of block MEDIC");
+
+    Run(Bytes(0x04ED).Text("MEDIC"));
+    int frames = 0;
+    while (!RunForCondition(Bytes(0x04EE).Text("medic")) && frames < 100) {
+        game().AdvanceFrame(kStepMs);
+        ++frames;
+    }
+    EXPECT_GE(frames, 2) << "not at once";
+    EXPECT_LE(frames, 10) << "a few frames";
+    EXPECT_EQ(play("medic"), 0);
+    EXPECT_TRUE(Playing(ped, "CPR"));
+    EXPECT_EQ(world.Count(emu::game::WorldEventKind::AnimationRefused), 1);
+
+    // Taken out of memory, its animations no longer start; a pick-up keeps the object without one.
+    Run(Bytes(0x04EF).Text("MEDIC"));
+    EXPECT_FALSE(RunForCondition(Bytes(0x04EE).Text("MEDIC")));
+    Run(Bytes(0x0687).Int(ped));
+    play("MEDIC");
+    EXPECT_FALSE(Playing(ped, "CPR"));
+    Run(Bytes(0x0247).Int(321));
+    Run(Bytes(0x038B));
+    const int phone = RunForResult(Bytes(0x0107).Int(321).Float(0).Float(0).Float(13).Result(0));
+    ASSERT_EQ(Run(Bytes(0x070A)
+                      .Int(ped)
+                      .Int(phone)
+                      .Float(0)
+                      .Float(0)
+                      .Float(0)
+                      .Int(6)
+                      .Int(16)
+                      .Text("phone_talk")
+                      .Text("POLICE")
+                      .Int(-1)),
+              0);
+    emu::game::PedState state;
+    ASSERT_TRUE(game().GetPedState(ped, state));
+    EXPECT_EQ(state.heldObject, phone);
+    EXPECT_TRUE(state.animation.empty());
+    EXPECT_EQ(world.Count(emu::game::WorldEventKind::AnimationRefused), 3);
+    EXPECT_TRUE(game().ProtocolErrors().empty());
+}
+
+// BOAT_STOP on a car: the engine goes off, the driver forgets where he was going and how fast, and
+// the car rolls to a stop and stays there.
+TEST_F(WorldTest, TheBoatStopStopsACarAndDropsItsOrders) {
+    const int car = WanderingCar({2602.5f, -1680, 13}, 0.0f, 12.0f);
+    RunFor(3000);
+    ASSERT_GT(SpeedOf(car), 5.0f);
+    ASSERT_EQ(Run(Bytes(0x02D4).Int(car)), 0);
+    emu::game::VehicleState state;
+    ASSERT_TRUE(game().GetVehicleState(car, state));
+    EXPECT_FALSE(state.engineOn);
+    EXPECT_FALSE(state.wandering);
+    EXPECT_FLOAT_EQ(state.cruiseSpeed, 0.0f);
+    RunFor(3000);
+    EXPECT_FLOAT_EQ(SpeedOf(car), 0.0f);
+    const Vec3 stopped = game().VehiclePosition(car);
+    // Its engine on again, it still goes nowhere until told where.
+    Run(Bytes(0x0918).Int(car).Int(1));
+    RunFor(3000);
+    EXPECT_LT(Distance2D(game().VehiclePosition(car), stopped), 0.01f);
+    EXPECT_EQ(Run(Bytes(0x02D4).Int(35000)), -1);
+}
+
+// The dead player wakes up some seconds later at the nearest hospital: the same ped, alive, with
+// full health, without weapons or a wanted level.
+TEST_F(WorldTest, TheDeadPlayerWakesUpAtTheNearestHospital) {
+    WorldEvents world;
+    world.Listen();
+    const int player = game().PlayerPed();
+    game().SetPedPosition(player, {2400, -1500, 13});
+    game().GivePedWeapon(player, 31, 100);
+    Run(Bytes(0x010D).Int(0).Int(2));
+    game().SetPedHealth(player, 0);
+    RunFor(emu::game::World::kRespawnDelayMs - 500);
+    EXPECT_TRUE(game().IsPedDead(player));
+    EXPECT_EQ(world.Count(emu::game::WorldEventKind::PlayerRespawned), 0);
+    RunFor(1000);
+    EXPECT_EQ(game().PlayerPed(), player);
+    EXPECT_FALSE(game().IsPedDead(player));
+    EXPECT_EQ(game().PedHealth(player), 100);
+    EXPECT_FALSE(game().PedHasWeapon(player, 31));
+    EXPECT_EQ(game().WantedLevel(), 0);
+    EXPECT_LT(Distance2D(game().PedPosition(player), {2034.0f, -1404.5f, 13}), 0.1f) << "County General";
+    EXPECT_FLOAT_EQ(game().PedPosition(player).z, 13.0f + emu::game::kPedBodyHeight) << "standing";
+    EXPECT_EQ(world.Count(emu::game::WorldEventKind::PlayerRespawned), 1);
+    const Vec3 inSanFierro = emu::game::World::NearestHospital({-2000, 500, 13});
+    EXPECT_NEAR(inSanFierro.x, -2655.0f, 0.1f);
+}
+
 TEST_F(WorldTest, APedAtHealthZeroIsDeadOnceAndTakesNoMoreTasks) {
     WorldEvents world;
     world.Listen();
@@ -1027,7 +1158,7 @@ TEST_F(WorldTest, SeatQueriesAndPedsCreatedInSeats) {
     }
 
     Run(Bytes(0x0247).Int(80));
-    Run(Bytes(0x03AC));
+    Run(Bytes(0x038B));
     const int car = CreateCar(596, {0, 0, 13});
     const int driver = RunForResult(Bytes(0x0129).Int(car).Int(4).Int(80).Result(0));
     const int back = RunForResult(Bytes(0x01C8).Int(car).Int(4).Int(80).Int(2).Result(0));
@@ -1179,6 +1310,7 @@ TEST_F(WorldTest, AKillerShootsFromItsRangeOrClosesInToFight) {
 }
 
 TEST_F(WorldTest, ThePlayerTargetsOnlyThePedHeAimsAt) {
+    game().SetPedPosition(game().PlayerPed(), {0, 0, 13});
     const int aimedAt = CreatePed(80, {0, 5, 13});
     const int other = CreatePed(80, {0, 6, 13});
     EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(aimedAt)));
@@ -1191,6 +1323,24 @@ TEST_F(WorldTest, ThePlayerTargetsOnlyThePedHeAimsAt) {
     EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(aimedAt))) << "a deleted ped is no target";
     EXPECT_EQ(Run(Bytes(0x0457).Int(1).Int(other)), -1);
     EXPECT_EQ(game().ProtocolErrors().back().reason, "no such player");
+}
+
+// The aim locks on within its range only, and a target that goes beyond it is lost.
+TEST_F(WorldTest, TheAimLocksOnWithinFiftyMetresOnly) {
+    game().SetPedPosition(game().PlayerPed(), {0, 0, 13});
+    const int near = CreatePed(80, {0, emu::game::kLockOnRange - 1.0f, 13});
+    const int far = CreatePed(80, {0, emu::game::kLockOnRange + 1.0f, 13});
+    game().SetPlayerTarget(far);
+    EXPECT_EQ(game().PlayerTarget(), 0);
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(far)));
+    game().SetPlayerTarget(near);
+    EXPECT_TRUE(RunForCondition(Bytes(0x0457).Int(0).Int(near)));
+    game().SetPedPosition(near, {0, emu::game::kLockOnRange + 5.0f, 13});
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(near))) << "out of reach";
+    game().AdvanceFrame(33);
+    game().SetPedPosition(near, {0, 10, 13});
+    EXPECT_FALSE(RunForCondition(Bytes(0x0457).Int(0).Int(near))) << "the lock was lost and is not regained";
+    EXPECT_EQ(game().PlayerTarget(), 0);
 }
 
 TEST_F(WorldTest, SpheresAreKeptWithTheirPositionAndRadius) {
@@ -1471,6 +1621,16 @@ TEST_F(WorldTest, ACarSentToAPointDrivesThereAndStopsOnIt) {
         RunFor(3000);
         EXPECT_LT(Distance2D(game().VehiclePosition(car), c.destination), 0.6f) << "and waits there";
     }
+    // A point off the road (40 m beside it) is not driven onto: the car stops in its lane beside it.
+    game().Reset(7);
+    const int keeper = CreateCar(596, {2602.5f, -1680, 13});
+    game().PutPedInVehicle(CreatePed(80, {2602.5f, -1680, 13}), keeper, 0);
+    Run(Bytes(0x00AD).Int(keeper).Float(10.0f));
+    ASSERT_EQ(Run(Bytes(0x00A7).Int(keeper).Float(2640).Float(-1650).Float(13)), 0);
+    RunFor(20000);
+    EXPECT_LT(Distance2D(game().VehiclePosition(keeper), {2602.5f, -1650, 13}), 0.6f);
+    EXPECT_FLOAT_EQ(SpeedOf(keeper), 0.0f);
+
     // Without a driver a car goes nowhere.
     game().Reset(7);
     const int empty = CreateCar(596, {2602.5f, -1680, 13});
@@ -1673,7 +1833,7 @@ TEST_F(WorldTest, AHelicopterFliesOnlyWithItsBladesTurningFollowsAPedAndLandsWhe
     RunFor(20000);
     const Vec3 above = game().VehiclePosition(helicopter);
     EXPECT_NEAR(Distance2D(above, game().PedPosition(suspect)), 16.0f, 0.5f) << "it keeps to the radius";
-    EXPECT_NEAR(above.z, 10.0f + 30.0f, 0.5f) << "above the one it follows";
+    EXPECT_NEAR(above.z, 10.0f + emu::game::kPedBodyHeight + 30.0f, 0.5f) << "above the one it follows";
 
     ASSERT_EQ(Run(Bytes(0x0743).Int(helicopter).Float(900).Float(1000).Float(5).Float(60).Float(80)), 0);
     RunFor(4000);
@@ -1681,7 +1841,25 @@ TEST_F(WorldTest, AHelicopterFliesOnlyWithItsBladesTurningFollowsAPedAndLandsWhe
     RunFor(30000);
     const Vec3 landed = game().VehiclePosition(helicopter);
     EXPECT_NEAR(landed.x, 900.0f, 0.5f);
-    EXPECT_NEAR(landed.z, 5.0f, 0.5f) << "and lands on the point";
+    EXPECT_NEAR(landed.z, 13.0f, 0.5f) << "and lands on the ground at the point";
+    RunFor(10000);
+    EXPECT_NEAR(game().VehiclePosition(helicopter).z, 13.0f, 0.5f) << "and stays there";
+
+    // 0x04A2 flies to the point and hovers over it, within the two heights.
+    ASSERT_EQ(Run(Bytes(0x04A2).Int(helicopter).Float(950).Float(1000).Float(70).Float(60).Float(80)), 0);
+    ASSERT_TRUE(game().GetVehicleState(helicopter, state));
+    EXPECT_TRUE(state.flyingToPoint);
+    EXPECT_FALSE(state.landsAtPoint);
+    RunFor(20000);
+    Vec3 hovering = game().VehiclePosition(helicopter);
+    EXPECT_NEAR(hovering.x, 950.0f, 0.5f);
+    EXPECT_NEAR(hovering.z, 70.0f, 0.5f) << "hovering at the point";
+    ASSERT_EQ(Run(Bytes(0x04A2).Int(helicopter).Float(950).Float(1000).Float(5).Float(60).Float(80)), 0);
+    RunFor(20000);
+    EXPECT_NEAR(game().VehiclePosition(helicopter).z, 60.0f, 0.5f) << "never below the lowest height";
+    EXPECT_EQ(Run(Bytes(0x04A2).Int(helicopter).Float(950).Float(1000).Float(std::nanf("")).Float(60).Float(80)), -1);
+    ASSERT_EQ(Run(Bytes(0x0743).Int(helicopter).Float(900).Float(1000).Float(5).Float(60).Float(80)), 0);
+    RunFor(30000);
 
     // Without a pilot it goes nowhere.
     game().RemovePedFromVehicle(pilot);
@@ -1725,36 +1903,68 @@ protected:
     }
 };
 
-// Either command puts a ped into the player's group, with the group and the ped given either way
-// round; anything else is refused.
-TEST_F(GroupTest, TheGroupCommandsJoinAPedToThePlayersGroupAndRefuseWhatIsNoGroupOrPed) {
+// Both group commands take the group first and the ped second, as the game's signatures have
+// them; a ped's handle where the group belongs names no group and is refused.
+TEST_F(GroupTest, TheGroupCommandsTakeTheGroupFirstAndRefuseWhatIsNoGroupOrPed) {
     const int group = PlayerGroup();
     EXPECT_EQ(group, emu::game::kPlayerGroup);
     const int player = game().PlayerPed();
     const Vec3 at = game().PedPosition(player);
-    struct Case {
-        uint16_t opcode;
-        bool pedFirst;
-    };
-    for (const Case c : {Case{0x0630, true}, Case{0x0630, false}, Case{0x0631, false}, Case{0x0631, true}}) {
-        SCOPED_TRACE(std::to_string(c.opcode) + (c.pedFirst ? " ped first" : " group first"));
-        const int ped = CreatePed(280, {at.x + 3, at.y, at.z});
-        EXPECT_EQ(GroupOf(ped), 0);
-        const Bytes command = c.pedFirst ? Bytes(c.opcode).Int(ped).Int(group) : Bytes(c.opcode).Int(group).Int(ped);
-        EXPECT_EQ(Run(command), 0);
-        EXPECT_EQ(GroupOf(ped), group);
-        EXPECT_TRUE(commands.back().hadEffect);
-    }
-    // The player leads his group: naming him leader changes nothing, making him a member is refused.
+    const int ped = CreatePed(280, {at.x + 3, at.y, at.z});
     const int stranger = CreatePed(280, {at.x + 3, at.y, at.z});
-    EXPECT_EQ(Run(Bytes(0x0630).Int(group).Int(player)), 0);
-    EXPECT_EQ(GroupOf(player), 0);
-    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(player)), -1);
+    for (uint16_t opcode : {0x0630, 0x0631}) {
+        SCOPED_TRACE(opcode);
+        EXPECT_EQ(Run(Bytes(opcode).Int(ped).Int(group)), -1) << "ped first";
+        EXPECT_EQ(game().ProtocolErrors().back().reason, "no such group");
+        EXPECT_EQ(GroupOf(ped), 0);
+    }
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(ped)), 0);
+    EXPECT_EQ(GroupOf(ped), group);
+    EXPECT_TRUE(commands.back().hadEffect);
+
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(player)), -1) << "the player leads his group";
     EXPECT_EQ(Run(Bytes(0x0631).Int(group + 1).Int(stranger)), -1) << "no such group";
     EXPECT_EQ(Run(Bytes(0x0631).Int(stranger).Int(stranger)), -1) << "two peds";
     EXPECT_EQ(Run(Bytes(0x0630).Int(group).Int(stranger + 1)), -1) << "no such ped";
     EXPECT_EQ(Run(Bytes(0x07AF).Int(1).Result(0)), -1) << "no such player";
     EXPECT_EQ(GroupOf(stranger), 0);
+}
+
+// 0x0630 makes its ped the leader: a member named so leaves the members and leads, and the
+// player is out of his own group, its members following the new leader.
+TEST_F(GroupTest, NamingAnotherLeaderPutsThePlayerOutOfHisGroup) {
+    const int group = PlayerGroup();
+    const int player = game().PlayerPed();
+    const Vec3 at = game().PedPosition(player);
+    const int member = CreatePed(280, {at.x - 3, at.y, at.z});
+    const int leader = CreatePed(285, {at.x + 30, at.y, at.z});
+    ASSERT_EQ(Run(Bytes(0x0631).Int(group).Int(member)), 0);
+    ASSERT_EQ(Run(Bytes(0x0631).Int(group).Int(leader)), 0);
+    ASSERT_EQ(Run(Bytes(0x0630).Int(group).Int(leader)), 0);
+    EXPECT_EQ(GroupOf(leader), 0) << "the leader is no member";
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(leader)), -1);
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(player)), 0) << "the player is a ped like any other now";
+    EXPECT_EQ(GroupOf(player), group);
+    RunFor(15000);
+    EXPECT_EQ(Task(member), "follow footsteps");
+    EXPECT_LT(Distance2D(game().PedPosition(member), game().PedPosition(leader)), 4.0f);
+}
+
+// A group holds its leader and seven members; an eighth stays out, and a free place takes it.
+TEST_F(GroupTest, AGroupHoldsSevenMembersAtMost) {
+    const int group = PlayerGroup();
+    const Vec3 at = game().PedPosition(game().PlayerPed());
+    std::vector<int> members;
+    for (int i = 0; i < emu::game::kMaxGroupMembers + 1; ++i) {
+        members.push_back(CreatePed(280, {at.x + 3.0f + static_cast<float>(i), at.y, at.z}));
+        EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(members.back())), 0) << "the game does not refuse it";
+    }
+    for (int i = 0; i < emu::game::kMaxGroupMembers; ++i) EXPECT_EQ(GroupOf(members[i]), group) << i;
+    EXPECT_EQ(GroupOf(members.back()), 0) << "the eighth stays out";
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(members[0])), 0) << "a member joining again takes no place";
+    game().DeletePed(members[0]);
+    EXPECT_EQ(Run(Bytes(0x0631).Int(group).Int(members.back())), 0);
+    EXPECT_EQ(GroupOf(members.back()), group);
 }
 
 // Members walk after the player, get into the free passenger seats of the car he sits in and out

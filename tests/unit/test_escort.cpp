@@ -58,9 +58,11 @@ protected:
 
     // The player stands so that the point 1.1 m in front of him, where a carried suspect is
     // held, is the given one.
+    // The player's middle at the point's height: in the game a car's position is the middle of its
+    // body too, near a ped's; the stand-in's cars stand at the road's height.
     void PlayerHoldsSuspectAt(Vec3 point) {
         game().SetPedHeading(game().PlayerPed(), 0.0f);
-        game().SetPedPosition(game().PlayerPed(), Vec3{point.x, point.y - 1.1f, point.z});
+        game().SetPedPosition(game().PlayerPed(), Vec3{point.x, point.y - 1.1f, point.z - emu::game::kPedBodyHeight});
     }
 };
 
@@ -124,7 +126,8 @@ TEST_F(EscortTest, FollowReplacesTheSuspectWithAFreshPedOfTheSamePersonThatFollo
     EXPECT_EQ(state.pedType, 23);
     EXPECT_NEAR(state.position.x, before.x, 0.01f);
     EXPECT_NEAR(state.position.y, before.y, 0.01f);
-    EXPECT_NEAR(state.position.z, before.z - 0.8f, 0.01f);
+    // Created with its feet 0.8 m below the old one's middle.
+    EXPECT_NEAR(state.position.z, before.z - 0.8f + emu::game::kPedBodyHeight, 0.01f);
     EXPECT_FALSE(state.scriptOwned) << "the game's hold on the new ped is released";
 
     const std::vector<std::string> steps = {"1 copy", "2 clear", "3 remove ref", "4 queue destroy", "5 ok"};

@@ -1,12 +1,15 @@
-// A steady frame of the mod allocates nothing, also with the game's pools full: the registries
-// are walked in place and nothing per frame builds strings or containers.
+// A steady frame of the mod allocates nothing, also with the game's pools full, in a quiet street
+// and in the middle of a busy patrol: the registries are walked in place and nothing per frame,
+// nor any of the periodic searches, builds strings or containers.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "allocation_counter.h"
+#include "bench/busy_patrol.h"
 #include "emulator/game/world.h"
+#include "host/logger.h"
 #include "world/peds.h"
 #include "world/vehicles.h"
 #include "world_fixture.h"
@@ -82,8 +85,33 @@ TEST_F(FrameAllocationTest, SteadyFramesWithFullPoolsAllocateNothing) {
     for (int frame = 0; frame < 90; ++frame) CountedFrame(counter);  // three seconds, ten refreshes of the target
     counter.Pause();
     EXPECT_EQ(counter.Count(), 0u) << "allocations in 90 steady frames";
-    EXPECT_GT(game().CommandsExecuted() - commandsBefore, 90u * (emu::game::kPedPoolSize + emu::game::kVehiclePoolSize))
-        << "the mod looked at every ped and vehicle";
+    EXPECT_GE(game().CommandsExecuted() - commandsBefore, 30u * (emu::game::kPedPoolSize + emu::game::kVehiclePoolSize))
+        << "the mod looked at every ped and vehicle every 100 ms";
+}
+
+// Partners in the car, a chase with five backup cars and the helicopter, a dispatch call on its way
+// and the radio open: the behaviours' 3 s searches, the markers of the blipped cars and the
+// scheduler's waits all run in the counted frames.
+TEST_F(FrameAllocationTest, SteadyFramesOfABusyPatrolWithFullPoolsAllocateNothing) {
+    BootReady();
+    ASSERT_TRUE(busy_patrol::SetUp([this] { Frame(); }));
+    busy_patrol::FillStreet(int(emu::game::kPedPoolSize), int(emu::game::kVehiclePoolSize));
+    for (int frame = 0; frame < busy_patrol::kWarmUpFrames; ++frame) Frame();
+    ASSERT_EQ(game().Peds().size(), emu::game::kPedPoolSize);
+    ASSERT_EQ(game().Vehicles().size(), emu::game::kVehiclePoolSize);
+    ASSERT_TRUE(busy_patrol::IsUnderWay());
+    game().SetCommandListener(nullptr);
+    // The stand-in log and the menu library's debug output keep a copy of every line the mod
+    // logs, in memory of their own: the lines are written nowhere while the mod's are counted.
+    logger->ToggleOutput(false);
+
+    AllocationCounter counter;
+    for (int frame = 0; frame < 120; ++frame) CountedFrame(counter);  // four seconds: every 3 s search
+    counter.Pause();
+    logger->ToggleOutput(true);
+    EXPECT_EQ(counter.Count(), 0u) << "allocations in 120 steady frames of the patrol";
+    EXPECT_TRUE(busy_patrol::IsUnderWay()) << "the chase went on all the while";
+    EXPECT_TRUE(busy_patrol::EndTheCall([this] { Frame(); }));
 }
 
 }  // namespace

@@ -231,14 +231,15 @@ TEST_F(FriskTest, ThePoseMovesThePlayerBehindTheSuspectFreezesItAndPlaysTheSearc
 
     const std::string id = std::to_string(handle);
     const std::string playerId = std::to_string(player);
-    const auto pose = CommandsFrom(0x0172, 6);
-    ASSERT_EQ(pose.size(), 6u);
+    const auto pose = CommandsFrom(0x0172, 7);
+    ASSERT_EQ(pose.size(), 7u);
     const std::vector<std::string> expected{
         "0172 ped=" + id + " -> heading=90.00",
         "04C4 ped=" + id + " dx=0.00 dy=-1.00 dz=0.00 -> x=" + Fixed(fx) + " y=" + Fixed(fy) + " z=" + Fixed(fz),
         "00A1 ped=" + playerId + " x=" + Fixed(fx) + " y=" + Fixed(fy) + " z=" + Fixed(fz - 1.0f),
-        "0173 ped=" + playerId + " heading=90.00",
-        "04D7 ped=" + playerId + " on=1",
+        "0173 ped=" + playerId + " heading=90.00", "04D7 ped=" + playerId + " on=1",
+        // The search animation's block was requested at start-up and is in memory by now.
+        "04EE block=\"gangs\" cond=1",
         "0812 ped=" + playerId +
             " anim=\"hndshkfa_swt\" block=\"gangs\" blend=2.00 loop=0 lockX=0 lockY=0 lockFinal=0 time=-1"};
     EXPECT_EQ(pose, expected);

@@ -548,7 +548,9 @@ protected:
     // A ped whose marker anchor (1.8 m above its feet) lies dx metres east of the player.
     Ped* TrackedPedAt(float dx, CRGBA color) {
         const int handle =
-            game().CreatePed(4, kPedModel, emu::game::Vec3{m_player.x + dx, m_player.y, m_player.z - 1.8f});
+            game().CreatePed(4, kPedModel,
+                             emu::game::Vec3{m_player.x + dx, m_player.y,
+                                             m_player.z - 1.8f - emu::game::kPedBodyHeight});  // by its feet
         Peds::AddPed(handle, game().PedObject(handle));
         Ped* ped = Peds::GetPed(handle);
         ped->ShowBlip(color);

@@ -291,8 +291,9 @@ TEST_F(ModFolderTest, EveryItemFileIsCompleteAndWellTyped) {
         // checked as well: a misspelt key or a badly written value would go unnoticed otherwise.
         const IniReaderWriter ini = LoadIni(file);
         EXPECT_EQ(ini.Sections().size(), 1u) << "keys outside the item section are never read";
-        EXPECT_EQ(KeysOf(ini, "item"), (std::set<std::string>{"name", "description", "max_amount", "is_illegal",
-                                                              "chance", "flags", "is_stolen", "amount_format"}));
+        EXPECT_EQ(KeysOf(ini, "item"),
+                  (std::set<std::string>{"name", "name_en", "description", "max_amount", "is_illegal", "chance",
+                                         "flags", "is_stolen", "amount_format", "amount_format_en"}));
         EXPECT_TRUE(IsIntegerKey(ini, "item", "max_amount"));
         EXPECT_TRUE(IsDecimalKey(ini, "item", "chance"));
         EXPECT_TRUE(IsBooleanKey(ini, "item", "is_illegal"));
@@ -437,7 +438,7 @@ TEST_F(ModFolderTest, EveryUnitFolderIsListedByTheLoaderWithAPoliceSkin) {
         EXPECT_GT(unit.chance, 0.0f);
         const IniReaderWriter ini = LoadIni(fs::path(unit.folder) / "backup.ini");
         EXPECT_EQ(KeysOf(ini, "backup"),
-                  (std::set<std::string>{"name", "vehicle_model_id", "ped_skin_id", "occupants", "chance"}));
+                  (std::set<std::string>{"name", "name_en", "vehicle_model_id", "ped_skin_id", "occupants", "chance"}));
         for (const char* key : {"vehicle_model_id", "ped_skin_id", "occupants"})
             EXPECT_TRUE(IsIntegerKey(ini, "backup", key)) << key;
         EXPECT_TRUE(IsDecimalKey(ini, "backup", "chance"));
@@ -671,6 +672,7 @@ TEST_F(ModFolderTest, PicturesHaveTheSizesTheirLayoutsExpect) {
         {"radio/screens/toggle_car_options.png", 180, 170},
         {"radio/screens/test_menu.png", 180, 170},
         {"radio/screens/callout_accept.png", 180, 170},
+        {"radio/screens/callout_give_up.png", 180, 170},
     };
     for (const PictureCase& c : cases) {
         const PngSize size = ReadPngSize(Assets(c.path));

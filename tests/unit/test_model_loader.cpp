@@ -21,6 +21,9 @@ protected:
         ModelLoader::onLoadAllCallback = nullptr;
         ModelLoader::s_pendingCallbacks.clear();
         ModelLoader::s_awaitedModel = -1;
+        // Models arrive on request here, as on a device that has them at hand; the game's usual
+        // latency has a test of its own below.
+        game().SetModelLoadFrames(0);
     }
     void TearDown() override {
         while (!waitFunctions.empty()) CleoFunctions::RemoveWaitFunction(waitFunctions.front());
@@ -103,6 +106,27 @@ void RunGameFor(int ms) {
     }
 }
 
+// The game loads a requested model over the next frames (0x03AC loads nothing): the loader waits
+// for each one in turn and runs the completion once the last has arrived.
+TEST_F(ModelLoaderTest, WithTheGamesLatencyEachModelIsAwaitedAndTheCompletionRunsAfterTheLast) {
+    game().SetModelLoadFrames(3);
+    ModelLoader::AddModelToLoad(402);
+    ModelLoader::AddModelToLoad(403);
+    int runs = 0;
+    ModelLoader::LoadAll([&]() { ++runs; });
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(LoaderWaits(), 1u);
+    EXPECT_TRUE(game().IsModelRequested(402));
+    EXPECT_FALSE(game().IsModelRequested(403)) << "one model at a time";
+    RunGameFor(33 * 3);
+    EXPECT_TRUE(game().IsModelLoaded(402));
+    EXPECT_EQ(runs, 0);
+    RunGameFor(33 * 5);
+    EXPECT_TRUE(game().IsModelLoaded(403));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(ModelLoader::modelsToLoad.empty());
+}
+
 struct SpecialCase {
     int model;
     bool special;
@@ -142,11 +166,16 @@ INSTANTIATE_TEST_SUITE_P(Models, SpecialModelTest,
                              return "Model" + std::to_string(testCase.param.model);
                          });
 
+// The completion that asked for the missing model is not run (what it would create of it would
+// crash the game); the others of the pass are, and the queue goes on.
 TEST_F(ModelLoaderTest, AModelThatNeverLoadsIsGivenUpAfterTenSecondsAndTheQueueGoesOn) {
     int runs = 0;
+    int needingIt = 0;
     ModelLoader::AddModelToLoad(kNeverLoads);
     ModelLoader::AddModelToLoad(kNeverLoads);
     ModelLoader::AddModelToLoad(402);
+    ModelLoader::LoadAll([&]() { ++needingIt; });
+    ModelLoader::AddModelToLoad(404);
     ModelLoader::LoadAll([&]() { ++runs; });
 
     RunGameFor(9900);
@@ -156,7 +185,11 @@ TEST_F(ModelLoaderTest, AModelThatNeverLoadsIsGivenUpAfterTenSecondsAndTheQueueG
 
     RunGameFor(200);
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(needingIt, 0) << "nothing is made of a model not in memory";
+    EXPECT_TRUE(
+        Logged("E ModelLoader: model " + std::to_string(kNeverLoads) + " is missing, what needs it is not made"));
     EXPECT_TRUE(game().IsModelLoaded(402));
+    EXPECT_TRUE(game().IsModelLoaded(404));
     EXPECT_TRUE(ModelLoader::modelsToLoad.empty()) << "every copy of the missing model is dropped";
     EXPECT_EQ(LoaderWaits(), 0u);
     EXPECT_TRUE(Logged("E ModelLoader: model " + std::to_string(kNeverLoads) + " did not load, left out"));

@@ -100,7 +100,9 @@ TEST_F(PartnersTest, APartnerIsMadeInFrontOfThePlayerWithTheChosenUniformAndWeap
     BootReady();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
-        const Vec3 expectedAt = InFrontOfPlayer(1.0f);
+        // Created with its feet where the mod asks, the point a metre ahead of the player's middle.
+        Vec3 expectedAt = InFrontOfPlayer(1.0f);
+        expectedAt.z += 2.0f * emu::game::kPedBodyHeight;
         commands.clear();
         const int partner = SpawnWithMenu(c.skinIndex, c.weaponIndex);
         ASSERT_GT(partner, 0);
@@ -119,7 +121,10 @@ TEST_F(PartnersTest, APartnerIsMadeInFrontOfThePlayerWithTheChosenUniformAndWeap
         ASSERT_EQ(created.size(), 1u);
         EXPECT_NE(created[0].find("type=8 model=" + std::to_string(c.model)), std::string::npos) << created[0];
         EXPECT_LT(Distance(state.position, expectedAt), 2.0) << "made a metre ahead, then following";
-        EXPECT_EQ(ArgumentsOf(0x0631).size(), 1u);
+        // A member of the player's group, never its leader, which would put the player out of it.
+        EXPECT_EQ(ArgumentsOf(0x0631), (std::vector<std::string>{"group=" + std::to_string(emu::game::kPlayerGroup) +
+                                                                 " ped=" + std::to_string(partner)}));
+        EXPECT_TRUE(ArgumentsOf(0x0630).empty());
         EXPECT_TRUE(Logged("Partners: SpawnPartner"));
         EXPECT_EQ(Peds::GetPed(partner), g_allPartners.back());
     }

@@ -124,6 +124,14 @@ TEST_F(PedTest, RegistryKeepsTheFirstRecordAndRemovalFreesTheButtonButNotTheGame
     Ped* again = Peds::RegisterPed(handle);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->gamePed, game().PedObject(handle));
+
+    // What a refused creation leaves in its result (the pool full) is no ped to keep a record of.
+    for (int none : {0, -1}) {
+        EXPECT_EQ(Peds::RegisterPed(none), nullptr);
+        EXPECT_EQ(Peds::GetPed(none), nullptr);
+        EXPECT_EQ(Vehicles::RegisterVehicle(none), nullptr);
+        EXPECT_EQ(Vehicles::GetVehicle(none), nullptr);
+    }
 }
 
 TEST_F(PedTest, SeatAndVehicleComeFromTheGameWhenTheRecordIsMade) {
@@ -418,7 +426,7 @@ TEST_F(PedTest, ADeadPedBecomesOneInjuredCopyOfTheSamePersonSixSecondsLater) {
     const Vec3 where = game().PedPosition(handle);
 
     game().SetPedHealth(handle, 0);
-    Frame();
+    RunFor(99);  // the death is seen within 100 ms
     EXPECT_TRUE(dead->isInjured);
     EXPECT_FALSE(dead->mayBecomeInjured);
     RunFor(5800);
@@ -499,7 +507,7 @@ TEST_F(PedTest, WithoutInjuredPedsTheDeadStayDeadAndAPedGoneMeanwhileIsNotCopied
     CREATE_INJURED_PED = true;
     const int gone = PedNearPlayer(6.0f, 1.0f);
     game().SetPedHealth(gone, 0);
-    Frame();
+    RunFor(99);
     EXPECT_TRUE(Peds::GetPed(gone)->isInjured);
     game().DeletePed(gone);
     RunFor(7000);
@@ -871,7 +879,8 @@ TEST_F(PedTest, EnteringTheBackCheckpointStartsTheFriskPoseAndReleasesThePlayerA
     float bx = 0, by = 0, bz = 0;
     CommandByID(0x04C4, handle, 0.0f, -2.0f, 0.0f, &bx, &by, &bz);
     const int player = game().PlayerPed();
-    game().SetPedPosition(player, Vec3{bx, by, bz});
+    // Feet on the ground: the point is the height of the ped's middle.
+    game().SetPedPosition(player, Vec3{bx, by, bz - emu::game::kPedBodyHeight});
     emu::log::ClearLines();
     Frame();
     Frame();
@@ -887,7 +896,9 @@ TEST_F(PedTest, EnteringTheBackCheckpointStartsTheFriskPoseAndReleasesThePlayerA
     ASSERT_TRUE(game().GetPedState(player, state));
     EXPECT_NEAR(state.position.x, fx, 0.05f);
     EXPECT_NEAR(state.position.y, fy, 0.05f);
-    EXPECT_NEAR(state.position.z, fz - 1.0f, 0.05f);
+    // Placed with its feet a metre below the suspect's middle, the player stands on the street
+    // as the suspect does.
+    EXPECT_NEAR(state.position.z, fz, 0.05f);
     EXPECT_NEAR(state.heading, 90.0f, 0.01f);
     EXPECT_TRUE(state.frozen);
     const auto pose = ArgumentsOf(0x0812);

@@ -190,7 +190,9 @@ TEST_F(PoliceBaseTest, ThePictureShrinksAndFadesWithDistanceAndGoesBeyondTwentyM
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         game().SetPedHeading(game().PlayerPed(), 0.0f);
-        game().SetPedPosition(game().PlayerPed(), Vec3{basePoint.x, basePoint.y - c.distance, basePoint.z});
+        // The middle of the player's body at the base point's height.
+        game().SetPedPosition(game().PlayerPed(),
+                              Vec3{basePoint.x, basePoint.y - c.distance, basePoint.z - emu::game::kPedBodyHeight});
         Frame();
         const emu::menu::SpriteDraw* picture = BasePicture();
         if (c.size == 0.0f) {

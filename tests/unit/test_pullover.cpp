@@ -28,36 +28,43 @@ bool HasWait(const std::string& name) {
 
 // ---- targeted ped ----
 
+// Each refresh probes every tracked ped once, in increasing handle order, a slice a frame over its
+// 300 ms: a full street's probes would make one frame much dearer than the others.
 TEST_F(PulloverTest, TheTargetedPedIsLookedForEvery300MsAmongTheTrackedPedsOnly) {
     Boot();
-    PedWithRecord(Ahead(3.0f), true, false);
-    PedWithRecord(Ahead(6.0f, 2.0f), true, false);
+    for (int i = 0; i < 40; ++i) PedWithRecord(Ahead(3.0f + 0.5f * float(i), float(i % 5)), true, false);
     // A ped of the game that the mod no longer tracks: it is no candidate even when targeted.
     const int untracked = game().CreatePed(4, kMalePedModel, Ahead(4.0f, -2.0f));
     Frame();
     Peds::RemovePed(untracked);
     ASSERT_TRUE(game().PedExists(untracked));
     game().SetPlayerTarget(untracked);
-    // Line up with a refresh, so the next one is due exactly 300 ms later.
-    for (int i = 0; i < 20 && probedHandles.empty(); ++i) Frame(33);
-    ASSERT_FALSE(probedHandles.empty()) << "no refresh within 660 ms";
-    aimingPed = 1234;  // whatever was stored before, the next refresh replaces it
-    probedHandles.clear();
+    // Whatever was stored before, the end of a refresh without a targeted ped replaces it.
+    aimingPed = 1234;
+    for (int i = 0; i < 20 && aimingPed == 1234; ++i) Frame(33);
+    ASSERT_EQ(aimingPed, -1) << "the targeted ped has no record";
 
-    for (int i = 0; i < 9; ++i) Frame(33);  // 297 ms
-    EXPECT_TRUE(probedHandles.empty());
-    EXPECT_EQ(aimingPed, 1234);
-
-    Frame(33);
     const std::vector<int> tracked = TrackedHandles();
-    ASSERT_GE(tracked.size(), 2u);
-    EXPECT_EQ(probedHandles, tracked) << "every tracked ped, in increasing handle order";
-    EXPECT_EQ(std::count(probedHandles.begin(), probedHandles.end(), untracked), 0);
-    EXPECT_EQ(aimingPed, -1) << "the targeted ped has no record";
+    ASSERT_GE(tracked.size(), 40u);
+    const size_t mostPerFrame = (tracked.size() * 33 + 299) / 300;
+    std::vector<int> refresh;
+    aimingPed = 1234;
+    for (int frame = 0; frame < 10; ++frame) {  // 330 ms: one whole refresh
+        probedHandles.clear();
+        Frame(33);
+        EXPECT_LE(probedHandles.size(), mostPerFrame) << "frame " << frame;
+        refresh.insert(refresh.end(), probedHandles.begin(), probedHandles.end());
+        if (frame < 9) {
+            EXPECT_EQ(aimingPed, 1234) << "kept until the refresh ends";
+        }
+    }
+    EXPECT_EQ(refresh, tracked) << "every tracked ped once, in increasing handle order";
+    EXPECT_EQ(std::count(refresh.begin(), refresh.end(), untracked), 0);
+    EXPECT_EQ(aimingPed, -1);
 
+    // A long frame takes a slice as long as the frame: here, the whole refresh.
     probedHandles.clear();
-    Frame(299);  // the accumulator started again from zero
-    EXPECT_TRUE(probedHandles.empty());
+    Frame(299);
     Frame(1);
     EXPECT_EQ(probedHandles, tracked);
 }
@@ -169,7 +176,9 @@ TEST_P(PulloverSearchTest, TheNearestVehicleIsLookedForAheadWithinFiveMetres) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, PulloverSearchTest,
-                         ::testing::Values(SearchCase{"OnFootAtTheEdge", false, 9.0f, true},
+                         // On foot the distance is taken from the middle of the player's body, a
+                         // metre above the road the car stands on.
+                         ::testing::Values(SearchCase{"OnFootAtTheEdge", false, 8.8f, true},
                                            SearchCase{"OnFootJustOutside", false, 9.5f, false},
                                            SearchCase{"OnFootNearThePlayer", false, 1.0f, true},
                                            SearchCase{"InCarAtTheEdge", true, 12.0f, true},
@@ -192,6 +201,8 @@ class PulloverPedTest : public PulloverTest, public ::testing::WithParamInterfac
 TEST_P(PulloverPedTest, TheOutcomeFollowsTheDispositions) {
     const PedCase& c = GetParam();
     Boot();
+    // The models the first update asks for (the ATMs') stream in before the stop.
+    for (int frame = 0; frame < 10; ++frame) Frame();
     GiveVoice(audioPulloverPed, "pull_over_ped", 400);
     Ped* ped = PedWithRecord(Ahead(3.0f), c.willSurrender, c.willKillCops);
     ASSERT_NE(ped, nullptr);

@@ -257,7 +257,8 @@ TEST_F(RadioWindowTest, CallingTheParamedicsPlaysTheRequestAsARadioAnswer) {
 // that stays while it is open.
 TEST_F(RadioWindowTest, ThePropStaysInHandForTheHoldAfterAnAction) {
     Open();
-    Frame();
+    // The prop's model streams in first.
+    for (int frame = 0; frame < 10 && Props().empty(); ++frame) Frame();
     ASSERT_EQ(Props().size(), 1u);
     EXPECT_TRUE(PlayerHoldsProp());
     EXPECT_EQ(ArgumentsOf(0x070A).size(), 1u);

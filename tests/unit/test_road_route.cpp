@@ -68,13 +68,28 @@ TEST(RoadRouteTest, APointIsReachedAlongTheRoadsInTheRightHandLane) {
     };
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<Vec3> points = PlanRoadRoute(c.from, c.heading, c.to).points;
+        const std::vector<Vec3> points = PlanRoadRoute(c.from, c.heading, c.to, false).points;
         ASSERT_EQ(points.size(), c.points.size());
         for (size_t i = 0; i < points.size(); ++i) {
             EXPECT_NEAR(points[i].x, c.points[i].x, 0.01f) << "point " << i;
             EXPECT_NEAR(points[i].y, c.points[i].y, 0.01f) << "point " << i;
         }
     }
+}
+
+// The game's drivers keep to the road: sent to a point 40 m beside it they stop in their lane
+// beside the point; the player, who steers himself, drives on to it.
+TEST(RoadRouteTest, APointOffTheRoadIsStoppedAtOnTheRoadBesideItUnlessTheDriverLeavesTheRoad) {
+    const Vec3 from{2602.5f, -1680, 13};
+    const Vec3 yard{2640, -1650, 13};
+    const std::vector<Vec3> kept = PlanRoadRoute(from, 0, yard, false).points;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NEAR(kept.back().x, 2602.5f, 0.01f) << "in the right-hand lane";
+    EXPECT_NEAR(kept.back().y, -1650.0f, 0.01f) << "beside the point";
+    const std::vector<Vec3> left = PlanRoadRoute(from, 0, yard, true).points;
+    ASSERT_EQ(left.size(), kept.size() + 1);
+    EXPECT_NEAR(left.back().x, yard.x, 0.01f);
+    EXPECT_NEAR(left.back().y, yard.y, 0.01f);
 }
 
 TEST(RoadRouteTest, DrivingAlongPassesThePointsAndLeavesWhatIsLeft) {

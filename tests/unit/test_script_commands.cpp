@@ -101,7 +101,7 @@ TEST_F(ScriptCommandsTest, PlayerPositionIsThePlayersPedPosition) {
     const CVector position = GetPlayerPosition();
     EXPECT_FLOAT_EQ(position.x, 10.5f);
     EXPECT_FLOAT_EQ(position.y, -20.25f);
-    EXPECT_FLOAT_EQ(position.z, 3.0f);
+    EXPECT_FLOAT_EQ(position.z, 3.0f + emu::game::kPedBodyHeight) << "the middle of his body";
     ASSERT_EQ(Opcodes(), (std::vector<uint16_t>{0x01F5, 0x04C4}));
     EXPECT_EQ(commands[0].bytesHex, "F5010100000000030000");
     EXPECT_EQ(commands[1].bytesHex, Op(0x04C4) + I(Player()) + F(0) + F(0) + F(0) + R(0) + R(1) + R(2));
@@ -159,6 +159,40 @@ TEST_F(ScriptCommandsTest, ClearPedAnimationsOnFootClearsTasksAndEndsTheAnimatio
     EXPECT_EQ(commands[1].bytesHex, Op(0x0687) + I(ped));
     EXPECT_EQ(commands[2].bytesHex,
               Op(0x0812) + I(ped) + S("hndshkfa_swt") + S("gangs") + F(500.0f) + I(0) + I(0) + I(0) + I(0) + I(1));
+}
+
+// The game plays nothing from a block it has not loaded: the animation waits for its block, which
+// is requested when it is not in yet, and starts in the first update it is in, if the ped is still
+// there. A block in memory plays at once.
+TEST_F(ScriptCommandsTest, AnAnimationWaitsForItsBlock) {
+    const int ped = Player();
+    PlayAnimationWhenLoaded(ped, "CPR", "MEDIC", 8.0f, 0, 0, 0, 0, -1);
+    EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{0x04EE, 0x04ED}));
+    EXPECT_FALSE(game().IsPedPlayingAnimation(ped, "CPR"));
+    for (int frame = 0; frame < 20 && !game().IsPedPlayingAnimation(ped, "CPR"); ++frame) {
+        game().AdvanceFrame(33);
+        CleoFunctions::Update(33);
+    }
+    EXPECT_TRUE(game().IsPedPlayingAnimation(ped, "CPR"));
+    EXPECT_EQ(CountOpcode(0x0812), 1u);
+    EXPECT_TRUE(waitFunctions.empty());
+
+    commands.clear();
+    PlayAnimationWhenLoaded(ped, "handsup", "PED", 4.0f, 0, 0, 0, 1, -1);
+    EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{0x04EE, 0x0812}));
+    EXPECT_TRUE(game().IsPedPlayingAnimation(ped, "handsup"));
+
+    // A ped gone before its block came gets nothing.
+    const int passer = game().CreatePed(4, 7, {2500.0f, -1670.0f, 13.0f});
+    PlayAnimationWhenLoaded(passer, "crckdeth2", "CRACK", 10.0f, 0, 0, 0, 1, -1);
+    game().DeletePed(passer);
+    commands.clear();
+    for (int frame = 0; frame < 20; ++frame) {
+        game().AdvanceFrame(33);
+        CleoFunctions::Update(33);
+    }
+    EXPECT_EQ(CountOpcode(0x0812), 0u);
+    EXPECT_TRUE(waitFunctions.empty());
 }
 
 TEST_F(ScriptCommandsTest, CreateMarkerPlacesABlipWithItsScale) {
@@ -278,8 +312,10 @@ TEST_F(EquipTest, GivesTheNightstickTheServiceWeaponsAndTheUniform) {
     EXPECT_EQ(BottomMessage::Messages[0].text, "Corvane started");
     EXPECT_EQ(BottomMessage::Messages[0].time, 3000);
 
-    // The weapons and the uniform come once their models are in memory.
-    for (int i = 0; i < 10 && (Ammo(31) < 0 || game().PlayerModel() != 280); ++i) {
+    // The weapons and the uniform come once their models are in memory: three models, one after
+    // the other, five frames each.
+    EXPECT_EQ(Ammo(31), -1);
+    for (int i = 0; i < 40 && (Ammo(31) < 0 || game().PlayerModel() != 280); ++i) {
         game().AdvanceFrame(33);
         CleoFunctions::Update(33);
     }

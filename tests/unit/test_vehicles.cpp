@@ -232,7 +232,7 @@ TEST_F(VehicleTest, WhenTheDriverOwnerDiesTheFirstLivingPassengerOwnerTakesOver)
     // The first passenger owner lies injured; the driver's death promotes the second.
     Peds::GetPed(occupants[1])->isInjured = true;
     game().SetPedHealth(occupants[0], 0);
-    Frame();
+    RunFor(99);  // the death is seen within 100 ms
     EXPECT_EQ(vehicle->driverOwner, occupants[2]);
     EXPECT_EQ(Peds::GetPed(occupants[2])->ownedVehicle, car);
     EXPECT_EQ(vehicle->passengerOwners, std::vector<int>{occupants[3]});
@@ -268,7 +268,7 @@ TEST_F(VehicleTest, TheDeadDriversInjuredCopyLeavesThePromotedPassengerInCharge)
     const std::string driverRg = Peds::GetPed(occupants[0])->rg;
 
     game().SetPedHealth(occupants[0], 0);
-    Frame();
+    RunFor(99);
     ASSERT_EQ(vehicle->driverOwner, occupants[1]);
     RunFor(6600);
     ASSERT_EQ(Peds::GetPed(occupants[0]), nullptr) << "the injured copy has taken over";
@@ -432,6 +432,37 @@ TEST_F(VehicleTest, ARepairedCarWaitsASecondBeforeTheNextRepairAndTimersStopAt10
     EXPECT_EQ(vehicle->timeAlive, 100000);
     Frame(100);
     EXPECT_EQ(vehicle->timeAlive, 100000);
+}
+
+// Most cars only drive by: each is asked its health once in 100 ms, a look that comes in a
+// different frame for cars made one after another, and a wreck is still mended within 100 ms.
+TEST_F(VehicleTest, EachCarIsLookedAtOnceIn100MsAndAWreckIsMendedWithinThem) {
+    BootReady();
+    std::vector<int> cars;
+    for (int i = 0; i < 6; ++i) cars.push_back(CarNearPlayer(30.0f + 5.0f * float(i)));
+    RunFor(1100);
+    commands.clear();
+    for (int frame = 0; frame < 9; ++frame) Frame();  // 297 ms
+    std::vector<int> looksPerFrame(9, 0);
+    for (int car : cars) {
+        int looks = 0;
+        for (const auto& command : commands) {
+            if (command.opcode == 0x0227 && command.firstInteger == car) ++looks;
+        }
+        EXPECT_EQ(looks, 3) << "car " << car;
+    }
+    size_t mostInOneFrame = 0;
+    for (uint32_t frame = commands.front().frame; frame <= commands.back().frame; ++frame) {
+        const size_t looks = size_t(std::count_if(commands.begin(), commands.end(), [&](const auto& command) {
+            return command.opcode == 0x0227 && command.frame == frame;
+        }));
+        mostInOneFrame = std::max(mostInOneFrame, looks);
+    }
+    EXPECT_LE(mostInOneFrame, 3u) << "the looks are spread over the frames";
+
+    for (int car : cars) CommandByID(0x0224, car, 100);
+    RunFor(99);
+    for (int car : cars) EXPECT_EQ(HealthOf(car), 350) << "car " << car;
 }
 
 // ---- police units ----

@@ -73,10 +73,11 @@ protected:
 
     emu::game::Vec3 PlayerAt() const { return game().PedPosition(game().PlayerPed()); }
 
-    // The point `ahead` metres in front of the player and `right` metres to its right, where the
-    // camera behind the player sees it.
+    // The point on the ground `ahead` metres in front of the player and `right` metres to its
+    // right, where the camera behind the player sees it.
     emu::game::Vec3 InFrontOfPlayer(float ahead, float right = 0.0f) const {
-        const emu::game::Vec3 at = PlayerAt();
+        emu::game::Vec3 at = PlayerAt();
+        at.z -= emu::game::kPedBodyHeight;  // the player's position is the middle of his body
         const float heading = game().PedHeading(game().PlayerPed()) * 3.14159265f / 180.0f;
         const float forwardX = -std::sin(heading), forwardY = std::cos(heading);
         return emu::game::Vec3{at.x + forwardX * ahead + forwardY * right, at.y + forwardY * ahead - forwardX * right,

@@ -47,7 +47,7 @@ TEST(ViewHub, APageGetsTheWholeStateFirstThenOnlyWhatChanged) {
     EXPECT_EQ(events[0].name, "reset");
     EXPECT_EQ(events[0].data["session"], "session-1");
     EXPECT_EQ(events[0].data["state"], first);
-    EXPECT_EQ(events[0].data["lines"], json::array({{{"text", "first line"}}}));
+    EXPECT_EQ(events[0].data["lines"], json::array({{{"i", 0}, {"text", "first line"}}}));
 
     json second = first;
     second["run"]["frame"] = 2;
@@ -62,7 +62,7 @@ TEST(ViewHub, APageGetsTheWholeStateFirstThenOnlyWhatChanged) {
     EXPECT_LE(patch.size(), 3u) << patch;
     EXPECT_EQ(first.patch(patch), second);
     EXPECT_EQ(events[1].name, "lines");
-    EXPECT_EQ(events[1].data, json::array({{{"text", "second line"}}}));
+    EXPECT_EQ(events[1].data, json::array({{{"i", 1}, {"text", "second line"}}}));
 }
 
 TEST(ViewHub, AnUnchangedStateSendsNothingButAKeepAlive) {
@@ -88,21 +88,68 @@ TEST(ViewHub, APageFarBehindGetsTheWholeStateAgain) {
     EXPECT_EQ(events[0].data["state"]["frame"], 400);
 }
 
-TEST(ViewHub, OnlyTheLatestLinesAreKeptForALongRun) {
+// However long the run, a page that connects is sent a first event of a bounded size: the state
+// and the latest lines; it asks for the older ones by their index.
+TEST(ViewHub, APageThatConnectsLateGetsTheLatestLinesAndAsksForTheOlderOnes) {
     ViewHub hub("s");
-    for (int line = 0; line < 25000; ++line) hub.AddLine({{"n", line}});
+    const json state = {{"world", {{"peds", std::vector<json>(200, {{"x", 1.5}, {"y", 2.5}})}}}};
+    hub.Publish(state);
+    const std::string text(100, 'x');
+    for (int line = 0; line < 25000; ++line) hub.AddLine({{"text", text}});
     StreamCursor late;
-    const std::vector<Event> reset = Parse(hub.NextEvents(late, milliseconds(0)));
+    const std::string first = hub.NextEvents(late, milliseconds(0));
+    EXPECT_LE(first.size(), kFirstEventBytes);
+    const std::vector<Event> reset = Parse(first);
     ASSERT_EQ(reset.size(), 1u);
+    EXPECT_EQ(reset[0].data["state"], state);
     const json& lines = reset[0].data["lines"];
-    ASSERT_EQ(lines.size(), 20000u);
-    EXPECT_EQ(lines.front()["n"], 5000);
-    EXPECT_EQ(lines.back()["n"], 24999);
-    // A page that keeps up gets each new line once, also once old ones are dropped.
+    ASSERT_GT(lines.size(), 100u);
+    EXPECT_GT(first.size(), kFirstEventBytes - 200) << "room left for more lines";
+    EXPECT_EQ(lines.back()["i"], 24999);
+    const size_t oldestSent = lines.front()["i"].get<size_t>();
+    EXPECT_EQ(oldestSent, 25000 - lines.size());
+
+    // The lines just before the oldest one sent, in order, up to the limit.
+    const json older = json::parse(hub.LinesBefore(oldestSent, 300));
+    EXPECT_EQ(older["first"], oldestSent - 300);
+    ASSERT_EQ(older["lines"].size(), 300u);
+    for (size_t i = 0; i < 300; ++i) EXPECT_EQ(older["lines"][i]["i"], oldestSent - 300 + i);
+    EXPECT_EQ(json::parse(hub.LinesBefore(oldestSent, 5000))["lines"].size(), kMostLinesAsked);
+    EXPECT_EQ(json::parse(hub.LinesBefore(2, 10)), json::parse(R"({"first":0,"lines":[{"i":0,"text":")" + text +
+                                                               R"("},{"i":1,"text":")" + text + R"("}]})"));
+    EXPECT_EQ(json::parse(hub.LinesBefore(0, 10)), json::parse(R"({"first":0,"lines":[]})"));
+
+    // A page that keeps up gets each new line once.
     hub.AddLine({{"n", 25000}});
     const std::vector<Event> next = Parse(hub.NextEvents(late, milliseconds(0)));
     ASSERT_EQ(next.size(), 1u);
-    EXPECT_EQ(next[0].data, json::array({{{"n", 25000}}}));
+    EXPECT_EQ(next[0].data, json::array({{{"i", 25000}, {"n", 25000}}}));
+}
+
+TEST(ViewHub, TheOldestLinesOfAVeryLongRunAreNoLongerKept) {
+    ViewHub hub("s");
+    for (int line = 0; line < 100100; ++line) hub.AddLine({{"n", line}});
+    EXPECT_EQ(json::parse(hub.LinesBefore(50, 10)), json::parse(R"({"first":50,"lines":[]})"));
+    const json oldest = json::parse(hub.LinesBefore(110, 20));
+    EXPECT_EQ(oldest["first"], 100);
+    ASSERT_EQ(oldest["lines"].size(), 10u);
+    EXPECT_EQ(oldest["lines"][0]["n"], 100);
+}
+
+// A text of the mod or the trace that is no UTF-8 goes out with U+FFFD in its place.
+TEST(ViewHub, TextsThatAreNoUtf8DoNotStopTheStream) {
+    ViewHub hub("s");
+    hub.Publish({{"title", "Patrulha \xE7"}});
+    hub.AddLine({{"text",
+                  "sa\xED"
+                  "da"}});
+    StreamCursor cursor;
+    const std::vector<Event> events = Parse(hub.NextEvents(cursor, milliseconds(0)));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].data["state"]["title"], "Patrulha \xEF\xBF\xBD");
+    EXPECT_EQ(events[0].data["lines"][0]["text"],
+              "sa\xEF\xBF\xBD"
+              "da");
 }
 
 TEST(ViewHub, ARequestIsAnsweredByTheSimulationsThread) {

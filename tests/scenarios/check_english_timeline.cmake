@@ -1,0 +1,66 @@
+# Plays the demo in English and fails on any Portuguese text left in its timeline: the Portuguese
+# text of every key whose English text differs, and the Portuguese names of the mod folder's items
+# and police units that have an English name.
+#
+#   -DSIM=<corvane-sim>  -DMOD=<the mod library>  -DEMULATOR=<runner of SIM in a cross build, | separated>
+#   -DLANG_DIR=<the menu library's language files>  -DDATA=<the mod folder>
+cmake_minimum_required(VERSION 3.24)
+
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${SIM}" --language en --mod "${MOD}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE timeline ERROR_VARIABLE errors TIMEOUT 240)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the demo in English did not pass (exit status ${status}):\n${timeline}${errors}")
+endif()
+string(REGEX REPLACE "~[rygw]~" "" timeline "${timeline}")
+
+# key -> text of one language file.
+function(read_language file prefix)
+    file(STRINGS "${file}" lines REGEX "^[a-z0-9_]+ *=")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^([a-z0-9_]+) *= *(.*)$")
+            set(${prefix}_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+            list(APPEND keys ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    set(${prefix}_keys ${keys} PARENT_SCOPE)
+endfunction()
+read_language("${LANG_DIR}/pt-BR.lang" pt)
+read_language("${LANG_DIR}/en.lang" en)
+
+set(portuguese "")
+foreach(key IN LISTS pt_keys)
+    if(NOT pt_${key} STREQUAL en_${key})
+        list(APPEND portuguese "${pt_${key}}")
+    endif()
+endforeach()
+file(GLOB_RECURSE named_files "${DATA}/data/items/*.ini" "${DATA}/data/police_vehicles/*/backup.ini")
+foreach(file IN LISTS named_files)
+    file(STRINGS "${file}" english REGEX "^name_en *=")
+    file(STRINGS "${file}" name REGEX "^name *=")
+    if(english AND name)
+        string(REGEX REPLACE "^name(_en)? *= *\"?([^\"]*)\"?$" "\\2" english "${english}")
+        string(REGEX REPLACE "^name(_en)? *= *\"?([^\"]*)\"?$" "\\2" name "${name}")
+        if(NOT name STREQUAL english)
+            list(APPEND portuguese "${name}")
+        endif()
+    endif()
+endforeach()
+
+set(found "")
+foreach(text IN LISTS portuguese)
+    string(REGEX REPLACE "~[rygw]~" "" text "${text}")
+    string(STRIP "${text}" text)
+    string(LENGTH "${text}" length)
+    if(length LESS 4)
+        continue()
+    endif()
+    string(FIND "${timeline}" "\"${text}" quoted)
+    string(FIND "${timeline}" "[${text}" button)
+    if(NOT quoted EQUAL -1 OR NOT button EQUAL -1)
+        string(APPEND found "  ${text}\n")
+    endif()
+endforeach()
+if(found)
+    message(FATAL_ERROR "Portuguese texts in the English demo's timeline:\n${found}")
+endif()

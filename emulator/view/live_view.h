@@ -28,7 +28,8 @@ bool StopRequested();
 // How the frames are paced; kept from one act to the next.
 struct Pace {
     bool paused = false;
-    int speed = 1;  // 1, 4, or 0 for as fast as possible
+    double speed = 1;         // 0.5, 1, 2, 4, or 0 for as fast as possible
+    bool untilEvent = false;  // as fast as possible until a window, a message line or a failure
 };
 
 class LiveView final : public emu::sim::LiveSession {
@@ -41,6 +42,9 @@ public:
     void StepRan(const emu::sim::Step& step) override;
     void FrameDone() override;
     void StepsDone() override;
+    // A line of the timeline: with "run until the next event" set, a window, a message line or
+    // a failed check pauses the run.
+    void LineAdded(const std::string& event);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -52,6 +56,8 @@ private:
     Reply Act(const nlohmann::json& body);
     Reply Control(const nlohmann::json& body);
     void WaitForNextFrame();
+    void NoteWhatTheScreenTells();
+    void NoteTappedOwner(const std::vector<std::string>& lines);
 
     ViewHub& m_hub;
     std::string m_title;
@@ -64,8 +70,14 @@ private:
     bool m_stepsDone = false;
     Pace& m_pace;
     bool m_stepWanted = false;
+    double m_speedBeforeUntil = 1;
     Clock::time_point m_nextFrame;
     Clock::time_point m_lastPublished;
+    // What the mod has shown of the peds and vehicles, by handle: the cards that name their ped
+    // (an RG's, a CNH's) and the windows opened from a ped's or vehicle's button.
+    nlohmann::json m_records = nlohmann::json::object();
+    int m_tappedOwner = 0;  // the ped or vehicle whose button the page tapped last
+    int m_newestWindow = 0;
 };
 
 }  // namespace emu::view

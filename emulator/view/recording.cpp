@@ -1,9 +1,12 @@
 #include "recording.h"
 
+#include <cmath>
 #include <ctime>
 #include <map>
 
+#include "emulator/game/game.h"
 #include "emulator/menu/menu.h"
+#include "emulator/sim/text_util.h"
 
 namespace emu::view {
 
@@ -70,13 +73,17 @@ std::string Recording::Steps() const {
     return text;
 }
 
-std::string Recording::File(uint32_t frame) const {
+std::string Recording::File(uint32_t frame, const emu::sim::SceneNames& names) const {
     std::string text = Steps();
     const uint32_t last = m_entries.empty() ? 0 : m_entries.back().frame;
     if (frame > last) text += WaitLine(frame - last) + "\n";
-    const std::vector<std::string> expectations = ScreenExpectations();
+    std::vector<std::string> expectations = ScreenExpectations();
+    for (std::string& line : MessageAndRadioExpectations()) expectations.push_back(std::move(line));
     if (!expectations.empty()) text += "# What the screen showed when the session was saved.\n";
     for (const std::string& line : expectations) text += line + "\n";
+    const std::vector<std::string> places = PlaceExpectations(names);
+    if (!places.empty()) text += "# Where the named peds and vehicles were.\n";
+    for (const std::string& line : places) text += line + "\n";
     return text;
 }
 
@@ -97,6 +104,55 @@ std::vector<std::string> ScreenExpectations() {
     const auto windows = menu.Windows();
     if (!windows.empty() && Quotable(windows.back().title))
         lines.push_back("expect window \"" + windows.back().title + "\" open");
+    return lines;
+}
+
+std::vector<std::string> MessageAndRadioExpectations() {
+    std::vector<std::string> lines;
+    if (!emu::menu::IsInstalled()) return lines;
+    const emu::menu::Menu& menu = emu::menu::Instance();
+    for (const auto& [element, words] :
+         {std::pair{"bottomMessage", "bottom line"}, std::pair{"topMessage", "top line"}}) {
+        const emu::menu::Element* line = menu.FindElement(element);
+        if (!line) continue;
+        const std::string text = line->IsShown() ? line->text : "";
+        if (text.find_first_of("\"\r\n") == std::string::npos)
+            lines.push_back(std::string("expect ") + words + " \"" + text + "\"");
+    }
+    const emu::menu::Element* radio = menu.FindElement("radio");
+    const emu::menu::Element* display = menu.FindElement("radio_image");
+    if (radio && !radio->IsShown()) lines.push_back("expect radio closed");
+    if (radio && radio->IsShown()) {
+        const std::string picture = display ? BaseName(display->imagePath) : "";
+        const std::string screen = picture.substr(0, picture.rfind('.'));
+        if (!screen.empty() && screen.find_first_of(" \"") == std::string::npos)
+            lines.push_back("expect radio screen " + screen);
+        else
+            lines.push_back("expect radio open");
+    }
+    return lines;
+}
+
+std::vector<std::string> PlaceExpectations(const emu::sim::SceneNames& names) {
+    std::vector<std::string> lines;
+    const emu::game::Game& game = emu::game::Game::Instance();
+    auto number = [](float value) { return emu::sim::FormatNumber(std::round(value * 10.0) / 10.0); };
+    auto place = [&](const std::string& name, bool exists, const emu::game::Vec3& at) {
+        lines.push_back(exists ? "expect " + name + " at " + number(at.x) + " " + number(at.y) + " " + number(at.z) +
+                                     " within 1"
+                               : "expect " + name + " gone");
+    };
+    place("player", true, game.PedPosition(game.PlayerPed()));
+    for (const auto& [name, handle] : names.peds) {
+        emu::game::PedState state;
+        const bool exists = game.GetPedState(handle, state);
+        place(name, exists, state.position);
+    }
+    for (const auto& [name, handle] : names.vehicles) {
+        emu::game::VehicleState state;
+        const bool exists = game.GetVehicleState(handle, state);
+        place(name, exists, state.position);
+    }
     return lines;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/sim/condition_checker.h"
 #include "emulator/sim/scenario.h"
 
 namespace emu::view {
@@ -21,8 +22,9 @@ public:
     void Add(const emu::sim::Step& step, uint32_t frame);
     // The steps so far, without the closing expectations: the context a new line is parsed in.
     std::string Steps() const;
-    // The whole file as of now: the steps, the frames up to now, the screen's expectations.
-    std::string File(uint32_t frame) const;
+    // The whole file as of now: the steps, the frames up to now, and as expectations what the
+    // screen shows and where the named peds and vehicles are.
+    std::string File(uint32_t frame, const emu::sim::SceneNames& names = {}) const;
 
 private:
     struct Entry {
@@ -36,5 +38,12 @@ private:
 // What the screen shows now, as expectation lines: the visible widgets that a picture names
 // alone, and the top-most window.
 std::vector<std::string> ScreenExpectations();
+
+// The message lines and the radio as expectation lines: what they show, the radio open on its
+// screen or closed.
+std::vector<std::string> MessageAndRadioExpectations();
+
+// Where the player and each named ped and vehicle is now (within a metre), or that it is gone.
+std::vector<std::string> PlaceExpectations(const emu::sim::SceneNames& names);
 
 }  // namespace emu::view

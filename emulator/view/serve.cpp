@@ -10,10 +10,12 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <thread>
 
 #include "emulator/sim/crash_guard.h"
 #include "emulator/sim/demo.h"
 #include "emulator/sim/simulation.h"
+#include "free_play.h"
 #include "live_view.h"
 #include "trace_replay.h"
 #include "view_hub.h"
@@ -65,8 +67,10 @@ int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim
     int status = kExitCannotRun;
     {
         emu::sim::Simulation simulation(options, act);
+        LiveView view(hub, title, last, options.frameMs, pace);
         simulation.GetTimeline().SetLineListener(
-            [&hub, &simulation](const std::string& event, const std::string& line, bool printed) {
+            [&hub, &simulation, &view](const std::string& event, const std::string& line, bool printed) {
+                view.LineAdded(event);
                 // Of what the terminal does not print, the page offers the mod's log lines.
                 if (!printed && event.compare(0, 3, "log") != 0) return;
                 const emu::sim::Timeline& timeline = simulation.GetTimeline();
@@ -76,7 +80,6 @@ int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim
                              {"text", line},
                              {"printed", printed}});
             });
-        LiveView view(hub, title, last, options.frameMs, pace);
         simulation.SetLiveSession(&view);
         server.Start(hub);
         try {
@@ -88,6 +91,9 @@ int PlayAct(ViewServer& server, const emu::sim::Options& options, const emu::sim
     }
     // The run and its data root are gone; the server's threads may still be reading the hub.
     if (inChild) {
+        // The pages' event streams end cleanly, so that they reconnect to the next act.
+        hub.Close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::fflush(nullptr);
         _exit(status);
     }
@@ -163,10 +169,8 @@ int Serve(const emu::sim::Options& options) {
     }
     std::vector<emu::sim::Scenario> acts;
     if (!options.demo && options.scenarioPath.empty()) {
-        // Free play: no steps; the page drives the officer, on patrol in peopled streets.
-        emu::sim::Scenario freePlay;
-        freePlay.name = "free play";
-        acts.push_back(freePlay);
+        // Free play: the page drives the officer, on patrol in peopled streets.
+        acts.push_back(FreePlayScenario());
     } else {
         emu::sim::ParseResult parsed =
             options.demo ? emu::sim::ParseScenario("demo", emu::sim::DemoScenarioText(!options.noMenu))

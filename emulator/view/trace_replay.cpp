@@ -37,6 +37,21 @@ double Number(const json& event, const char* key) {
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
 
+uint64_t TimeOf(const json& event) { return event.value("time_ms", uint64_t(0)); }
+
+// As fast as possible, a replay runs this many times faster than the run did.
+constexpr int kFastestSpeed = 50;
+
+// What the slider marks: steps, windows opening, failures and radio clips.
+std::string MarkKind(const json& event) {
+    const std::string kind = Field(event, "event");
+    if (kind == "step") return "step";
+    if (kind == "window" && StartsWith(Field(event, "text"), "opened")) return "window";
+    if (kind == "FAILED" || kind == "ERROR" || kind == "STOP") return "failure";
+    if (kind == "radio") return "radio";
+    return "";
+}
+
 }  // namespace
 
 bool TraceReplay::Load(const std::string& path, std::string& error) {
@@ -62,7 +77,40 @@ bool TraceReplay::Load(const std::string& path, std::string& error) {
         return false;
     }
     m_path = path;
+    SplitIntoActs();
     return true;
+}
+
+// A new act begins where the time or the frame count starts again.
+void TraceReplay::SplitIntoActs() {
+    m_acts.clear();
+    Act act;
+    uint64_t lastTime = 0;
+    int lastFrame = 0;
+    for (size_t i = 0; i < m_events.size(); ++i) {
+        const json& event = m_events[i];
+        const uint64_t time = TimeOf(event);
+        const int frame = event.value("frame", 0);
+        if (i > act.begin && (time < lastTime || frame < lastFrame)) {
+            act.end = i;
+            m_acts.push_back(act);
+            act = Act{};
+            act.begin = i;
+        }
+        act.durationMs = std::max(act.durationMs, time);
+        const std::string kind = MarkKind(event);
+        if (!kind.empty()) act.marks.push_back({{"timeMs", time}, {"kind", kind}, {"text", Field(event, "text")}});
+        lastTime = time;
+        lastFrame = frame;
+    }
+    act.end = m_events.size();
+    m_acts.push_back(act);
+}
+
+json TraceReplay::ActsJson() const {
+    json acts = json::array();
+    for (const Act& act : m_acts) acts.push_back({{"durationMs", act.durationMs}, {"marks", act.marks}});
+    return acts;
 }
 
 std::string TraceReplay::AssetFor(const std::string& texture) const {
@@ -73,13 +121,17 @@ std::string TraceReplay::AssetFor(const std::string& texture) const {
     return "";
 }
 
-json TraceReplay::StateAt(uint64_t timeMs) const {
+json TraceReplay::StateAt(size_t actIndex, uint64_t timeMs) const {
+    const Act& act = m_acts.at(actIndex);
+    int frame = 0;
     std::string top, bottom;
     std::map<int, json> windows;
     std::map<int, json> widgets;
     std::map<int, json> peds, vehicles;
-    for (const json& event : m_events) {
-        if (event.value("time_ms", uint64_t(0)) > timeMs) break;
+    for (size_t i = act.begin; i < act.end; ++i) {
+        const json& event = m_events[i];
+        if (TimeOf(event) > timeMs) break;
+        frame = event.value("frame", 0);
         const std::string kind = Field(event, "event");
         const std::string text = Field(event, "text");
         if (kind == "top line")
@@ -160,44 +212,95 @@ json TraceReplay::StateAt(uint64_t timeMs) const {
         {"radar", json::array()},
         {"bases", json::array()},
         {"roads", {{"spacing", emu::game::PathNetwork::kRoadSpacing}, {"extent", emu::game::PathNetwork::kExtent}}}};
-    json run = {{"mode", "replay"}, {"title", "replay of " + m_path},
-                {"timeMs", timeMs}, {"durationMs", Duration()},
-                {"frame", 0},       {"paused", true},
-                {"speed", "1x"},    {"stepsDone", true},
-                {"menu", true}};
+    const std::string title =
+        "replay of " + m_path +
+        (m_acts.size() > 1 ? ", act " + std::to_string(actIndex + 1) + " of " + std::to_string(m_acts.size()) : "");
+    json run = {
+        {"mode", "replay"},   {"title", title},       {"act", actIndex},
+        {"acts", ActsJson()}, {"timeMs", timeMs},     {"durationMs", act.durationMs},
+        {"frame", frame},     {"paused", !m_playing}, {"speed", m_speed == 0 ? "max" : std::to_string(m_speed) + "x"},
+        {"stepsDone", true},  {"menu", true}};
     return {{"run", run}, {"screen", screen}, {"world", world}};
 }
 
 Reply TraceReplay::Handle(const Request& request) {
+    const json& body = request.body;
+    if (request.route == "control") {
+        const std::string command = body.is_object() ? body.value("command", std::string()) : "";
+        if (command == "play") {
+            // At the end of an act, playing starts it again.
+            if (m_position >= Duration(m_act)) m_position = 0;
+            m_playing = true;
+        } else if (command == "pause") {
+            m_playing = false;
+        } else if (command == "speed") {
+            const std::string speed = body.value("speed", std::string());
+            if (speed == "1x")
+                m_speed = 1;
+            else if (speed == "4x")
+                m_speed = 4;
+            else if (speed == "max")
+                m_speed = 0;
+            else
+                return {400, {{"error", "a replay plays at 1x, 4x or max, not \"" + speed + "\""}}};
+        } else {
+            return {400, {{"error", "a replay knows the controls play, pause and speed, not \"" + command + "\""}}};
+        }
+        return {200, {{"playing", m_playing}}};
+    }
     if (request.route != "seek")
         return {409, {{"error", "this is the replay of a trace: move the time slider to look at another moment"}}};
-    const auto time = request.body.find("timeMs");
-    if (time == request.body.end() || !time->is_number() || time->get<double>() < 0)
+    const auto time = body.find("timeMs");
+    if (time == body.end() || !time->is_number() || time->get<double>() < 0)
         return {400, {{"error", "a seek needs \"timeMs\", a time of the trace in milliseconds"}}};
-    m_position = std::min<uint64_t>(uint64_t(time->get<double>()), Duration());
-    return {200, {{"timeMs", m_position}}};
+    const auto act = body.find("act");
+    if (act != body.end()) {
+        if (!act->is_number_integer() || act->get<int64_t>() < 0 || act->get<uint64_t>() >= m_acts.size())
+            return {400, {{"error", "the trace has acts 0 to " + std::to_string(m_acts.size() - 1)}}};
+        m_act = act->get<size_t>();
+    }
+    m_position = std::min<uint64_t>(uint64_t(time->get<double>()), Duration(m_act));
+    return {200, {{"act", m_act}, {"timeMs", m_position}}};
+}
+
+bool TraceReplay::Advance(std::chrono::milliseconds elapsed) {
+    if (!m_playing) return false;
+    const uint64_t speed = m_speed == 0 ? kFastestSpeed : m_speed;
+    m_position = std::min<uint64_t>(m_position + uint64_t(elapsed.count()) * speed, Duration(m_act));
+    // A chapter ends at its act's end; the next is chosen on the page.
+    if (m_position >= Duration(m_act)) m_playing = false;
+    return true;
 }
 
 void TraceReplay::Serve(ViewHub& hub) {
     hub.SetAssetRoot(CORVANE_DATA_SOURCE_DIR);
-    for (const json& event : m_events) {
-        const uint64_t timeMs = event.value("time_ms", uint64_t(0));
-        char head[64];
-        std::snprintf(head, sizeof head, "%s %6u  %-10s ", emu::sim::FormatTime(timeMs).c_str(),
-                      unsigned(event.value("frame", 0)), Field(event, "event").c_str());
-        // The mod's log lines below warning are behind the page's switch, as in a live run.
-        hub.AddLine({{"timeMs", timeMs},
-                     {"frame", event.value("frame", 0)},
-                     {"event", Field(event, "event")},
-                     {"text", head + Field(event, "text")},
-                     {"printed", Field(event, "event") != "log"}});
+    for (size_t act = 0; act < m_acts.size(); ++act) {
+        for (size_t i = m_acts[act].begin; i < m_acts[act].end; ++i) {
+            const json& event = m_events[i];
+            const uint64_t timeMs = TimeOf(event);
+            char head[64];
+            std::snprintf(head, sizeof head, "%s %6u  %-10s ", emu::sim::FormatTime(timeMs).c_str(),
+                          unsigned(event.value("frame", 0)), Field(event, "event").c_str());
+            // The mod's log lines below warning are behind the page's switch, as in a live run.
+            hub.AddLine({{"timeMs", timeMs},
+                         {"act", act},
+                         {"frame", event.value("frame", 0)},
+                         {"event", Field(event, "event")},
+                         {"text", head + Field(event, "text")},
+                         {"printed", Field(event, "event") != "log"}});
+        }
     }
-    hub.Publish(StateAt(m_position));
+    hub.Publish(StateAt(m_act, m_position));
+    constexpr std::chrono::milliseconds kTick{50};
+    auto last = std::chrono::steady_clock::now();
     while (!StopRequested()) {
         Request request;
-        if (!hub.TakeRequest(request, std::chrono::milliseconds(1000))) continue;
-        request.reply.set_value(Handle(request));
-        hub.Publish(StateAt(m_position));
+        const bool asked = hub.TakeRequest(request, m_playing ? kTick : std::chrono::milliseconds(1000));
+        if (asked) request.reply.set_value(Handle(request));
+        const auto now = std::chrono::steady_clock::now();
+        Advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+        last = now;
+        hub.Publish(StateAt(m_act, m_position));
     }
 }
 

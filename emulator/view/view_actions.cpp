@@ -97,6 +97,81 @@ ActionLine NameWhatItFloatsOver(const emu::menu::WidgetView& widget) {
     return {};
 }
 
+// The name a scenario line can use for this ped or vehicle: the one the session gave it, or a
+// new one given by a finder line that comes first ("expect vehicle 596 at X Y Z within 1 as
+// seen_vehicle_2049").
+bool NameFor(int handle, bool isVehicle, const emu::sim::Simulation& simulation, ActionLine& naming,
+             std::string& name) {
+    const auto& names = isVehicle ? simulation.Names().vehicles : simulation.Names().peds;
+    for (const auto& [known, knownHandle] : names)
+        if (knownHandle == handle) {
+            name = known;
+            return true;
+        }
+    const emu::game::Game& game = emu::game::Game::Instance();
+    int model = 0;
+    emu::game::Vec3 at;
+    if (isVehicle) {
+        emu::game::VehicleState state;
+        if (!game.GetVehicleState(handle, state)) return false;
+        model = state.model;
+        at = state.position;
+    } else {
+        emu::game::PedState state;
+        if (handle == game.PlayerPed() || !game.GetPedState(handle, state)) return false;
+        model = state.model;
+        at = state.position;
+    }
+    const char* kind = isVehicle ? "vehicle" : "ped";
+    name = std::string("seen_") + kind + "_" + std::to_string(handle);
+    naming.lines.push_back(std::string("expect ") + kind + " " + std::to_string(model) + " at " + Point(at) +
+                           " within 1 as " + name);
+    return true;
+}
+
+// Into a vehicle: at the wheel (seat 0) or in a free passenger seat.
+ActionLine EnterLine(const json& body, const emu::sim::Simulation& simulation) {
+    int vehicle = 0;
+    if (!Integer(body, "vehicle", vehicle)) return Refused("getting in needs the vehicle's handle (\"vehicle\")");
+    int seat = 0;
+    if (body.contains("seat") && (!Integer(body, "seat", seat) || seat < 0))
+        return Refused("a seat is a whole number: 0 at the wheel, 1 and up the passengers'");
+    const emu::game::Game& game = emu::game::Game::Instance();
+    const int player = game.PlayerPed();
+    if (game.IsPedDead(player)) return Refused("the player is dead");
+    if (game.VehicleOfPed(player) != 0) return Refused("the player sits in a vehicle already: get out first");
+    emu::game::VehicleState state;
+    if (!game.GetVehicleState(vehicle, state)) return Refused("that vehicle is no longer there");
+    if (seat > int(state.passengers.size())) return Refused("that vehicle has no seat " + std::to_string(seat));
+    const int sitting = seat == 0 ? state.driver : state.passengers[size_t(seat - 1)];
+    if (sitting != 0) return Refused("seat " + std::to_string(seat) + " of that vehicle is taken");
+    ActionLine action;
+    std::string name;
+    if (!NameFor(vehicle, true, simulation, action, name)) return Refused("that vehicle is no longer there");
+    action.lines.push_back("player enters " + name + (seat == 0 ? "" : " seat " + std::to_string(seat)));
+    return action;
+}
+
+ActionLine LeaveLine() {
+    if (emu::game::Game::Instance().VehicleOfPed(emu::game::Game::Instance().PlayerPed()) == 0)
+        return Refused("the player is on foot");
+    return Line("player leaves vehicle");
+}
+
+ActionLine AimLine(const json& body, const emu::sim::Simulation& simulation) {
+    if (!body.contains("ped")) return Line("player stops aiming");
+    int ped = 0;
+    if (!Integer(body, "ped", ped)) return Refused("aiming needs the ped's handle (\"ped\")");
+    const emu::game::Game& game = emu::game::Game::Instance();
+    if (ped == game.PlayerPed()) return Refused("the player cannot aim at himself");
+    if (game.IsPedDead(game.PlayerPed())) return Refused("the player is dead");
+    ActionLine action;
+    std::string name;
+    if (!NameFor(ped, false, simulation, action, name)) return Refused("that ped is no longer there");
+    action.lines.push_back("player aims at " + name);
+    return action;
+}
+
 // The scenario words that tap exactly this widget: "tap button over NAME" for a button floating
 // over something the scenario named, else "tap widget TEXTURE" when that finds this very widget.
 ActionLine TapLine(const json& body, const emu::sim::Simulation& simulation) {
@@ -171,6 +246,25 @@ ActionLine FieldLine(const json& body) {
     return Refused("the window \"" + window.title + "\" has no number field \"" + label + "\"");
 }
 
+ActionLine ChooseLine(const json& body) {
+    int id = 0;
+    std::string label, option;
+    if (!Integer(body, "window", id) || !Text(body, "selector", label) || !Text(body, "option", option))
+        return Refused("a choice needs the window's id, the selector's label and the option's text");
+    emu::menu::WindowView window;
+    bool isTop = false;
+    if (!OpenWindow(id, window, isTop)) return Refused("that window is no longer open");
+    if (!isTop) return Refused("only the top-most window takes input");
+    for (const auto& row : window.rows) {
+        if (row.kind != emu::menu::RowKind::Selector || row.text != label) continue;
+        for (const auto& choice : row.options)
+            if (choice.label == option && Quotable(option) && Quotable(label))
+                return Line("choose \"" + option + "\" in \"" + label + "\"");
+        return Refused("the selector \"" + label + "\" has no option \"" + option + "\"");
+    }
+    return Refused("the window \"" + window.title + "\" has no selector \"" + label + "\"");
+}
+
 ActionLine ClickLine(const json& body) {
     std::string name;
     if (!Text(body, "element", name) || name.empty()) return Refused("a click needs the element's name (\"element\")");
@@ -212,14 +306,19 @@ ActionLine GoLine(const json& body) {
 ActionLine ScenarioLineFor(const json& body, const emu::sim::Simulation& simulation) {
     std::string action;
     if (!body.is_object() || !Text(body, "action", action)) return Refused("the request needs an \"action\"");
-    if (!emu::menu::IsInstalled() && action != "go") return Refused("the menu library is not installed in this run");
+    if (action == "go") return GoLine(body);
+    if (action == "enter") return EnterLine(body, simulation);
+    if (action == "leave") return LeaveLine();
+    if (action == "aim") return AimLine(body, simulation);
+    if (!emu::menu::IsInstalled()) return Refused("the menu library is not installed in this run");
     if (action == "tap") return TapLine(body, simulation);
     if (action == "press") return PressLine(body);
     if (action == "close") return CloseLine(body);
     if (action == "field") return FieldLine(body);
+    if (action == "choose") return ChooseLine(body);
     if (action == "click") return ClickLine(body);
-    if (action == "go") return GoLine(body);
-    return Refused("there is no action \"" + action + "\" (tap, press, close, field, click, go)");
+    return Refused("there is no action \"" + action +
+                   "\" (tap, press, close, field, choose, click, go, enter, leave, aim)");
 }
 
 }  // namespace emu::view

@@ -20,7 +20,8 @@ struct ActionLine {
     std::string error;  // why not, otherwise
 };
 
-// body: {"action": "tap" | "press" | "close" | "field" | "click" | "go", ...}
+// body: {"action": "tap" | "press" | "close" | "field" | "choose" | "click" | "go" | "enter" | "leave" |
+// "aim", ...}
 ActionLine ScenarioLineFor(const nlohmann::json& body, const emu::sim::Simulation& simulation);
 
 }  // namespace emu::view

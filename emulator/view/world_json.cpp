@@ -63,6 +63,19 @@ std::string VehicleKind(const emu::game::VehicleState& vehicle, const WorldLegen
     return tracked ? "tracked" : "ambient";
 }
 
+// The widget floating over a point of the world (a ped's or vehicle's button), 0 when none: its
+// centre within 2 screen units of where the point is on the screen, as "button over NAME" finds it.
+int WidgetOver(const emu::game::Vec3& at) {
+    if (!emu::menu::IsInstalled()) return 0;
+    float x = 0, y = 0;
+    if (!emu::game::Game::Instance().WorldToScreen(at, x, y)) return 0;
+    for (const auto& widget : emu::menu::Instance().Widgets()) {
+        if (widget.removed || !widget.visible) continue;
+        if (std::hypot(widget.x + widget.size / 2 - x, widget.y + widget.size / 2 - y) <= 2.0f) return widget.id;
+    }
+    return 0;
+}
+
 }  // namespace
 
 WorldLegend ReadWorldLegend(const std::string& modFolder) {
@@ -106,14 +119,23 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
                         {"vehicle", ped.vehicle},
                         {"kind", PedKind(ped, legend, frameCommands.PedLookedAt(handle, now))},
                         {"animation", ped.animation},
-                        {"task", ped.task}});
+                        {"task", ped.task},
+                        {"health", ped.health},
+                        {"seat", ped.seat},
+                        {"group", ped.group},
+                        {"attachedTo", ped.attachedTo},
+                        {"button", ped.vehicle == 0 ? WidgetOver(ped.position) : 0}});
     }
     json vehicles = json::array();
     for (int handle : game.Vehicles()) {
         emu::game::VehicleState vehicle;
         if (!game.GetVehicleState(handle, vehicle)) continue;
         int occupants = vehicle.driver != 0 ? 1 : 0;
-        for (int passenger : vehicle.passengers) occupants += passenger != 0 ? 1 : 0;
+        json seats = json::array({vehicle.driver});  // who sits where: 0 the driver's, 0 when free
+        for (int passenger : vehicle.passengers) {
+            occupants += passenger != 0 ? 1 : 0;
+            seats.push_back(passenger);
+        }
         vehicles.push_back({{"handle", handle},
                             {"model", vehicle.model},
                             {"x", Rounded(vehicle.position.x)},
@@ -123,6 +145,10 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
                             {"siren", vehicle.sirenOn},
                             {"occupants", occupants},
                             {"player", handle == playerVehicle},
+                            {"health", vehicle.health},
+                            {"engine", vehicle.engineOn},
+                            {"seats", seats},
+                            {"button", WidgetOver(vehicle.position)},
                             {"kind", VehicleKind(vehicle, legend, frameCommands.VehicleLookedAt(handle, now))}});
     }
     json blips = json::array();
@@ -152,6 +178,7 @@ json WorldJson(const WorldLegend& legend, const emu::sim::FrameCommands& frameCo
           {"heading", Rounded(game.PedHeading(player))},
           {"vehicle", playerVehicle},
           {"driving", playerVehicle != 0 && game.SeatOfPed(player) == 0},
+          {"target", game.PlayerTarget()},
           {"z", Rounded(at.z)}}},
         {"peds", peds},
         {"vehicles", vehicles},

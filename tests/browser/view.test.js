@@ -5,64 +5,23 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const helpers = require('./helpers');
 
-const repository = path.resolve(__dirname, '..', '..');
-const simulator = process.env.CORVANE_SIM || path.join(repository, 'build', 'default', 'bin', 'corvane-sim');
-const chromiumPath = process.env.CORVANE_CHROMIUM || '/usr/bin/chromium';
-const artefacts = path.join(__dirname, 'artefacts');
+const { simulator, artefacts, serve, stop, runState, timelineText, waitForTimeline, clickMapAt, screenshots } = helpers;
 const street = path.join(__dirname, 'quiet_street.scn');
 
 let browser;
 
-before(async () => {
-  fs.mkdirSync(artefacts, { recursive: true });
-  browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'] });
-});
+before(async () => { browser = await helpers.launchBrowser(); });
 
 after(async () => {
   if (browser) await browser.close();
 });
 
-// Starts `corvane-sim --serve ARGS` and resolves with the page's address once it is printed.
-function serve(args) {
-  const child = spawn(simulator, ['--serve', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  const address = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no address printed:\n' + output)), 15000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      const found = /the browser view is at (http:\/\/\S+)/.exec(output);
-      if (found) { clearTimeout(timer); resolve(found[1]); }
-    });
-    child.stderr.on('data', (chunk) => { output += chunk; });
-    child.on('exit', (code) => reject(new Error(`corvane-sim ended (${code}):\n${output}`)));
-  });
-  return { child, address, output: () => output };
-}
-
-function stop(server) {
-  if (server.child.exitCode === null) server.child.kill('SIGTERM');
-}
-
-async function openView(address) {
-  const page = await browser.newPage({ viewport: { width: 1500, height: 1080 } });
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  await page.goto(address);
-  await page.waitForFunction(() => window.corvaneView.state !== null);
-  return { page, problems };
-}
-
-const runState = (page) => page.evaluate(() => window.corvaneView.state.run);
-const timelineText = (page) => page.evaluate(() => window.corvaneView.lines.map((line) => line.text).join('\n'));
-
-async function waitForTimeline(page, text, timeout = 15000) {
-  await page.waitForFunction((wanted) => window.corvaneView.lines.some((line) => line.text.includes(wanted)), text, { timeout });
-}
+const openView = (address) => helpers.openView(browser, address);
 
 // The peds on foot within `radius` metres of the vehicle, as the page's map draws them.
 function pedsOnFootNear(page, vehicleHandle, radius) {
@@ -72,16 +31,6 @@ function pedsOnFootNear(page, vehicleHandle, radius) {
     if (!vehicle) return -1;
     return world.peds.filter((ped) => !ped.vehicle && Math.hypot(ped.x - vehicle.x, ped.y - vehicle.y) < metres).length;
   }, [vehicleHandle, radius]);
-}
-
-async function clickMapAt(page, x, y) {
-  const point = await page.evaluate(([wx, wy]) => window.corvaneView.pagePointOf(wx, wy), [x, y]);
-  await page.mouse.click(point.x, point.y);
-}
-
-async function screenshots(page, name) {
-  await page.locator('#screen').screenshot({ path: path.join(artefacts, `${name}-screen.png`) });
-  await page.locator('#map').screenshot({ path: path.join(artefacts, `${name}-map.png`) });
 }
 
 // The lines of a timeline that the same session must show again when played back: the steps and
@@ -132,6 +81,13 @@ test('a traffic stop played by clicks, saved as a scenario and played back', asy
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: path.join(artefacts, 'view.png') });
     const stopWindowId = Number(await stopWindow.getAttribute('data-window'));
+    const driver = await page.evaluate((handle) => window.corvaneView.state.world.peds.find((ped) => ped.vehicle === handle && ped.seat === 0).handle, car);
+    // The inspector of the stopped car leads to who sits in it.
+    await helpers.inspect(page, 'vehicle', car);
+    await page.locator('#inspector button', { hasText: `driver: ped ${driver}` }).click();
+    await page.locator('#inspector h2', { hasText: `ped ${driver}` }).waitFor();
+    await page.locator('#inspector dd', { hasText: `${car}, seat 0` }).waitFor();
+    await page.keyboard.press('Escape');
     await stopWindow.locator('.row-button', { hasText: 'Mandar sair do veiculo' }).click();
     await waitForTimeline(page, 'press "Mandar sair do veiculo"');
     await page.waitForFunction((handle) => {
@@ -141,6 +97,25 @@ test('a traffic stop played by clicks, saved as a scenario and played back', asy
     }, car, { timeout: 15000 });
     await page.waitForTimeout(500);
     await screenshots(page, 'occupants-out');
+
+    // The driver's RG, asked for at his button: the inspector names him as the card does.
+    const driverButton = await page.evaluate((handle) => window.corvaneView.state.world.peds.find((ped) => ped.handle === handle).button, driver);
+    assert.ok(driverButton > 0, 'a button floats over the stopped driver');
+    await page.locator(`img[data-widget="${driverButton}"]`).hover();
+    await page.waitForFunction((id) => window.corvaneView.highlighted === id, driverButton);
+    await page.locator(`img[data-widget="${driverButton}"]`).click();
+    await helpers.pressButton(page, 'Abordagem', 'Pedir RG');
+    const card = page.locator('.window[data-title="RG"]');
+    await card.waitFor({ timeout: 15000 });
+    await helpers.inspect(page, 'ped', driver);
+    const record = await page.evaluate((handle) => window.corvaneView.state.records[String(handle)], driver);
+    assert.ok(record && /^[A-Z][a-z]+( [A-Z][a-z]+)+$/.test(record.name), `the driver's record: ${JSON.stringify(record)}`);
+    await card.locator('.element', { hasText: record.name }).first().waitFor();
+    await page.locator('#inspector h2', { hasText: record.name }).waitFor();
+    await page.locator('#inspector dd', { hasText: record.name }).first().waitFor();
+    await page.screenshot({ path: path.join(artefacts, 'inspector-driver.png') });
+    await helpers.pressButton(page, 'RG', 'Fechar');
+    await card.waitFor({ state: 'detached' });
 
     // Pause: the frames stop; a step runs exactly one.
     await page.click('#pause');
@@ -190,6 +165,13 @@ test('a traffic stop played by clicks, saved as a scenario and played back', asy
     assert.match(scenario, /^tap button over car$/m);
     assert.match(scenario, /^press "Mandar sair do veiculo"$/m);
     assert.match(scenario, /^expect widget widget_radio\.png visible$/m);
+    // What was seen at the end: the message lines, the radio, where the named ones stood.
+    assert.match(scenario, /^expect bottom line ".*"$/m);
+    assert.match(scenario, /^expect top line ".*"$/m);
+    assert.match(scenario, /^expect radio (closed|open|screen \w+)$/m);
+    assert.match(scenario, /^expect player at [-\d.]+ [-\d.]+ [-\d.]+ within 1$/m);
+    assert.match(scenario, /^expect car at [-\d.]+ [-\d.]+ [-\d.]+ within 1$/m);
+    assert.match(scenario, /^expect car\.driver at [-\d.]+ [-\d.]+ [-\d.]+ within 1$/m);
     const liveStory = storyOf(await timelineText(page));
     assert.deepEqual(problems, [], 'the page ran without script errors');
     stop(server);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "emulator/game/game.h"
 #include "emulator/menu/menu.h"
+#include "emulator/sim/text_util.h"
 
 namespace emu::view {
 namespace {
@@ -72,6 +76,32 @@ TEST(Recording, TheScreenAtTheEndBecomesExpectations) {
                                                "expect window \"Abordagem\" open"};
     EXPECT_EQ(ScreenExpectations(), expected);
     for (const std::string& line : expected) EXPECT_TRUE(ParseScenario("end", line + "\n").errors.empty()) << line;
+}
+
+// The message lines, the radio and where the named peds and vehicles stand become expectations
+// that parse and hold as the session left them.
+TEST(Recording, MessagesTheRadioAndNamedPlacesBecomeExpectations) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    game.Reset(1);
+    emu::menu::Install();
+    emu::menu::Instance().Reset();
+    const int car = game.CreateVehicle(596, {100.0f, 200.04f, 13.0f}, 0.0f);
+    emu::sim::SceneNames names;
+    names.vehicles["patrol_car"] = car;
+    names.peds["gone_ped"] = 424242;
+
+    const std::vector<std::string> places = PlaceExpectations(names);
+    const emu::game::Vec3 at = game.PedPosition(game.PlayerPed());
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0].rfind("expect player at " + emu::sim::FormatNumber(std::round(at.x * 10.0) / 10.0), 0), 0u)
+        << places[0];
+    EXPECT_EQ(places[1], "expect gone_ped gone");
+    EXPECT_EQ(places[2], "expect patrol_car at 100 200 13 within 1");
+    std::string text = "spawn vehicle 596 at 100 200 13 as patrol_car\nspawn ped 7 at 0 0 0 as gone_ped\n";
+    for (const std::string& line : places) text += line + "\n";
+    for (const std::string& line : MessageAndRadioExpectations()) text += line + "\n";
+    const emu::sim::ParseResult parsed = ParseScenario("end", text);
+    EXPECT_TRUE(parsed.errors.empty()) << (parsed.errors.empty() ? "" : parsed.errors.front());
 }
 
 }  // namespace

@@ -108,5 +108,75 @@ TEST_F(ViewActions, AButtonOverSomethingUnnamedNamesItFirst) {
     EXPECT_EQ(found.handle, car);
 }
 
+// Getting in and out, aiming and choosing: the lines a script would write, with a finder first for
+// what the session has not named; seats taken, a vehicle gone or the player already inside are
+// refused.
+TEST_F(ViewActions, VehiclesPedsAndSelectorsBecomeScenarioLines) {
+    emu::game::Game& game = emu::game::Game::Instance();
+    const emu::game::Vec3 at = game.PedPosition(game.PlayerPed());
+    const int car = game.CreateVehicle(596, {at.x + 4.0f, at.y, at.z}, 0.0f);
+    const int driven = game.CreateVehicle(405, {at.x + 10.0f, at.y, at.z}, 0.0f);
+    const int driver = game.CreatePed(4, 7, {at.x + 10.0f, at.y, at.z});
+    game.PutPedInVehicle(driver, driven, 0);
+    const int walker = game.CreatePed(4, 7, {at.x, at.y + 5.0f, at.z});
+    emu::menu::Menu& menu = emu::menu::Instance();
+    IWindow* partners = menu.CreateWindow("Parceiros", "Partners", 960, 540, 800);
+    ISelector* skin = partners->AddSelector("Skin ID", 400);
+    skin->AddOption(0, "71, Security Guard");
+    skin->AddOption(1, "285, SWAT");
+    const int window = menu.Windows().back().id;
+    const std::string seenCar = "seen_vehicle_" + std::to_string(car);
+
+    struct Case {
+        json body;
+        std::vector<std::string> lines;  // the last line and, before it, how many naming lines
+        std::string error;
+    };
+    const Case cases[] = {
+        {{{"action", "enter"}, {"vehicle", car}}, {"player enters " + seenCar}, ""},
+        {{{"action", "enter"}, {"vehicle", car}, {"seat", 1}}, {"player enters " + seenCar + " seat 1"}, ""},
+        {{{"action", "enter"}, {"vehicle", driven}}, {}, "seat 0 of that vehicle is taken"},
+        {{{"action", "enter"}, {"vehicle", car}, {"seat", 9}}, {}, "has no seat 9"},
+        {{{"action", "enter"}, {"vehicle", 12345}}, {}, "no longer there"},
+        {{{"action", "leave"}}, {}, "on foot"},
+        {{{"action", "aim"}, {"ped", walker}}, {"player aims at seen_ped_" + std::to_string(walker)}, ""},
+        {{{"action", "aim"}, {"ped", game.PlayerPed()}}, {}, "cannot aim at himself"},
+        {{{"action", "aim"}}, {"player stops aiming"}, ""},
+        {{{"action", "choose"}, {"window", window}, {"selector", "Skin ID"}, {"option", "285, SWAT"}},
+         {"choose \"285, SWAT\" in \"Skin ID\""},
+         ""},
+        {{{"action", "choose"}, {"window", window}, {"selector", "Skin ID"}, {"option", "1, Nobody"}},
+         {},
+         "has no option \"1, Nobody\""},
+        {{{"action", "choose"}, {"window", window}, {"selector", "Weapon ID"}, {"option", "MP5"}},
+         {},
+         "has no selector \"Weapon ID\""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body.dump());
+        const ActionLine action = ScenarioLineFor(test.body, simulation);
+        if (test.lines.empty()) {
+            EXPECT_TRUE(action.lines.empty());
+            EXPECT_NE(action.error.find(test.error), std::string::npos) << action.error;
+            continue;
+        }
+        ASSERT_FALSE(action.lines.empty()) << action.error;
+        EXPECT_EQ(action.lines.back(), test.lines.back());
+        // Whatever was named first parses with the line that uses it.
+        std::string text;
+        for (const std::string& line : action.lines) text += line + "\n";
+        const emu::sim::ParseResult parsed = emu::sim::ParseScenario("view", text);
+        EXPECT_TRUE(parsed.errors.empty()) << (parsed.errors.empty() ? "" : parsed.errors.front());
+    }
+
+    // In the car: getting in again is refused, getting out is the line.
+    game.PutPedInVehicle(game.PlayerPed(), car, 0);
+    EXPECT_NE(ScenarioLineFor({{"action", "enter"}, {"vehicle", driven}, {"seat", 1}}, simulation)
+                  .error.find("get out first"),
+              std::string::npos);
+    EXPECT_EQ(ScenarioLineFor({{"action", "leave"}}, simulation).lines,
+              std::vector<std::string>{"player leaves vehicle"});
+}
+
 }  // namespace
 }  // namespace emu::view

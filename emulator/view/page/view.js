@@ -7,8 +7,10 @@ const SCREEN_WIDTH = 1920;
 const SCREEN_HEIGHT = 1080;
 const RADAR_RADIUS = 150;          // screen units
 const RADAR_RANGE = 200;           // metres from the player to the radar's edge
-const TIMELINE_LINES_KEPT = 4000;
-const OLDER_LINES_ASKED = 500;     // lines fetched at a time when the timeline is scrolled to its top
+const RADAR_ICON_LARGEST = 48;     // screen units: an icon's size is capped to a sixth of the radar
+const TIMELINE_ROWS_KEPT = 20000;  // rows on the page; older ones are fetched again when scrolled to
+const TIMELINE_PAGE = 500;         // lines fetched at a time when the timeline is scrolled to its top
+const RING_NEAR_MISS = 3;          // metres outside a ring that count as having just missed it
 const COLOUR_TOKENS = {
   r: '#e0413a', g: '#5fc35f', y: '#e8d04a', b: '#5a8fe0', p: '#b07ce0', o: '#f0a040', w: '#ffffff', s: null, h: null,
 };
@@ -18,7 +20,13 @@ const view = {
   session: null,
   lines: [],
   errors: [],
+  notes: [],
   map: { centreX: 0, centreY: 0, scale: 8, follow: true },
+  hovered: null,      // {kind: 'ped' | 'vehicle', handle} under the mouse on the map
+  pinned: null,       // the same, clicked: the inspector stays on it
+  highlighted: 0,     // the owner of the screen button under the mouse
+  path: [],           // where the player went, for the map
+  rings: new Map(),   // sphere -> {closest, inside}: to tell a ring just missed
 };
 window.corvaneView = view;
 
@@ -26,15 +34,25 @@ const $ = (id) => document.getElementById(id);
 
 // ---- the event stream ----
 
+// Between two acts of a scenario the stream ends and the next act's begins: the page connects
+// again at once.
 function connect() {
   const events = new EventSource('/events');
+  view.events = events;
   events.addEventListener('reset', (message) => {
     const data = JSON.parse(message.data);
-    if (view.session !== null && view.session !== data.session) appendLines([{ event: '', text: '— a new act begins —', timeMs: 0 }], true);
+    if (view.session !== null && view.session !== data.session) {
+      appendLines([{ event: '', text: '— a new act begins —', timeMs: 0 }]);
+      $('timeline').lastElementChild.classList.add('act-mark');
+    }
     else clearTimeline();
     view.session = data.session;
     view.state = data.state;
+    view.path = [];
+    view.rings.clear();
     appendLines(data.lines);
+    // A replay is sought anywhere in its timeline: every line is fetched, not only the latest.
+    if (data.state.run && data.state.run.mode === 'replay') fetchWholeTimeline();
     scheduleDraw();
   });
   events.addEventListener('patch', (message) => {
@@ -43,7 +61,13 @@ function connect() {
     scheduleDraw();
   });
   events.addEventListener('lines', (message) => appendLines(JSON.parse(message.data)));
-  events.onerror = () => { $('title').textContent = 'reconnecting…'; };
+  events.onerror = () => {
+    const act = view.state && view.state.run && /act (\d+) of (\d+)/.exec(view.state.run.title);
+    $('title').textContent = act && Number(act[1]) < Number(act[2]) ? 'the next act is starting…' : 'reconnecting…';
+    events.close();
+    clearTimeout(connect.timer);
+    connect.timer = setTimeout(connect, 300);
+  };
 }
 
 // RFC 6902 patches as the simulator's JSON library makes them: add, remove, replace.
@@ -127,11 +151,15 @@ function scheduleDraw() {
 
 function draw() {
   const state = view.state;
-  if (!state) return;
+  // A new act's page may connect before the act has published anything.
+  if (!state || !state.run) return;
   drawHeader(state.run);
   drawScreen(state.screen, state.world);
+  notePlayer(state.world);
   drawMap(state.world);
-  if (state.run.mode === 'replay') filterTimeline(state.run.timeMs);
+  drawInspector();
+  drawPhoneWindow(state.screen);
+  if (state.run.mode === 'replay') filterTimeline(state.run);
 }
 
 function formatTime(ms) {
@@ -145,18 +173,56 @@ function drawHeader(run) {
   $('title').textContent = run.title + (over ? ' — the steps are over, free play' : '');
   $('clock').textContent = formatTime(run.timeMs) + ' frame ' + run.frame;
   const replay = run.mode === 'replay';
+  $('timeline-panel').dataset.mode = run.mode;
   $('controls').hidden = replay;
   $('replay').hidden = !replay;
   if (replay) {
+    drawChapters(run);
     $('slider').max = run.durationMs;
     if (document.activeElement !== $('slider')) $('slider').value = run.timeMs;
     $('replay-time').textContent = formatTime(run.timeMs) + ' of ' + formatTime(run.durationMs);
+    $('replay-play').textContent = run.paused ? 'Play' : 'Pause';
+    for (const button of document.querySelectorAll('.replay-speed')) button.classList.toggle('active', button.dataset.speed === run.speed);
     return;
   }
   $('pause').textContent = run.paused ? 'Play' : 'Pause';
   $('pause').classList.toggle('active', run.paused);
   $('step').disabled = !run.paused;
   for (const button of document.querySelectorAll('.speed')) button.classList.toggle('active', button.dataset.speed === run.speed);
+  $('until').classList.toggle('active', run.speed === 'until');
+  const player = view.state.world && view.state.world.player;
+  $('leave').hidden = !(player && player.vehicle);
+}
+
+// The acts of a replayed trace, each a chapter with its own length, and the slider's marks.
+let drawnChapters = '';
+function drawChapters(run) {
+  const acts = run.acts || [];
+  const key = JSON.stringify([run.act, acts.map((act) => act.durationMs)]);
+  if (key === drawnChapters) return;
+  drawnChapters = key;
+  const chapters = $('chapter');
+  chapters.replaceChildren();
+  acts.forEach((act, index) => {
+    const option = document.createElement('option');
+    option.value = index;
+    option.textContent = `act ${index + 1} of ${acts.length} (${formatTime(act.durationMs)})`;
+    chapters.appendChild(option);
+  });
+  chapters.value = run.act;
+  chapters.hidden = acts.length < 2;
+  const marks = $('marks');
+  marks.replaceChildren();
+  const act = acts[run.act];
+  if (!act || !act.durationMs) return;
+  for (const mark of act.marks) {
+    const tick = document.createElement('i');
+    tick.className = 'mark mark-' + mark.kind;
+    tick.style.left = (100 * mark.timeMs / act.durationMs) + '%';
+    tick.title = mark.kind + ': ' + mark.text;
+    tick.addEventListener('click', () => post('seek', { act: run.act, timeMs: mark.timeMs }));
+    marks.appendChild(tick);
+  }
 }
 
 // Text with the game's colour tokens (~r~ red, ~g~ green, ~y~ yellow, ~w~ white, ~n~ new line).
@@ -240,7 +306,7 @@ function drawRadar(screen, world) {
       const x = (icon.x - player.x) / RADAR_RANGE;
       const y = (icon.y - player.y) / RADAR_RANGE;
       if (Math.hypot(x, y) > 1.05) continue;
-      const size = Math.max(16, icon.size * 12);
+      const size = Math.min(RADAR_ICON_LARGEST, Math.max(16, icon.size));
       mark(icon.texture, x, y, size, size, null);
     }
     const arrow = document.createElement('div');
@@ -274,7 +340,7 @@ function drawElement(element, isRoot) {
   if (element.text) colouredText(node, element.text, rgba(element.color));
   if (element.clickable) {
     node.classList.add('clickable');
-    node.addEventListener('pointerdown', (event) => { event.stopPropagation(); act({ action: 'pointerdown', element: element.name }); });
+    node.addEventListener('pointerdown', (event) => { event.stopPropagation(); act({ action: 'click', element: element.name }); });
   }
   for (const child of element.children || []) node.appendChild(drawElement(child, false));
   return node;
@@ -342,6 +408,9 @@ function drawWidget(widget) {
   image.style.width = widget.size + 'px';
   image.style.height = widget.size + 'px';
   image.addEventListener('pointerdown', () => act({ action: 'tap', widget: widget.id }));
+  // Many buttons look alike: the one under the mouse marks its owner on the map.
+  image.addEventListener('mouseenter', () => { view.highlighted = widget.id; scheduleDraw(); });
+  image.addEventListener('mouseleave', () => { view.highlighted = 0; scheduleDraw(); });
   return image;
 }
 
@@ -401,8 +470,8 @@ function drawRow(window, row) {
     more.addEventListener('pointerdown', change(1));
     node.append(label, less, value, more);
   } else if (row.kind === 'selector') {
-    const chosen = (row.options || []).find((option) => option.index === row.selected);
-    colouredText(node, row.text + ': < ' + (chosen ? chosen.label : '') + ' >', '#fff');
+    node.classList.add('row-selector');
+    node.appendChild(drawSelector(window, row));
   } else if (row.kind === 'item') {
     node.classList.add('row-item');
     node.style.height = row.size + 'px';
@@ -414,6 +483,65 @@ function drawRow(window, row) {
     colouredText(node, row.text, '#fff');
   }
   return node;
+}
+
+// A selector: its label and the options, the chosen one shown; a choice is "choose ... in ...".
+function drawSelector(window, row) {
+  const label = document.createElement('label');
+  colouredText(label, row.text + ': ', '#fff');
+  const select = document.createElement('select');
+  select.dataset.label = row.text;
+  for (const option of row.options || []) {
+    const item = document.createElement('option');
+    item.value = option.label;
+    item.textContent = option.label.replace(/~[a-z]~/g, '');
+    item.selected = option.index === row.selected;
+    select.appendChild(item);
+  }
+  select.addEventListener('change', () => act({ action: 'choose', window: window.id, selector: row.text, option: select.value }));
+  label.appendChild(select);
+  return label;
+}
+
+// The top-most window again, outside the scaled screen, so that its buttons can be read and hit
+// on a small screen (the style sheet shows it only there).
+let drawnPhoneWindow = '';
+function drawPhoneWindow(screen) {
+  const panel = $('phone-window');
+  const window = screen && screen.windows.length ? screen.windows[screen.windows.length - 1] : null;
+  const key = JSON.stringify(window);
+  if (key === drawnPhoneWindow) return;
+  drawnPhoneWindow = key;
+  panel.replaceChildren();
+  panel.hidden = !window;
+  if (!window) return;
+  const title = document.createElement('div');
+  title.className = 'phone-title';
+  colouredText(title, window.title, '#fff');
+  if (window.closable) {
+    const close = document.createElement('button');
+    close.className = 'phone-close';
+    close.textContent = 'Close';
+    close.addEventListener('click', () => act({ action: 'close', window: window.id }));
+    title.appendChild(close);
+  }
+  panel.appendChild(title);
+  for (const row of window.rows) {
+    if (row.kind === 'button') {
+      const button = document.createElement('button');
+      button.className = 'phone-button';
+      button.dataset.label = row.text;
+      colouredText(button, row.text, '#fff');
+      button.addEventListener('click', () => act({ action: 'press', window: window.id, button: row.text }));
+      panel.appendChild(button);
+    } else if (row.kind === 'selector') {
+      panel.appendChild(drawSelector(window, row));
+    } else if (row.kind === 'text') {
+      const text = document.createElement('div');
+      colouredText(text, row.text, '#fff');
+      panel.appendChild(text);
+    }
+  }
 }
 
 // ---- the map ----
@@ -460,6 +588,16 @@ function drawMap(world) {
     context.stroke();
   }
 
+  if (view.path.length > 1) {
+    context.strokeStyle = 'rgba(72, 224, 122, 0.55)';
+    context.lineWidth = 2;
+    context.beginPath();
+    view.path.forEach(([px, py], index) => {
+      const [x, y] = toCanvas(px, py);
+      if (index === 0) context.moveTo(x, y); else context.lineTo(x, y);
+    });
+    context.stroke();
+  }
   for (const base of world.bases) {
     const [x, y] = toCanvas(base.x, base.y);
     context.fillStyle = '#1c4fa8';
@@ -478,6 +616,7 @@ function drawMap(world) {
     context.arc(x, y, Math.max(4, sphere.radius * scale), 0, Math.PI * 2);
     context.stroke();
   }
+  view.radarCirclesDrawn = 0;
   for (const circle of world.radar) {
     const [x, y] = toCanvas(circle.x, circle.y);
     if (!circle.texture.endsWith('big_circle.png')) {
@@ -489,13 +628,16 @@ function drawMap(world) {
       context.stroke();
       continue;
     }
-    context.strokeStyle = '#ff4f4f';
+    // The backup circle fades as the player leaves the reported place: drawn as the radar does.
+    if (!circle.color || circle.color[3] === 0) continue;
+    context.strokeStyle = rgba(circle.color);
     context.lineWidth = 2;
     context.setLineDash([6, 4]);
     context.beginPath();
     context.arc(x, y, Math.max(3, circle.radius * scale), 0, Math.PI * 2);
     context.stroke();
     context.setLineDash([]);
+    ++view.radarCirclesDrawn;
   }
   for (const blip of world.blips) {
     const [x, y] = toCanvas(blip.x, blip.y);
@@ -534,6 +676,19 @@ function drawMap(world) {
     context.arc(x, y, Math.max(3, 0.6 * scale), 0, Math.PI * 2);
     context.fill();
   }
+  for (const thing of [...world.peds, ...world.vehicles]) {
+    const isVehicle = 'seats' in thing;
+    const marked = (view.highlighted && thing.button === view.highlighted) ||
+      (view.pinned && view.pinned.handle === thing.handle && (view.pinned.kind === 'vehicle') === isVehicle);
+    if (!marked || (!isVehicle && thing.vehicle)) continue;
+    const [x, y] = toCanvas(thing.x, thing.y);
+    context.strokeStyle = '#ffe14d';
+    context.lineWidth = 3;
+    context.beginPath();
+    context.arc(x, y, Math.max(10, (isVehicle ? 3.5 : 1.5) * scale), 0, Math.PI * 2);
+    context.stroke();
+  }
+  drawOffMapArrows(context, canvas, world, toCanvas);
   if (world.player) {
     const [x, y] = toCanvas(world.player.x, world.player.y);
     context.save();
@@ -555,6 +710,214 @@ function drawMap(world) {
   $('follow').classList.toggle('active', view.map.follow);
 }
 
+// A marker off the map (a dispatch call's place, a checkpoint's blip): an arrow at the map's edge
+// pointing at it, with how far it is from the player.
+function drawOffMapArrows(context, canvas, world, toCanvas) {
+  const from = world.player || { x: view.map.centreX, y: view.map.centreY };
+  const margin = 18;
+  for (const blip of world.blips) {
+    const [x, y] = toCanvas(blip.x, blip.y);
+    if (x >= 0 && x <= canvas.width && y >= 0 && y <= canvas.height) continue;
+    const cx = canvas.width / 2, cy = canvas.height / 2;
+    const angle = Math.atan2(y - cy, x - cx);
+    const reach = Math.min((canvas.width / 2 - margin) / Math.abs(Math.cos(angle) || 1e-9),
+      (canvas.height / 2 - margin) / Math.abs(Math.sin(angle) || 1e-9));
+    const ax = cx + Math.cos(angle) * reach, ay = cy + Math.sin(angle) * reach;
+    context.save();
+    context.translate(ax, ay);
+    context.rotate(angle);
+    context.fillStyle = '#d66cff';
+    context.beginPath();
+    context.moveTo(12, 0); context.lineTo(-6, -8); context.lineTo(-6, 8); context.closePath();
+    context.fill();
+    context.restore();
+    const metres = Math.round(Math.hypot(blip.x - from.x, blip.y - from.y));
+    context.fillStyle = '#f3dcff';
+    context.font = 'bold 12px sans-serif';
+    context.textAlign = ax > cx ? 'right' : 'left';
+    context.fillText(metres >= 1000 ? (metres / 1000).toFixed(1) + ' km' : metres + ' m', ax + (ax > cx ? -16 : 16), ay + (ay > cy ? -10 : 18));
+  }
+  view.offMap = world.blips.filter((blip) => {
+    const [x, y] = toCanvas(blip.x, blip.y);
+    return x < 0 || x > canvas.width || y < 0 || y > canvas.height;
+  }).length;
+}
+
+// The player's path, and the rings (checkpoints) he came within a few metres of without entering:
+// a note says by how much, since a stop or a delivery missed by a metre is easy not to see.
+function notePlayer(world) {
+  const player = world.player;
+  if (!player) return;
+  const last = view.path[view.path.length - 1];
+  if (!last || Math.hypot(player.x - last[0], player.y - last[1]) > 2) view.path.push([player.x, player.y]);
+  if (view.path.length > 5000) view.path.splice(0, view.path.length - 5000);
+  const seen = new Set();
+  for (const sphere of world.spheres) {
+    const key = `${sphere.x},${sphere.y}`;
+    seen.add(key);
+    const ring = view.rings.get(key) || { closest: Infinity, inside: false };
+    const distance = Math.hypot(player.x - sphere.x, player.y - sphere.y) - sphere.radius;
+    if (distance <= 0) ring.inside = true;
+    else if (distance < RING_NEAR_MISS) ring.closest = Math.min(ring.closest, distance);
+    else if (ring.closest < RING_NEAR_MISS && !ring.inside) {
+      addNote(`The ring at ${Math.round(sphere.x)}, ${Math.round(sphere.y)} was missed by ${ring.closest.toFixed(1)} m.`);
+      ring.closest = Infinity;
+    } else if (ring.inside) {
+      ring.inside = false;
+      ring.closest = Infinity;
+    }
+    view.rings.set(key, ring);
+  }
+  for (const key of [...view.rings.keys()]) if (!seen.has(key)) view.rings.delete(key);
+}
+
+function addNote(text) {
+  view.notes.push(text);
+  const note = document.createElement('div');
+  note.className = 'note';
+  note.textContent = text;
+  $('notes').appendChild(note);
+  while ($('notes').childElementCount > 3) $('notes').firstElementChild.remove();
+}
+
+// The ped or vehicle drawn nearest to a point of the canvas, if one is drawn there.
+function thingAt(px, py) {
+  const world = view.state && view.state.world;
+  if (!world) return null;
+  const { toCanvas } = mapTransform($('map'));
+  const scale = view.map.scale;
+  let best = null;
+  const consider = (kind, thing, reach) => {
+    const [x, y] = toCanvas(thing.x, thing.y);
+    const distance = Math.hypot(x - px, y - py);
+    if (distance <= reach && (!best || distance < best.distance)) best = { kind, handle: thing.handle, distance };
+  };
+  for (const vehicle of world.vehicles) consider('vehicle', vehicle, Math.max(8, 2 * scale));
+  for (const ped of world.peds) if (!ped.vehicle) consider('ped', ped, Math.max(7, 0.8 * scale));
+  return best;
+}
+
+function findThing(which) {
+  const world = view.state && view.state.world;
+  if (!which || !world) return null;
+  return (which.kind === 'vehicle' ? world.vehicles : world.peds).find((thing) => thing.handle === which.handle) || null;
+}
+
+// ---- the inspector ----
+
+function flagsOf(kind, thing, world) {
+  const flags = [];
+  if (thing.kind === 'police') flags.push('police');
+  if (thing.kind === 'mod') flags.push("the mod's own");
+  if (thing.kind === 'tracked') flags.push('kept by the mod');
+  if (thing.button) flags.push('has a button (stopped, or in the mod\'s hands)');
+  if (kind === 'ped') {
+    if (thing.dead) flags.push('dead');
+    if (thing.task === 'flee') flags.push('fleeing');
+    if (thing.attachedTo) flags.push('carried in vehicle ' + thing.attachedTo + ' (in custody)');
+    if (thing.task === 'follow footsteps') flags.push('following on foot (escorted, or a partner)');
+    const car = thing.vehicle && world.vehicles.find((v) => v.handle === thing.vehicle);
+    if (car && car.kind === 'police' && thing.kind !== 'police') flags.push('seated in a police car');
+    if (thing.group) flags.push('in a group (following someone)');
+    if (world.player && world.player.target === thing.handle) flags.push('aimed at by the player');
+  } else {
+    if (thing.player) flags.push("the player's vehicle");
+    if (thing.siren) flags.push('siren on');
+  }
+  return flags;
+}
+
+function inspectorRow(list, term, value) {
+  const dt = document.createElement('dt');
+  dt.textContent = term;
+  const dd = document.createElement('dd');
+  dd.textContent = value;
+  list.append(dt, dd);
+}
+
+function inspectorButton(container, label, body) {
+  const button = document.createElement('button');
+  button.textContent = label;
+  button.dataset.action = body.action;
+  // Done with it: the inspector lets go, so that it no longer covers the map.
+  button.addEventListener('click', () => { view.pinned = null; act(body); scheduleDraw(); });
+  container.appendChild(button);
+}
+
+let drawnInspector = '';
+function drawInspector() {
+  const panel = $('inspector');
+  const which = view.pinned || view.hovered;
+  const thing = findThing(which);
+  const world = view.state.world;
+  const record = thing && view.state.records ? view.state.records[String(thing.handle)] : null;
+  const key = JSON.stringify([which, thing, record, world.player && world.player.vehicle, world.player && world.player.target, !!view.pinned]);
+  if (key === drawnInspector) return;
+  drawnInspector = key;
+  panel.replaceChildren();
+  if (!thing) {
+    panel.hidden = true;
+    if (view.pinned) view.pinned = null;
+    return;
+  }
+  panel.hidden = false;
+  const heading = document.createElement('h2');
+  heading.textContent = `${which.kind} ${thing.handle}` + (record && record.name ? ` — ${record.name}` : '');
+  panel.appendChild(heading);
+  const list = document.createElement('dl');
+  inspectorRow(list, 'model', thing.model);
+  if (record && record.name) inspectorRow(list, 'name', record.name);
+  inspectorRow(list, 'health', thing.health);
+  if (which.kind === 'ped') {
+    inspectorRow(list, 'task', thing.task || 'none');
+    if (thing.animation) inspectorRow(list, 'animation', thing.animation);
+    if (thing.vehicle) inspectorRow(list, 'in vehicle', `${thing.vehicle}, seat ${thing.seat}`);
+  } else {
+    inspectorRow(list, 'speed', `${thing.speed} m/s`);
+    inspectorRow(list, 'seats', thing.seats.map((ped, seat) => `${seat}: ${ped || 'free'}`).join(', '));
+  }
+  inspectorRow(list, 'flags', flagsOf(which.kind, thing, world).join(', ') || 'none');
+  for (const [title, labels] of Object.entries((record && record.cards) || {})) inspectorRow(list, title, labels.join(' | '));
+  for (const [title, text] of Object.entries((record && record.windows) || {})) inspectorRow(list, title, text.replace(/~[a-z]~/g, ''));
+  panel.appendChild(list);
+  // Who sits inside, one click away (the map does not draw them).
+  if (which.kind === 'vehicle' && thing.seats.some(Boolean)) {
+    const occupants = document.createElement('div');
+    occupants.className = 'inspector-actions';
+    thing.seats.forEach((ped, seat) => {
+      if (!ped) return;
+      const button = document.createElement('button');
+      button.textContent = `${seat === 0 ? 'driver' : 'seat ' + seat}: ped ${ped}`;
+      button.addEventListener('click', () => { view.pinned = { kind: 'ped', handle: ped }; scheduleDraw(); });
+      occupants.appendChild(button);
+    });
+    panel.appendChild(occupants);
+  }
+  if (view.state.run.mode !== 'live') return;
+  const actions = document.createElement('div');
+  actions.className = 'inspector-actions';
+  const player = world.player;
+  if (which.kind === 'vehicle') {
+    if (player && player.vehicle === thing.handle) inspectorButton(actions, 'Get out', { action: 'leave' });
+    else if (player && !player.vehicle) {
+      thing.seats.forEach((ped, seat) => {
+        if (ped) return;
+        inspectorButton(actions, seat === 0 ? 'Get in at the wheel' : `Get in, seat ${seat}`, seat === 0 ? { action: 'enter', vehicle: thing.handle } : { action: 'enter', vehicle: thing.handle, seat });
+      });
+    }
+  } else if (!thing.dead) {
+    if (player && player.target === thing.handle) inspectorButton(actions, 'Stop aiming', { action: 'aim' });
+    else inspectorButton(actions, 'Aim at', { action: 'aim', ped: thing.handle });
+  }
+  if (view.pinned) {
+    const close = document.createElement('button');
+    close.textContent = 'Let go';
+    close.addEventListener('click', () => { view.pinned = null; scheduleDraw(); });
+    actions.appendChild(close);
+  }
+  panel.appendChild(actions);
+}
+
 // Where a point of the world lies on the page now (for a click on the map at that point).
 view.pagePointOf = (x, y) => {
   const canvas = $('map');
@@ -572,7 +935,13 @@ function setUpMap() {
   };
   canvas.addEventListener('mousedown', (event) => { drag = { start: canvasPoint(event), moved: false }; });
   canvas.addEventListener('mousemove', (event) => {
-    if (!drag) return;
+    if (!drag) {
+      const over = thingAt(...canvasPoint(event));
+      const changed = JSON.stringify(over && [over.kind, over.handle]) !== JSON.stringify(view.hovered && [view.hovered.kind, view.hovered.handle]);
+      view.hovered = over;
+      if (changed) scheduleDraw();
+      return;
+    }
     const [x, y] = canvasPoint(event);
     const dx = x - drag.start[0];
     const dy = y - drag.start[1];
@@ -587,11 +956,19 @@ function setUpMap() {
   canvas.addEventListener('mouseup', (event) => {
     const wasDrag = drag && drag.moved;
     drag = null;
-    if (wasDrag || !view.state || view.state.run.mode !== 'live') return;
+    if (wasDrag || !view.state || !view.state.run) return;
+    // A ped or vehicle under the click is inspected; elsewhere the player goes there.
+    const clicked = thingAt(...canvasPoint(event));
+    if (clicked) {
+      view.pinned = clicked;
+      scheduleDraw();
+      return;
+    }
+    if (view.state.run.mode !== 'live') return;
     const [x, y] = mapTransform(canvas).toWorld(...canvasPoint(event));
     act({ action: 'go', x: Math.round(x * 10) / 10, y: Math.round(y * 10) / 10, run: event.shiftKey });
   });
-  canvas.addEventListener('mouseleave', () => { drag = null; });
+  canvas.addEventListener('mouseleave', () => { drag = null; view.hovered = null; scheduleDraw(); });
   canvas.addEventListener('wheel', (event) => {
     event.preventDefault();
     zoom(event.deltaY < 0 ? 1.25 : 0.8);
@@ -608,8 +985,23 @@ function zoom(factor) {
 
 // ---- the timeline ----
 
+// The kinds the filter offers, by the lines' events.
+const TIMELINE_KINDS = {
+  steps: (event) => event === 'step' || event === 'until' || event === 'ok' || event === 'note',
+  windows: (event) => event === 'window' || event === 'widget' || event === 'element',
+  messages: (event) => event === 'bottom line' || event === 'top line' || event === 'notification',
+  sound: (event) => event === 'radio' || event === 'voice' || event === 'clip',
+  world: (event) => event === 'world',
+  failures: (event) => /^(FAILED|ERROR|STOP|log-ERROR|log-FATAL|log-WARN)/.test(event),
+  log: (event) => event.startsWith('log'),
+};
+
+// The once-a-second population lines are folded into one row that shows the latest.
+const isPopulation = (line) => line.event === 'world' && / population: /.test(line.text);
+
 function clearTimeline() {
   view.lines = [];
+  view.populationRow = null;
   $('timeline').replaceChildren();
 }
 
@@ -622,7 +1014,9 @@ function timelineRow(line) {
   const row = document.createElement('div');
   row.className = eventClass(line.event) + (line.printed === false ? ' detail' : '');
   row.dataset.time = line.timeMs;
-  if (line.i !== undefined) row.dataset.i = line.i;
+  row.dataset.event = line.event || '';
+  if (line.act !== undefined) row.dataset.act = line.act;
+  if (line.i !== undefined) row.dataset.index = line.i;
   row.textContent = line.text;
   return row;
 }
@@ -633,63 +1027,174 @@ function appendLines(lines) {
   const fragment = document.createDocumentFragment();
   for (const line of lines) {
     view.lines.push(line);
-    fragment.appendChild(timelineRow(line));
+    if (isPopulation(line) && view.populationRow) {
+      view.populationRow.textContent = line.text;
+      view.populationRow.dataset.time = line.timeMs;
+      fragment.appendChild(view.populationRow);   // moves it to the end, where the latest is
+      continue;
+    }
+    const row = timelineRow(line);
+    if (isPopulation(line)) { row.classList.add('population'); view.populationRow = row; }
+    applyFilter(row);
+    fragment.appendChild(row);
   }
   timeline.appendChild(fragment);
-  while (timeline.childElementCount > TIMELINE_LINES_KEPT) timeline.firstElementChild.remove();
-  if (view.state && view.state.run.mode === 'replay') filterTimeline(view.state.run.timeMs);
+  while (timeline.childElementCount > TIMELINE_ROWS_KEPT) timeline.firstElementChild.remove();
+  if (view.state && view.state.run && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
   if (follow) timeline.scrollTop = timeline.scrollHeight;
 }
 
-// The stream brings only the session's latest lines at first: the older ones (each line has its
-// index in the session, i) are fetched when the timeline is scrolled to its top.
-async function loadOlderLines() {
+// In a replayed trace: a divider before the first line of each act after the first.
+function placeActDividers() {
   const timeline = $('timeline');
-  // The session's lines follow the last line that has no index (the mark of a new act).
-  let start = view.lines.length;
-  while (start > 0 && view.lines[start - 1].i !== undefined) --start;
-  const oldest = view.lines[start];
-  if (loadOlderLines.busy || !oldest || oldest.i === 0 || timeline.childElementCount !== view.lines.length) return;
-  loadOlderLines.busy = true;
-  try {
-    const session = view.session;
-    const response = await fetch(`/api/timeline?before=${oldest.i}&limit=${OLDER_LINES_ASKED}`);
-    const reply = await response.json();
-    if (!response.ok || view.session !== session || view.lines[start] !== oldest || reply.lines.length === 0) return;
-    const rows = reply.lines.map(timelineRow);
-    if (view.state && view.state.run.mode === 'replay')
-      for (const row of rows) row.classList.toggle('future', Number(row.dataset.time) > view.state.run.timeMs);
-    const height = timeline.scrollHeight;
-    view.lines.splice(start, 0, ...reply.lines);
-    timeline.children[start].before(...rows);
-    timeline.scrollTop += timeline.scrollHeight - height;  // the lines being read stay in place
-  } catch (error) {
-    showError('older lines cannot be fetched: ' + error.message);
-  } finally {
-    loadOlderLines.busy = false;
+  for (const divider of timeline.querySelectorAll('.act-divider')) divider.remove();
+  let act = 0;
+  for (const row of [...timeline.children]) {
+    const rowAct = Number(row.dataset.act || 0);
+    if (rowAct !== act) timeline.insertBefore(actDivider(rowAct), row);
+    act = rowAct;
   }
 }
 
-// In a replay only the lines up to the slider's time are shown.
-function filterTimeline(timeMs) {
-  for (const row of $('timeline').children) row.classList.toggle('future', Number(row.dataset.time) > timeMs);
-  if ($('auto-scroll').checked) $('timeline').scrollTop = $('timeline').scrollHeight;
+function actDivider(act) {
+  const row = document.createElement('div');
+  row.className = 'act-divider';
+  row.dataset.act = act;
+  row.dataset.time = 0;
+  row.dataset.event = '';
+  row.textContent = `— act ${act + 1} —`;
+  return row;
+}
+
+// Scrolled to its top, the timeline fetches the lines before its first (the server sends a new
+// page only the latest ones).
+// The first row of this session's lines: after the mark of the latest new act, if any.
+function firstRowOfSession() {
+  const marks = $('timeline').querySelectorAll('.act-mark');
+  let row = marks.length ? marks[marks.length - 1].nextElementSibling : $('timeline').firstElementChild;
+  while (row && row.dataset.index === undefined) row = row.nextElementSibling;
+  return row;
+}
+
+async function fetchOlderLines(limit = TIMELINE_PAGE) {
+  const timeline = $('timeline');
+  const first = firstRowOfSession();
+  if (fetchOlderLines.busy || !first || Number(first.dataset.index) <= 0) return false;
+  fetchOlderLines.busy = true;
+  try {
+    const session = view.session;
+    const before = Number(first.dataset.index);
+    const response = await fetch(`/api/timeline?before=${before}&limit=${limit}`);
+    if (!response.ok) return false;
+    const reply = await response.json();
+    if (!reply.lines || reply.lines.length === 0 || view.session !== session || !first.isConnected) return false;
+    const height = timeline.scrollHeight;
+    const fragment = document.createDocumentFragment();
+    for (const line of reply.lines || []) {
+      if (isPopulation(line)) continue;   // the folded row shows the latest already
+      const row = timelineRow(line);
+      applyFilter(row);
+      fragment.appendChild(row);
+    }
+    timeline.insertBefore(fragment, first);
+    // This session's lines follow the last one without an index (the mark of a new act).
+    let start = view.lines.length;
+    while (start > 0 && view.lines[start - 1].i !== undefined) --start;
+    const at = view.lines.findIndex((line, index) => index >= start && line.i === before);
+    view.lines.splice(at < 0 ? start : at, 0, ...reply.lines);
+    timeline.scrollTop += timeline.scrollHeight - height;
+    if (view.state && view.state.run && view.state.run.mode === 'replay') { placeActDividers(); filterTimeline(view.state.run); }
+    return true;
+  } catch (error) {
+    showError('older timeline lines cannot be fetched: ' + error.message);
+    return false;
+  } finally {
+    fetchOlderLines.busy = false;
+  }
+}
+
+async function fetchWholeTimeline() {
+  while (await fetchOlderLines(1000)) { /* page after page, back to the first line */ }
+  view.wholeTimeline = true;
+}
+
+// The kind filter and the search: rows that do not match are hidden, not removed.
+function applyFilter(row) {
+  const kind = $('kind-filter').value;
+  const search = $('search').value.trim().toLowerCase();
+  const kindMatches = kind === 'all' || TIMELINE_KINDS[kind](row.dataset.event);
+  const textMatches = !search || row.textContent.toLowerCase().includes(search);
+  row.classList.toggle('filtered', !(kindMatches && textMatches));
+}
+
+function filterAll() {
+  for (const row of $('timeline').children) applyFilter(row);
+}
+
+// In a replay the lines of the acts before the one shown and of this act up to the slider's time
+// are shown.
+function filterTimeline(run) {
+  for (const row of $('timeline').children) {
+    const act = Number(row.dataset.act || 0);
+    row.classList.toggle('future', act > run.act || (act === run.act && Number(row.dataset.time) > run.timeMs));
+  }
+  if ($('auto-scroll').checked) {
+    const shown = $('timeline').querySelectorAll('div:not(.future)');
+    if (shown.length) shown[shown.length - 1].scrollIntoView({ block: 'nearest' });
+  }
 }
 
 // ---- controls ----
 
+function isReplay() { return !!(view.state && view.state.run && view.state.run.mode === 'replay'); }
+
+function togglePause() {
+  if (!view.state || !view.state.run) return;
+  const paused = view.state.run.paused;
+  post('control', { command: paused ? 'play' : 'pause' });
+}
+
+function setSpeed(speed) { post('control', { command: 'speed', speed }); }
+
+// Space pauses and goes on, "." runs one frame, 1, 4 and m set the speed.
+function onKey(event) {
+  if (event.target.closest && event.target.closest('input, select, textarea')) return;
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  if (event.key === ' ') { event.preventDefault(); togglePause(); }
+  else if (event.key === '.' && !isReplay()) post('control', { command: 'step' });
+  else if (event.key === '1') setSpeed('1x');
+  else if (event.key === '4') setSpeed('4x');
+  else if (event.key === 'm') setSpeed('max');
+  else if (event.key === 'Escape') { view.pinned = null; scheduleDraw(); }
+}
+
 function setUpControls() {
-  $('pause').addEventListener('click', () => post('control', { command: view.state && view.state.run.paused ? 'play' : 'pause' }));
+  $('pause').addEventListener('click', togglePause);
   $('step').addEventListener('click', () => post('control', { command: 'step' }));
   for (const button of document.querySelectorAll('.speed'))
-    button.addEventListener('click', () => post('control', { command: 'speed', speed: button.dataset.speed }));
+    button.addEventListener('click', () => setSpeed(button.dataset.speed));
+  $('until').addEventListener('click', () => post('control', { command: 'until' }));
   $('record').addEventListener('click', saveScenario);
-  $('slider').addEventListener('input', () => post('seek', { timeMs: Number($('slider').value) }));
+  $('slider').addEventListener('input', () => post('seek', { act: (view.state && view.state.run && view.state.run.act) || 0, timeMs: Number($('slider').value) }));
+  $('chapter').addEventListener('change', () => post('seek', { act: Number($('chapter').value), timeMs: 0 }));
+  $('replay-play').addEventListener('click', togglePause);
+  for (const button of document.querySelectorAll('.replay-speed'))
+    button.addEventListener('click', () => setSpeed(button.dataset.speed));
+  $('leave').addEventListener('click', () => act({ action: 'leave' }));
   const showLog = () => $('timeline').classList.toggle('hide-log', !$('show-log').checked);
   $('show-log').addEventListener('change', showLog);
   showLog();
-  // A wheel turned up also asks for older lines while the timeline is too short to scroll.
-  for (const name of ['scroll', 'wheel']) $('timeline').addEventListener(name, () => { if ($('timeline').scrollTop === 0) loadOlderLines(); });
+  $('kind-filter').addEventListener('change', filterAll);
+  $('search').addEventListener('input', filterAll);
+  // A wheel turned up asks for older lines too while the timeline is too short to scroll.
+  for (const name of ['scroll', 'wheel']) $('timeline').addEventListener(name, () => { if ($('timeline').scrollTop === 0) fetchOlderLines(); });
+  // In a replay a line of the timeline takes the slider to its moment.
+  $('timeline').addEventListener('click', (event) => {
+    const row = event.target.closest('#timeline > div');
+    if (!row || !isReplay()) return;
+    post('seek', { act: Number(row.dataset.act || 0), timeMs: Number(row.dataset.time) });
+  });
+  document.addEventListener('keydown', onKey);
   window.addEventListener('resize', scheduleDraw);
 }
 

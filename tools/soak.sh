@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The long patrol: on duty with the streets peopled, the player drives between two far points of
-# Los Santos and stops a car at each (documents, frisk, release), played by corvane-sim from a
-# preset's build (the sanitizer build by default) for about the minutes of game time asked.
+# Los Santos and stops a car at each (documents, frisk, release), and after each stop plays one more
+# feature in turn: a partner in and out of the car and sent away; a chase with the position
+# reported, a backup car and the helicopter called, the chase called off and the units gone; a
+# robbery call accepted and finished, a stolen-car call turned down and the paramedics; the radio
+# window throughout. Played by corvane-sim from a preset's build (the sanitizer build by default)
+# for about the minutes of game time asked.
 #
 #   tools/soak.sh                 ten minutes in the sanitizer build (what CI runs)
 #   tools/soak.sh 60m             the hour
@@ -32,15 +36,25 @@ heap=$out/heap.txt
 
 plus() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 
-# A leg with its stop takes about 80 s of game time.
-legs=$(( (minutes * 60 + 79) / 80 ))
+# Four legs make a round of every feature: at the station a partner rides along and is sent away,
+# at the east end a chase with backup and the helicopter one time, dispatch calls and the paramedics
+# the next. A leg with its stop and what follows takes about 110 s of game time.
+legs=$(( (minutes * 60 + 109) / 110 ))
 {
     cat tests/soak/patrol_start.scn
     for leg in $(seq 1 "$legs"); do
         if [ $((leg % 2)) = 1 ]; then x=1538.6; y=-1675.6; else x=2500; y=-1680; fi
-        sed -e "s/@N@/$leg/g; s/@X@/$x/g; s/@Y@/$y/g" \
-            -e "s/@YSTEP@/$(plus "$y" 5)/g; s/@YAHEAD@/$(plus "$y" 11)/g" \
-            -e "s/@XSIDE@/$(plus "$x" 2)/g; s/@YSIDE@/$(plus "$y" 9)/g" tests/soak/patrol_stop.scn
+        episodes=()
+        case $((leg % 4)) in
+            1 | 3) episodes=(tests/soak/patrol_partners.scn) ;;
+            2) episodes=(tests/soak/patrol_chase.scn) ;;
+            0) episodes=(tests/soak/patrol_calls.scn) ;;
+        esac
+        for part in tests/soak/patrol_stop.scn "${episodes[@]}"; do
+            sed -e "s/@N@/$leg/g; s/@X@/$x/g; s/@Y@/$y/g" \
+                -e "s/@YSTEP@/$(plus "$y" 5)/g; s/@YAHEAD@/$(plus "$y" 11)/g" \
+                -e "s/@XSIDE@/$(plus "$x" 2)/g; s/@YSIDE@/$(plus "$y" 9)/g" "$part"
+        done
     done
 } >"$scenario"
 

@@ -14,6 +14,7 @@
 #include "host/corvane_globals.h"
 #include "host/logger.h"
 #include "host/menu_trell.h"
+#include "settings/load_report.h"
 #include "settings/mod_data.h"
 
 const std::vector<PoliceSkin> g_policeSkins = {
@@ -70,17 +71,33 @@ void RadioSounds::Initialize() {
 
     namespace fs = std::filesystem;
     const std::string folder = modData->GetFileFromAssets("audios/radio/");
+    LoadReport report(folder);
     std::error_code error;
     fs::directory_iterator entry(folder, error);
-    if (error) return;
+    if (error) {
+        report.AddFormat("%s, the radio plays no chatter",
+                         error == std::errc::no_such_file_or_directory ? "no such folder" : error.message().c_str());
+        report.Log(LogP_Warn);
+        return;
+    }
+    int wavFiles = 0;
     for (const fs::directory_iterator end; entry != end; entry.increment(error)) {
         if (error) break;
         std::error_code typeError;
         if (!entry->is_regular_file(typeError) || entry->path().extension() != ".wav") continue;
+        ++wavFiles;
         IAudio* audio = menuTrell->LoadRadioAudio(entry->path().string().c_str());
         if (audio != nullptr) g_radioAudios.push_back(audio);
     }
     logger->Info("RadioSounds: %d radio clips", static_cast<int>(g_radioAudios.size()));
+    if (!g_radioAudios.empty()) return;
+    // Without a word the player would only wonder why the radio stays quiet.
+    if (wavFiles == 0) {
+        report.Add("no .wav file in it, the radio plays no chatter");
+    } else {
+        report.AddFormat("none of its %d .wav files is a playable WAV, the radio plays no chatter", wavFiles);
+    }
+    report.Log(LogP_Warn);
 }
 
 void RadioSounds::Update() {

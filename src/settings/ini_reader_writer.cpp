@@ -1,5 +1,9 @@
 #include "settings/ini_reader_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -217,31 +221,77 @@ std::string IniReaderWriter::ToText() const {
     return text.str();
 }
 
+namespace {
+
+// Writes the whole text, however the system splits the writes.
+bool WriteAll(int descriptor, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+// A rename reaches the storage with its folder: flushed too, so that the saved file stays saved.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+// Fills the freshly made temporary file: the old file's permissions first, so that the text is never
+// readable by more than it was, then the text, flushed to the storage before it takes the old file's
+// place, so that a power cut leaves the old file or the new one whole. False with errno set.
+bool Fill(int descriptor, const std::string& text, const struct stat* old) {
+    if (old != nullptr && ::fchmod(descriptor, old->st_mode & 07777) != 0) return false;
+    return WriteAll(descriptor, text) && ::fsync(descriptor) == 0;
+}
+
+}  // namespace
+
 // Written beside the file first and moved over it only once complete, so that a full storage or
 // a failed write never leaves the old file cut short.
 bool IniReaderWriter::SaveToFile(const std::string& path) const {
     const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!file.is_open()) {
-            logger->Error("IniReaderWriter: cannot write %s: %s", path.c_str(), std::strerror(errno));
-            return false;
-        }
-        const std::string text = ToText();
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.flush();
-        file.close();
-        if (file.fail()) {
-            logger->Error("IniReaderWriter: writing %s failed, the file is left as it was", path.c_str());
-            std::remove(temporary.c_str());
-            return false;
-        }
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+    // A save killed half way leaves its temporary file behind, perhaps read-only; whatever stands
+    // under that name goes, and the file is made anew (never written through a link).
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+        logger->Error("IniReaderWriter: cannot write %s: %s is in the way: %s", path.c_str(), temporary.c_str(),
+                      std::strerror(errno));
+        return false;
+    }
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        logger->Error("IniReaderWriter: cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool written = Fill(descriptor, ToText(), replacing ? &old : nullptr);
+    int writeError = errno;
+    if (::close(descriptor) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written) {
+        logger->Error("IniReaderWriter: writing %s failed, the file is left as it was: %s", path.c_str(),
+                      std::strerror(writeError));
+        ::unlink(temporary.c_str());
+        return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         logger->Error("IniReaderWriter: cannot replace %s: %s", path.c_str(), std::strerror(errno));
-        std::remove(temporary.c_str());
+        ::unlink(temporary.c_str());
         return false;
     }
+    SyncFolderOf(path);
     return true;
 }
 

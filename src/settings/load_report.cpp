@@ -54,11 +54,11 @@ void LoadReport::AddReaderProblems(const IniReaderWriter& ini) {
     for (const std::string& problem : ini.Problems()) Add(problem);
 }
 
-void LoadReport::Log() const {
+void LoadReport::Log(eLogPrio priority) const {
     if (m_problems.empty()) return;
     std::string line;
     for (const std::string& problem : m_problems) line += (line.empty() ? "" : "; ") + problem;
-    logger->Error("%s: %s", m_fileName.c_str(), line.c_str());
+    logger->Print(priority, "%s: %s", m_fileName.c_str(), line.c_str());
 }
 
 int32_t LoadReport::ReadInt(const IniReaderWriter& ini, const std::string& section, const std::string& key,

@@ -23,8 +23,9 @@ public:
     void AddReaderProblems(const IniReaderWriter& ini);
     bool HasProblems() const { return !m_problems.empty(); }
 
-    // One error line "<file>: <problem>; <problem>" when there is anything to say.
-    void Log() const;
+    // One line "<file>: <problem>; <problem>" when there is anything to say: an error, or a warning
+    // where the mod works on without what the file would have given.
+    void Log(eLogPrio priority = LogP_Error) const;
 
     const std::string& FileName() const { return m_fileName; }
 

@@ -122,11 +122,15 @@ void RemoveFromStreet(Ped* ped) {
     ped->QueueDestroy();
 }
 
+// Whether the ped asked for a document can still hand it over once the officer has spoken: the same
+// record, and alive and conscious (he may have been shot meanwhile).
+bool CanHandOverDocuments(Ped* ped, int handle) { return IsStillPed(ped, handle) && !ped->IsDeadOrInconcious(); }
+
 void AskForRG(Ped* ped) {
     ShowTranslated("dialog_ask_for_rg", MESSAGE_TIME_MS);
     const int handle = ped->ref;
     AudioCollection::PlayAsVoice(audioAskRG, [ped, handle]() {
-        if (!IsStillPed(ped, handle)) return;
+        if (!CanHandOverDocuments(ped, handle)) return;
         ped->rgShown = true;
         (new RGWindow(ped))->MakeWindow();
     });
@@ -138,7 +142,7 @@ void AskForCNH(Ped* ped) {
     const int handle = ped->ref;
     AudioCollection::PlayAsVoice(audioAskCNH, [ped, handle]() {
         g_blockInteractions = false;
-        if (!IsStillPed(ped, handle)) return;
+        if (!CanHandOverDocuments(ped, handle)) return;
         (new CNHWindow(ped))->MakeWindow();
     });
 }
@@ -159,7 +163,7 @@ void AskForCRLV(Ped* ped, Vehicle* vehicle, int vehicleHandle) {
     const int pedHandle = ped->ref;
     AudioCollection::PlayAsVoice(audioAskCRLV, [ped, pedHandle, vehicle, vehicleHandle]() {
         g_blockInteractions = false;
-        if (!IsStillPed(ped, pedHandle) || !IsStillVehicle(vehicle, vehicleHandle)) return;
+        if (!CanHandOverDocuments(ped, pedHandle) || !IsStillVehicle(vehicle, vehicleHandle)) return;
         DocsWindow::ShowCRLV(ped, vehicle);
     });
 }

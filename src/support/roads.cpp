@@ -2,15 +2,21 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "audio/audio_collection.h"
 #include "host/logger.h"
+#include "settings/load_report.h"
 #include "settings/mod_data.h"
 
 std::vector<Road>& g_roads = *new std::vector<Road>();
 
 namespace {
+
+// The refused lines a report names one by one; the rest are counted.
+constexpr int LINES_NAMED = 5;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -27,7 +33,7 @@ bool ReadNumber(const char*& cursor, float& value) {
     while (IsBlank(*cursor)) ++cursor;
     char* end = nullptr;
     const float read = std::strtof(cursor, &end);
-    if (end == cursor || !std::isfinite(read)) return false;
+    if (end == cursor || !std::isfinite(read) || std::fabs(read) > Roads::MAX_ROAD_COORDINATE) return false;
     value = read;
     cursor = end;
     return true;
@@ -60,21 +66,36 @@ bool Roads::ParseLine(const std::string& rawLine, std::string& name, float& x, f
 }
 
 void Roads::LoadFromFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
-        logger->Error("Roads: no road list at %s", path.c_str());
+    LoadReport report(path);
+    // A folder opens as a stream and reads as empty, so it is looked at before it is opened.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(status)) file.open(path);
+    if (!file.is_open()) {
+        const char* what = !std::filesystem::exists(status)        ? "not found"
+                           : std::filesystem::is_directory(status) ? "a folder, not a file"
+                                                                   : "cannot be read";
+        report.AddFormat("%s: no road list, so position reports name no street", what);
+        report.Log();
         return;
     }
+
     std::string line;
     int lineNumber = 0;
+    int roadsRead = 0;
+    int linesRefused = 0;
     while (std::getline(file, line)) {
         ++lineNumber;
         std::string name;
         float x = 0.0f, y = 0.0f;
         if (!ParseLine(line, name, x, y)) {
             const std::string trimmed = Trimmed(line);
-            if (!trimmed.empty() && trimmed[0] != '#' && trimmed != "\r")
-                logger->Error("Roads: line %d of %s skipped: not \"name,x,y\"", lineNumber, path.c_str());
+            const bool roadLine = !trimmed.empty() && trimmed[0] != '#' && trimmed != "\r";
+            if (roadLine && ++linesRefused <= LINES_NAMED) {
+                report.AddFormat("line %d skipped: not \"name,x,y\" with x and y within %.0f m of the centre",
+                                 lineNumber, MAX_ROAD_COORDINATE);
+            }
             continue;
         }
         AudioVariationGroup* group = AudioCollection::CreateGroup(name);
@@ -84,7 +105,12 @@ void Roads::LoadFromFile(const std::string& path) {
         road.audio = group;
         road.position = CVector(x, y, 0.0f);
         g_roads.push_back(road);
+        ++roadsRead;
     }
+    if (linesRefused > LINES_NAMED) report.AddFormat("%d more lines skipped", linesRefused - LINES_NAMED);
+    if (roadsRead == 0) report.Add("no roads in it, so position reports name no street");
+    // Without roads the mod works on: a warning, unless lines had to be refused.
+    report.Log(linesRefused > 0 ? LogP_Error : LogP_Warn);
 }
 
 const Road* Roads::Nearest(CVector point) {

@@ -3,7 +3,7 @@
 // number where a number goes, a UTF-8 byte-order mark, CR LF line ends, a key given twice — played
 // by corvane-sim through the real mod library. Each time the run passes (no crash, no sanitizer
 // report, no protocol or diagnostic error), the mod goes on duty, and the file is named in exactly
-// one error line saying what was wrong, or in none where the file is sound after all.
+// one warning or error line saying what was wrong, or in none where the file is sound after all.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,7 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Spoil { Missing, Empty, Garbage, Truncated, WrongFields, NotANumber, Huge, Negative, Bom, CrLf, KeyTwice };
+// A folder among the files: Missing takes it away, Empty and Garbage spoil every file in it.
+enum class Spoil {
+    Missing,
+    Empty,
+    Garbage,
+    Truncated,
+    WrongFields,
+    NotANumber,
+    Huge,
+    Negative,
+    Bom,
+    CrLf,
+    KeyTwice,
+    Folder,  // a folder of that name in the file's place
+};
 
 struct BadDataCase {
     const char* name;
@@ -150,7 +164,8 @@ std::string Spoilt(const std::string& text, const BadDataCase& c) {
             // Right below itself, in the same section.
             return text.substr(0, end) + "\n" + line + text.substr(end);
         }
-        case Spoil::Missing: break;
+        case Spoil::Missing:
+        case Spoil::Folder: break;
     }
     return text;
 }
@@ -175,6 +190,16 @@ protected:
     void SpoilFile(const BadDataCase& c) {
         const fs::path path = ModFolder() / c.file;
         ASSERT_TRUE(fs::exists(path)) << path;
+        if (fs::is_directory(path) && c.spoil != Spoil::Missing) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(path))
+                if (entry.is_regular_file()) ReplaceFile(entry.path(), Spoilt(ReadFile(entry.path()), c));
+            return;
+        }
+        if (c.spoil == Spoil::Folder) {
+            fs::remove(path);
+            fs::create_directory(path);
+            return;
+        }
         if (c.spoil == Spoil::Missing) {
             const fs::path named = ModFolder() / c.loggedName;
             fs::remove_all(named == path || !fs::is_directory(named) ? path : named);
@@ -203,12 +228,13 @@ protected:
     fs::path m_root;
 };
 
-// The mod's error lines ("E/tag: text") that name the file.
+// The mod's warning and error lines ("W/tag: text", "E/tag: text") that name the file.
 std::vector<std::string> ErrorLinesNaming(const std::string& output, const std::string& name) {
     std::vector<std::string> lines;
     std::istringstream stream(output);
     for (std::string line; std::getline(stream, line);) {
-        if ((line.rfind("E/", 0) == 0 || line.rfind("F/", 0) == 0) && line.find(name) != std::string::npos) {
+        const bool warningOrWorse = line.rfind("W/", 0) == 0 || line.rfind("E/", 0) == 0 || line.rfind("F/", 0) == 0;
+        if (warningOrWorse && line.find(name) != std::string::npos) {
             lines.push_back(line);
         }
     }
@@ -308,6 +334,16 @@ std::vector<BadDataCase> AllCases() {
         cases.push_back(
             {voice ? "VoiceTruncated" : "RadioTruncated", sound, Spoil::Truncated, sound, "Error loading audio"});
     }
+    // The radio's chatter folder, and the road list the position reports name streets from.
+    const char* const chatter = "assets/audios/radio";
+    cases.push_back({"ChatterFolderMissing", chatter, Spoil::Missing, chatter, "no such folder"});
+    cases.push_back({"ChatterFolderOfEmptyFiles", chatter, Spoil::Empty, chatter, "is a playable WAV"});
+    cases.push_back({"ChatterFolderOfGarbage", chatter, Spoil::Garbage, chatter, "is a playable WAV"});
+    const char* const roads = "assets/roads/roads.dat";
+    cases.push_back({"RoadsMissing", roads, Spoil::Missing, roads, "not found"});
+    cases.push_back({"RoadsEmpty", roads, Spoil::Empty, roads, "no roads in it"});
+    cases.push_back({"RoadsFolder", roads, Spoil::Folder, roads, "a folder, not a file"});
+    cases.push_back({"RoadsGarbage", roads, Spoil::Garbage, roads, "skipped"});
     struct Picture {
         const char* prefix;
         const char* file;

@@ -15,6 +15,8 @@
 #include "audio/radio_window.h"
 #include "emulator/game/path_network.h"
 #include "emulator/game/world.h"
+#include "emulator/log/log.h"
+#include "host/logger.h"
 #include "hud/bottom_message.h"
 #include "settings/mod_data.h"
 #include "stops/docs_window.h"
@@ -138,6 +140,11 @@ TEST(RoadLineTest, ReadsNameAndPointAndSkipsWhatIsNoRoad) {
         {"bad_x.wav,east,2", false, "", 0, 0},
         {"no comma at all", false, "", 0, 0},
         {"  ,1,2", false, "", 0, 0},
+        // Outside the world, however well the numbers read.
+        {"huge.wav,3.4e38,0", false, "", 0, 0},
+        {"huge.wav,0,-3.4e38", false, "", 0, 0},
+        {"far.wav,20000.5,0", false, "", 0, 0},
+        {"edge.wav,20000,-20000", true, "edge.wav", 20000.0f, -20000.0f},
     };
     for (const Case& c : cases) {
         std::string name = "unchanged";
@@ -185,6 +192,61 @@ TEST_F(BackupUnitsTest, AMissingRoadListGivesNoRoadsAndSaysSo) {
     bool reported = false;
     for (const auto& line : LogTexts()) reported = reported || line.find("no road list") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// A road list that names no street, or lines refused, are told in one line naming the file: a
+// warning when the file simply gives no road, an error when lines had to be skipped or there is
+// no file.
+TEST_F(BackupUnitsTest, ARoadListThatGivesNoRoadsIsNamedInOneLine) {
+    struct Case {
+        const char* name;
+        const char* text;  // none: a folder stands in the file's place
+        size_t roads;
+        int priority;
+        std::vector<const char*> saying;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, LogP_Warn, {"no roads in it"}},
+        {"only comments and blank lines", "# streets\n\n   \n", 0, LogP_Warn, {"no roads in it"}},
+        {"a folder", nullptr, 0, LogP_Error, {"a folder, not a file", "no road list"}},
+        {"coordinates beyond the world",
+         "huge.wav,3.4e38,-3.4e38\nfar.wav,25000,0\n",
+         0,
+         LogP_Error,
+         {"line 1 skipped", "line 2 skipped", "within 20000 m", "no roads in it"}},
+        {"good and bad lines", "first.wav,10,20\nbad line\n", 1, LogP_Error, {"line 2 skipped"}},
+        {"many bad lines",
+         "a\nb\nc\nd\ne\nf\ng\ngood.wav,1,2\n",
+         1,
+         LogP_Error,
+         {"line 5 skipped", "2 more lines skipped"}},
+    };
+    // Each road's name is its own: a group given the same name again would replace (and keep) the first.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_roads.clear();
+        std::string path;
+        if (c.text != nullptr) {
+            path = WriteFile(c.text);
+        } else {
+            path = WriteFile("");
+            fs::remove(path);
+            fs::create_directory(path);
+        }
+        emu::log::ClearLines();
+        Roads::LoadFromFile(path);
+        EXPECT_EQ(g_roads.size(), c.roads);
+
+        std::vector<emu::log::LogLine> naming;
+        for (const auto& line : emu::log::Lines())
+            if (line.text.find(path) != std::string::npos && line.priority >= LogP_Warn) naming.push_back(line);
+        ASSERT_EQ(naming.size(), 1u);
+        EXPECT_EQ(naming[0].priority, c.priority) << naming[0].text;
+        for (const char* part : c.saying) EXPECT_NE(naming[0].text.find(part), std::string::npos) << naming[0].text;
+        if (c.roads > 0) {
+            EXPECT_EQ(naming[0].text.find("no roads in it"), std::string::npos) << naming[0].text;
+        }
+    }
 }
 
 // ---- choosing a unit ----

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "audio/radio_sounds.h"
 #include "bridge/opcode_caller.h"
+#include "emulator/log/log.h"
 #include "emulator/menu/audio_clip.h"
+#include "host/logger.h"
 #include "settings/mod_data.h"
 #include "wav_file.h"
 #include "world_fixture.h"
@@ -120,6 +123,68 @@ TEST_F(RadioSoundsTest, WithoutTheFolderThereIsNoChatterAndNothingBreaks) {
     EXPECT_EQ(g_currentAudio, nullptr);
     RadioSounds::PlayNext();
     EXPECT_EQ(g_currentAudio, nullptr);
+}
+
+// A radio folder that gives no chatter is told to the modder in one warning naming the folder and
+// why; one playable clip is enough to say nothing.
+TEST_F(RadioSoundsTest, AFolderWithoutChatterIsNamedInOneWarning) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* problem;  // none: no warning at all
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, "no such folder"},
+        {"a file in its place",
+         [](const fs::path& folder) {
+             fs::create_directories(folder.parent_path());
+             std::ofstream(folder) << "x";
+         },
+         "Not a directory"},
+        {"empty", [](const fs::path& folder) { fs::create_directories(folder); }, "no .wav file in it"},
+        {"only other files",
+         [](const fs::path& folder) {
+             WriteWav(folder / "upper.WAV", 100);
+             WriteWav(folder / "inner" / "deep.wav", 100);
+         },
+         "no .wav file in it"},
+        {"only unplayable .wav files",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             std::ofstream(folder / "empty.wav");
+             std::ofstream(folder / "text.wav") << "not a wav file";
+         },
+         "none of its 2 .wav files is a playable WAV"},
+        {"one playable among unplayable ones",
+         [](const fs::path& folder) {
+             WriteWav(folder / "good.wav", 100);
+             std::ofstream(folder / "text.wav") << "not a wav file";
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The folder's path ends with a slash: its parent path is the folder itself.
+        const fs::path folder = fs::path(radioFolder).parent_path();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        c.make(folder);
+        emu::log::ClearLines();
+        RadioSounds::Initialize();
+
+        std::vector<std::string> warnings;
+        for (const auto& line : emu::log::Lines())
+            if (line.priority >= LogP_Warn) warnings.push_back(line.text);
+        if (c.problem == nullptr) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+        EXPECT_EQ(emu::log::Lines().back().priority, LogP_Warn);
+        EXPECT_NE(warnings[0].find("assets/audios/radio/: "), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.problem), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("no chatter"), std::string::npos) << warnings[0];
+    }
 }
 
 // Chatter plays only while the player wears one of the police uniforms.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -371,6 +373,104 @@ TEST_F(IniFileTest, ASaveReplacesTheOldContentsWhole) {
     ASSERT_TRUE(ini.SaveToFile(target));
     EXPECT_EQ(ReadWholeFile(target), "[s]\na = 1\n\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+// What is left under "trunk.ini.tmp" when a save is killed before its rename (a save of a read-only
+// file leaves a read-only one), or something else put there: the next save replaces it, never
+// writes through it, and leaves nothing beside the file.
+struct LeftoverCase {
+    const char* name;
+    enum { HalfWritten, ReadOnly, LinkToAnotherFile } kind;
+};
+
+class IniLeftoverTest : public IniFileTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(IniLeftoverTest, TheNextSaveReplacesWhatAKilledSaveLeft) {
+    const std::string target = PathOf("trunk.ini");
+    const std::string temporary = target + ".tmp";
+    const std::string other = PathOf("other.ini");
+    WriteWholeFile(target, "[old]\nx = 1\n");
+    WriteWholeFile(other, "[other]\nkept = 1\n");
+    switch (GetParam().kind) {
+        case LeftoverCase::HalfWritten: WriteWholeFile(temporary, std::string(5000, '#') + "\n[half"); break;
+        case LeftoverCase::ReadOnly:
+            WriteWholeFile(temporary, "[half");
+            fs::permissions(temporary, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case LeftoverCase::LinkToAnotherFile: fs::create_symlink(other, temporary); break;
+    }
+
+    IniReaderWriter ini = Parse("[s]\na=1");
+    ASSERT_TRUE(ini.SaveToFile(target));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << "the file became a link";
+    EXPECT_EQ(ReadWholeFile(target), "[s]\na = 1\n\n");
+    EXPECT_EQ(ReadWholeFile(other), "[other]\nkept = 1\n") << "the save wrote through what it found";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, IniLeftoverTest,
+                         ::testing::Values(LeftoverCase{"HalfWritten", LeftoverCase::HalfWritten},
+                                           LeftoverCase{"ReadOnly", LeftoverCase::ReadOnly},
+                                           LeftoverCase{"LinkToAnotherFile", LeftoverCase::LinkToAnotherFile}),
+                         [](const ::testing::TestParamInfo<LeftoverCase>& param) { return param.param.name; });
+
+// The saved file keeps who may read and write it, whatever the process's file mask says.
+TEST_F(IniFileTest, ASaveKeepsTheOldFilesPermissions) {
+    const std::string target = PathOf("trunk.ini");
+    for (const fs::perms kept : {fs::perms::owner_read | fs::perms::owner_write,
+                                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::group_write | fs::perms::others_read,
+                                 fs::perms::owner_read | fs::perms::group_read}) {
+        fs::remove(target);
+        WriteWholeFile(target, "[old]\nx = 1\n");
+        fs::permissions(target, kept);
+        IniReaderWriter ini = Parse("[s]\na=1");
+        ASSERT_TRUE(ini.SaveToFile(target));
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, kept)
+            << std::oct << static_cast<int>(kept) << " became "
+            << static_cast<int>(fs::status(target).permissions() & fs::perms::all);
+        EXPECT_EQ(ReadWholeFile(target), "[s]\na = 1\n\n");
+    }
+}
+
+// What each fsync of the process flushed, and what the saved file's path held at that moment.
+struct SyncSeen {
+    ino_t file;
+    std::string textAtPath;
+};
+std::vector<SyncSeen> g_syncsSeen;
+std::string g_syncWatchedPath;
+
+}  // namespace
+
+// Stands in for the C library's fsync in this test program, to see what a save flushes and when.
+extern "C" int fsync(int descriptor) {
+    struct stat info {};
+    if (!g_syncWatchedPath.empty() && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        g_syncsSeen.push_back({info.st_ino, ReadWholeFile(g_syncWatchedPath)});
+    return static_cast<int>(::syscall(SYS_fsync, descriptor));
+}
+
+namespace {
+
+// The new text is on the storage before it takes the old file's place: the file now at the path
+// was flushed while the path still held the old text.
+TEST_F(IniFileTest, ASaveFlushesTheNewTextBeforeItReplacesTheOldFile) {
+    const std::string target = PathOf("trunk.ini");
+    const std::string old = "[old]\nx = 1\n";
+    WriteWholeFile(target, old);
+    g_syncWatchedPath = target;
+    IniReaderWriter ini = Parse("[s]\na=1");
+    const bool saved = ini.SaveToFile(target);
+    g_syncWatchedPath.clear();
+    ASSERT_TRUE(saved);
+
+    struct stat now {};
+    ASSERT_EQ(::stat(target.c_str(), &now), 0);
+    bool flushedBeforeTheRename = false;
+    for (const SyncSeen& sync : g_syncsSeen)
+        flushedBeforeTheRename |= sync.file == now.st_ino && sync.textAtPath == old;
+    EXPECT_TRUE(flushedBeforeTheRename) << g_syncsSeen.size() << " regular files flushed";
 }
 
 TEST_F(IniFileTest, CrLfFileLoadsLikeLineFeedFile) {

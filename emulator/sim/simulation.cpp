@@ -344,6 +344,7 @@ void Simulation::LogHeap(bool final) {
 void Simulation::AfterChange() {
     if (m_watcher) m_watcher->Poll();
     m_worldWatcher.Poll();
+    m_playerTracker.Poll();
 }
 
 void Simulation::RunSteps() {

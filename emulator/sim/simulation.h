@@ -18,6 +18,7 @@
 #include "live_session.h"
 #include "mod_library.h"
 #include "options.h"
+#include "player_tracker.h"
 #include "scenario.h"
 #include "screen_watcher.h"
 #include "timeline.h"
@@ -105,6 +106,7 @@ private:
     CommandRecorder m_commands;
     FrameCommands m_frameCommands;
     WorldWatcher m_worldWatcher{m_timeline};
+    PlayerTracker m_playerTracker{m_timeline};
     DataRoot m_dataRoot;
     ModLibrary m_mod;
     std::unique_ptr<ScreenWatcher> m_watcher;

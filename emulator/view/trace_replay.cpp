@@ -52,6 +52,26 @@ std::string MarkKind(const json& event) {
     return "";
 }
 
+bool IsPlayerPlace(const json& event) {
+    for (const char* key : {"x", "y", "heading"}) {
+        const auto found = event.find(key);
+        if (found == event.end() || !found->is_number()) return false;
+    }
+    return true;
+}
+
+// The player as the map draws him, from a line that traced his place.
+json PlayerAt(const json& event) {
+    const int vehicle = int(Number(event, "vehicle"));
+    return {{"x", Number(event, "x")},
+            {"y", Number(event, "y")},
+            {"z", Number(event, "z")},
+            {"heading", Number(event, "heading")},
+            {"vehicle", vehicle},
+            {"driving", vehicle != 0 && Number(event, "seat") == 0},
+            {"target", 0}};
+}
+
 }  // namespace
 
 bool TraceReplay::Load(const std::string& path, std::string& error) {
@@ -68,6 +88,10 @@ bool TraceReplay::Load(const std::string& path, std::string& error) {
         json event = json::parse(line, nullptr, false);
         if (event.is_discarded() || !event.is_object() || !event.contains("time_ms") || !event.contains("event")) {
             error = path + ":" + std::to_string(number) + ": not a trace line of corvane-sim";
+            return false;
+        }
+        if (Field(event, "event") == "player" && !IsPlayerPlace(event)) {
+            error = path + ":" + std::to_string(number) + ": a player line needs the numbers x, y and heading";
             return false;
         }
         m_events.push_back(std::move(event));
@@ -128,6 +152,9 @@ json TraceReplay::StateAt(size_t actIndex, uint64_t timeMs) const {
     std::map<int, json> windows;
     std::map<int, json> widgets;
     std::map<int, json> peds, vehicles;
+    // Older traces hold no player lines: the map then shows neither him nor his path.
+    json player = nullptr;
+    json path = json::array();
     for (size_t i = act.begin; i < act.end; ++i) {
         const json& event = m_events[i];
         if (TimeOf(event) > timeMs) break;
@@ -165,6 +192,9 @@ json TraceReplay::StateAt(size_t actIndex, uint64_t timeMs) const {
                                {"y", Number(event, "y")},
                                {"size", Number(event, "size")},
                                {"touch", false}};
+        } else if (kind == "player") {
+            player = PlayerAt(event);
+            path.push_back({player["x"], player["y"]});
         } else if (kind == "world" && event.contains("handle")) {
             const int handle = int(Number(event, "handle"));
             const bool isVehicle = text.find("vehicle") != std::string::npos;
@@ -193,6 +223,10 @@ json TraceReplay::StateAt(size_t actIndex, uint64_t timeMs) const {
         for (const auto& [id, item] : items) list.push_back(item);
         return list;
     };
+    if (player.is_object()) {
+        const auto vehicle = vehicles.find(player["vehicle"].get<int>());
+        if (vehicle != vehicles.end()) vehicle->second["player"] = true;
+    }
     json windowList = values(windows);
     if (!windowList.empty()) windowList.back()["top"] = true;
     json screen = {{"widgets", values(widgets)},
@@ -204,7 +238,8 @@ json TraceReplay::StateAt(size_t actIndex, uint64_t timeMs) const {
                    {"notices", json::array()},
                    {"lines", {{"top", top}, {"bottom", bottom}}}};
     json world = {
-        {"player", nullptr},
+        {"player", player},
+        {"path", path},
         {"peds", values(peds)},
         {"vehicles", values(vehicles)},
         {"blips", json::array()},
@@ -277,6 +312,8 @@ void TraceReplay::Serve(ViewHub& hub) {
     for (size_t act = 0; act < m_acts.size(); ++act) {
         for (size_t i = m_acts[act].begin; i < m_acts[act].end; ++i) {
             const json& event = m_events[i];
+            // The player's place, traced once a second, is drawn on the map, not listed.
+            if (Field(event, "event") == "player") continue;
             const uint64_t timeMs = TimeOf(event);
             char head[64];
             std::snprintf(head, sizeof head, "%s %6u  %-10s ", emu::sim::FormatTime(timeMs).c_str(),

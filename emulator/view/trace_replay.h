@@ -1,6 +1,7 @@
 // Replays the trace of an earlier run in the browser view: the timeline with a time slider, and
 // at the slider's time the screen and the world as far as the trace tells them (message lines,
-// windows and their rows, widgets, and the peds and vehicles where they appeared). A trace of a
+// windows and their rows, widgets, the peds and vehicles where they appeared, and the player and
+// his path up to then where the trace tells his place). A trace of a
 // scenario with acts holds them one after the other, each starting again at 0: each is a chapter
 // of its own, with its own length. The replay plays forward at 1x, 4x or as fast as possible.
 #pragma once

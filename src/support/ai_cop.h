@@ -35,12 +35,14 @@ public:
     // The vehicle the ped belongs to, when it still exists: the one it owns as driver, else the one
     // it last sat in if it is among that vehicle's owners. Null otherwise.
     static Vehicle* OwnVehicleOf(Ped* ped);
+    // Queues the car and its owners for removal once it is more than 300 m from the player; the
+    // distance is measured once a pass for the whole crew. True when it was queued.
+    static bool RemoveIfTooFar(Vehicle* car);
 
 private:
     int m_leaveVehicleListener = 0;  // 0 while not subscribed
 
     void OnPedLeftVehicle(int handle);
-    bool RemoveIfTooFar(Vehicle* car);
     static void ValidateCrew(Vehicle* car);
     static bool IsCrewInside(Vehicle* car);
     void CheckDriveTargetStillInCar(Vehicle* car);

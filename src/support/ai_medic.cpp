@@ -189,13 +189,20 @@ void AIMedic::Update() {
     if (!CommandByID(Command::DOES_CHAR_EXIST, pedRef)) return;
     Ped* medic = Peds::GetPed(pedRef);
     Vehicle* ambulance = AICop::OwnVehicleOf(medic);
-    if (ambulance == nullptr || !AllMedicsAreDone(ambulance->ref)) return;
+    if (ambulance == nullptr) return;
+    // Once on its way the ambulance goes as a backup car does when left behind: with its crew, so
+    // that a long patrol does not fill the game's pools with ambulances that drive on for ever.
+    if (ambulance->leaving) {
+        AICop::RemoveIfTooFar(ambulance);
+        return;
+    }
+    if (!AllMedicsAreDone(ambulance->ref)) return;
 
     if (!medic->IsInAnyCar() && !medic->waitingToEnterVehicle) {
         logger->Info("AIMedic: fazendo todo mundo entrar");
         ambulance->MakeOwnersEnter();
     }
-    if (!ambulance->IsAllOwnersInside() || ambulance->leaving) return;
+    if (!ambulance->IsAllOwnersInside()) return;
     ambulance->leaving = true;
     logger->Info("AIMedic: todos dentro, indo embora");
     Ped* driver = Peds::GetPed(ambulance->GetCurrentDriver());

@@ -23,12 +23,14 @@ function actsOf(tracePath) {
   for (const line of fs.readFileSync(tracePath, 'utf8').split('\n').filter(Boolean)) {
     const event = JSON.parse(line);
     if (event.time_ms < last || acts.length === 0) {
-      if (event.time_ms < last) acts.push({ durationMs: 0, bottom: '', lastText: '' });
+      if (event.time_ms < last) acts.push({ durationMs: 0, bottom: '', lastText: '', places: 0 });
     }
     const act = acts[acts.length - 1];
     act.durationMs = Math.max(act.durationMs, event.time_ms);
     if (event.event === 'bottom line') act.bottom = event.line_text;
-    act.lastText = event.text;
+    // The player's places are drawn on the map, not listed on the timeline.
+    if (event.event === 'player') ++act.places;
+    else act.lastText = event.text;
     last = event.time_ms;
   }
   return acts;
@@ -67,8 +69,21 @@ test("the demo's trace replayed: each act a chapter, replayed to its end", async
       assert.ok(shown.last.endsWith(acts[index].lastText), `act ${index + 1} ends with "${acts[index].lastText}", the timeline with "${shown.last}"`);
       assert.deepEqual(shown.acts, [...Array(index + 1).keys()], 'the acts so far are shown, none later');
       assert.match(await page.locator('#title').textContent(), new RegExp(`act ${index + 1} of 4`));
+      // The map draws the player and this act's whole path, each traced place a point of it.
+      assert.ok(acts[index].places > 1, `act ${index + 1} traces the player's places`);
+      assert.ok(await page.evaluate(() => window.corvaneView.state.world.player !== null), 'the player is on the map');
+      await page.waitForFunction((places) => Number(document.querySelector('#map').dataset.pathPoints) === places, acts[index].places);
       await pageShot(page, `replay-act-${index + 1}`);
     }
+
+    // Halfway through act 1, the path is drawn only as far as that moment.
+    await page.locator('#chapter').selectOption('0');
+    await page.waitForFunction(() => window.corvaneView.state.run.act === 0);
+    await page.locator('#slider').fill(String(Math.floor(acts[0].durationMs / 2)));
+    await page.waitForFunction((half) => window.corvaneView.state.run.timeMs === half, Math.floor(acts[0].durationMs / 2));
+    const halfway = await page.waitForFunction(() => Number(document.querySelector('#map').dataset.pathPoints) || 0);
+    const points = await halfway.jsonValue();
+    assert.ok(points > 1 && points < acts[0].places, `${points} of act 1's ${acts[0].places} places drawn halfway`);
 
     // Marks on the slider: act 1's steps and windows; a click on one seeks there.
     await page.locator('#chapter').selectOption('0');

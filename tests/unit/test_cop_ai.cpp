@@ -537,6 +537,33 @@ TEST_F(MedicArrivalTest, TwoPatientsAreBothTreatedAndTheAmbulanceLeaves) {
     EXPECT_EQ(CountLoggedStarting("AIMedic: patient "), 0u) << "reached on foot, not after the time limit";
 }
 
+// The ambulance that has left is removed with its crew once it is more than 300 m from the
+// player, as a backup car left behind is; until then it drives on.
+TEST_F(MedicArrivalTest, TheAmbulanceThatLeftIsRemovedWithItsCrewOnceFarBehind) {
+    Ped* patient = InjuredLyingAt(Offset(kSpot, 6.0f, 0.0f));
+    ASSERT_NE(patient, nullptr);
+    BackupUnits::SpawnMedicUnit(CVector(kSpot.x, kSpot.y, kSpot.z));
+    RunUntilTheAmbulanceLeaves({patient->ref}, 120000);
+    Vehicle* ambulance = Ambulance();
+    ASSERT_NE(ambulance, nullptr);
+    ASSERT_TRUE(ambulance->leaving);
+    const int ambulanceRef = ambulance->ref;
+    std::vector<int> crew;
+    ambulance->ForEachOwner([&](int owner) { crew.push_back(owner); });
+    ASSERT_EQ(crew.size(), 2u);
+
+    RunFor(1000);
+    EXPECT_TRUE(game().VehicleExists(ambulanceRef)) << "still near the player";
+    game().SetPedPosition(Player(), Offset(kSpot, 400.0f, 0.0f));
+    RunFor(1000);
+    EXPECT_FALSE(game().VehicleExists(ambulanceRef));
+    EXPECT_EQ(Vehicles::GetVehicle(ambulanceRef), nullptr);
+    for (int medic : crew) {
+        EXPECT_FALSE(game().PedExists(medic)) << "paramedic " << medic;
+        EXPECT_EQ(Peds::GetPed(medic), nullptr);
+    }
+}
+
 // A paramedic held where he stands never reaches his patient: twenty seconds after he set off he
 // treats him all the same, and the ambulance leaves.
 TEST_F(MedicArrivalTest, APatientNotReachedInTwentySecondsIsTreatedAllTheSame) {

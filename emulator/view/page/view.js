@@ -559,7 +559,7 @@ function mapTransform(canvas) {
 function drawMap(world) {
   const canvas = $('map');
   const context = canvas.getContext('2d');
-  // Followed: the player, or in a replay (which does not know where he was) the latest to appear.
+  // Followed: the player, or in a replay of a trace that does not tell where he was, the latest to appear.
   const followed = world.player || world.vehicles[world.vehicles.length - 1] || world.peds[world.peds.length - 1];
   if (followed && view.map.follow) { view.map.centreX = followed.x; view.map.centreY = followed.y; }
   const { toCanvas, toWorld } = mapTransform(canvas);
@@ -588,6 +588,7 @@ function drawMap(world) {
     context.stroke();
   }
 
+  canvas.dataset.pathPoints = view.path.length > 1 ? view.path.length : 0;
   if (view.path.length > 1) {
     context.strokeStyle = 'rgba(72, 224, 122, 0.55)';
     context.lineWidth = 2;
@@ -744,8 +745,13 @@ function drawOffMapArrows(context, canvas, world, toCanvas) {
 }
 
 // The player's path, and the rings (checkpoints) he came within a few metres of without entering:
-// a note says by how much, since a stop or a delivery missed by a metre is easy not to see.
+// a note says by how much, since a stop or a delivery missed by a metre is easy not to see. A
+// replay sends the path up to the slider's moment itself, so a seek back shortens it.
 function notePlayer(world) {
+  if (view.state.run.mode === 'replay') {
+    view.path = world.path || [];
+    return;
+  }
   const player = world.player;
   if (!player) return;
   const last = view.path[view.path.length - 1];

@@ -5,7 +5,7 @@
 # qemu-user for the ARM build this way, and Node.js, npm and Chromium for the browser tests).
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev locales
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev locales python3
     "$@")
 comma_locale="pt_BR.UTF-8"
 

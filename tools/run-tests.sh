@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Sets the machine up if needed, then builds and runs every test: on the desktop, every scenario
-# again with the device clock on far dates (clock), the browser view
-# in Chromium, under AddressSanitizer and UndefinedBehaviorSanitizer, the ten-minute patrol in the
-# sanitizer build (soak), a short run of every fuzz target (fuzz), built with Clang, and built for
-# 64-bit ARM Linux with the tests run under qemu-aarch64. With ANDROID_NDK set the Android library
-# is built and checked as well. Every stage treats compiler warnings as errors. The last stage,
-# format, checks that the sources are formatted (tools/format.sh --check lists the files that are
-# not).
+# again with the device clock on far dates (clock), the fully optimised build with the demo played
+# in it (release), the browser view in Chromium, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the ten-minute patrol in the sanitizer build (soak), a short run of
+# every fuzz target (fuzz), built with Clang, and built for 64-bit ARM Linux with the tests run
+# under qemu-aarch64. With ANDROID_NDK set the Android library is built and checked as well. Every
+# stage treats compiler warnings as errors. The last stage, format, checks that the sources are
+# formatted (tools/format.sh --check lists the files that are not).
 #
 #   tools/run-tests.sh                          every stage
 #   tools/run-tests.sh default aarch64-linux    only the stages named (presets, clock, browser, soak, fuzz, format)
@@ -22,7 +22,7 @@ cross_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user googl
 if [ $# -gt 0 ]; then
     stages=("$@")
 else
-    stages=(default clock browser sanitize soak fuzz clang aarch64-linux)
+    stages=(default clock release browser sanitize soak fuzz clang aarch64-linux)
     [ -n "${ANDROID_NDK:-}" ] && stages+=(android-arm64)
     stages+=(format)
 fi
@@ -30,16 +30,18 @@ fi
 extra_packages=()
 for stage in "${stages[@]}"; do
     case "$stage" in
-        default|clock|sanitize|android-arm64|soak) ;;
-        clang|fuzz) extra_packages+=(clang) ;;
-        format) extra_packages+=(clang-format) ;;
+        default|clock|release|sanitize|android-arm64|soak) ;;
+        clang) extra_packages+=(clang) ;;
+        # Clang's sanitizer and libFuzzer runtimes are only recommended by clang.
+        fuzz) extra_packages+=(clang libclang-rt-14-dev) ;;
+        format) extra_packages+=(clang-format git) ;;
         aarch64-linux) extra_packages+=("${cross_packages[@]}") ;;
         browser)
             extra_packages+=(nodejs chromium)
             # Debian's nodejs comes without npm; other builds of nodejs bring their own.
             command -v npm >/dev/null 2>&1 || extra_packages+=(npm)
             ;;
-        *) echo "run-tests: unknown stage '$stage' (default, clock, browser, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
+        *) echo "run-tests: unknown stage '$stage' (default, clock, release, browser, sanitize, soak, fuzz, clang, aarch64-linux, android-arm64, format)" >&2; exit 2 ;;
     esac
 done
 tools/install-deps.sh "${extra_packages[@]}"
@@ -48,17 +50,52 @@ jobs=$(nproc)
 test_jobs=${CORVANE_TEST_JOBS:-$jobs}
 
 # The browser view in Chromium, driven by Playwright (the npm package, installed into
-# tests/browser/node_modules; it downloads no browser of its own).
+# tests/browser/node_modules; it downloads no browser of its own). The stage fails, never passes,
+# when the tests cannot start: a Node.js older than Playwright needs, no Chromium, no test run, a
+# test skipped.
+node_check='
+const playwright = "./tests/browser/node_modules/playwright-core";
+const wanted = require(playwright + "/package.json").engines.node;
+if (Number(process.versions.node.split(".")[0]) < Number(/[0-9]+/.exec(wanted)[0])) {
+    console.error(`browser: FAILED: Node.js ${process.version}, playwright-core needs ${wanted}`);
+    process.exit(1);
+}
+require(playwright);
+'
 browser_stage() {
     echo "=== browser: build the simulator"
     cmake --preset default >/dev/null
     cmake --build --preset default -j "$jobs" --target corvane-sim
     echo "=== browser: install Playwright"
     (cd tests/browser && npm install --no-audit --no-fund --no-package-lock --loglevel=error)
-    echo "=== browser: test"
-    CORVANE_SIM="$PWD/build/default/bin/corvane-sim" CORVANE_CHROMIUM="$(command -v chromium)" \
-        node --test tests/browser/
-    echo "=== browser: screenshots in tests/browser/artefacts/"
+    local chromium_path results=build/browser/results.tap
+    chromium_path=$(command -v chromium) || { echo "browser: FAILED: no chromium on the PATH" >&2; return 1; }
+    node -e "$node_check" || return 1
+    echo "=== browser: test ($(node --version), Chromium at $chromium_path)"
+    mkdir -p build/browser
+    rm -f "$results"
+    CORVANE_SIM="$PWD/build/default/bin/corvane-sim" CORVANE_CHROMIUM="$chromium_path" \
+        node --test --test-reporter=spec --test-reporter-destination=stdout \
+        --test-reporter=tap --test-reporter-destination="$results" tests/browser/
+    local total passed
+    total=$(sed -n 's/^# tests \([0-9]*\)$/\1/p' "$results")
+    passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$results")
+    if [ "${total:-0}" -eq 0 ] || [ "${passed:-0}" -ne "$total" ]; then
+        echo "browser: FAILED: ${passed:-0} of ${total:-0} tests passed (none skipped allowed), see $results" >&2
+        return 1
+    fi
+    echo "=== browser: $passed tests passed; screenshots in tests/browser/artefacts/"
+}
+
+# The benchmarks' build, fully optimised: it has no tests, but the optimiser warns of what the
+# other builds do not, and the demo must play in it.
+release_stage() {
+    local started=$SECONDS
+    echo "=== release: configure and build"
+    cmake --preset release -DCORVANE_WERROR=ON >/dev/null
+    cmake --build --preset release -j "$jobs"
+    echo "=== release: the demo (built in $((SECONDS - started)) s)"
+    build/release/bin/corvane-sim --quiet
 }
 
 # Every scenario again on dates far from today's: a check that reads the device's date without
@@ -85,6 +122,10 @@ for stage in "${stages[@]}"; do
     fi
     if [ "$stage" = browser ]; then
         browser_stage
+        continue
+    fi
+    if [ "$stage" = release ]; then
+        release_stage
         continue
     fi
     started=$SECONDS

@@ -58,7 +58,7 @@ public:
     bool HadEffect() const { return m_hadEffect; }
 
 private:
-    const Argument& Input(int input, ArgumentKind kind) const {
+    const Argument& Input(int input, [[maybe_unused]] ArgumentKind kind) const {
         assert(input >= 0 && input < m_inputCount && "the command has no such input");
         assert(m_inputs[input]->kind == kind && "the input is of another kind");
         return *m_inputs[input];

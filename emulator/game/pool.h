@@ -21,7 +21,9 @@ public:
             if (entry.used) continue;
             entry.used = true;
             entry.generation = NextGeneration(entry.generation);
-            entry.record = Record{};
+            // Record() rather than Record{}: at -O3 GCC 12 warns that the Record{} temporary's
+            // vectors may be used uninitialised.
+            entry.record = Record();
             return MakeHandle(slot, entry.generation);
         }
         return -1;

@@ -156,9 +156,10 @@ std::string UsageText() {
     return R"(Usage: corvane-sim [SCENARIO.scn | FOLDER] [options]
 
 Boots the stand-in platform (loader, game, menu library, log), loads the mod library and plays it
-frame by frame. Without a scenario file it plays the bundled demo: a patrol with a traffic stop
-to the station, then a driver who flees. A folder plays every .scn file directly in it, each in a
-fresh process, and prints one result line per file (with the failures of those that did not pass).
+frame by frame. Without a scenario file it plays the bundled demo, four acts each in a fresh game:
+a patrol with a traffic stop to the station, a driver who flees, backup joining a chase, and a
+dispatch call to an ATM robbery. A folder plays every .scn file directly in it, each in a fresh
+process, and prints one result line per file (with the failures of those that did not pass).
 
 Options:
   --seed N             seed of the emulated world (the streets' people and traffic) and of the

@@ -75,7 +75,7 @@ browser_stage() {
     mkdir -p build/browser
     rm -f "$results"
     CORVANE_SIM="$PWD/build/default/bin/corvane-sim" CORVANE_CHROMIUM="$chromium_path" \
-        node --test --test-reporter=spec --test-reporter-destination=stdout \
+        node --test --test-reporter=tap --test-reporter-destination=stdout \
         --test-reporter=tap --test-reporter-destination="$results" tests/browser/
     local total passed
     total=$(sed -n 's/^# tests \([0-9]*\)$/\1/p' "$results")

@@ -195,7 +195,7 @@ void BackupUnits::RemoveUnitsWithoutCrew() {
         const bool wrecked = IsWrecked(unit);
         if (!wrecked && DistanceFromVehicle(unit->ref, GetPlayerPosition()) <= CREWLESS_REMOVAL_DISTANCE) continue;
         logger->Info("BackupUnits: removing unit %d without a living crew%s", unit->ref, wrecked ? " (wrecked)" : "");
-        for (int owner : unit->GetOwners()) g_pedsToDestroy.push_back(owner);
+        unit->ForEachOwner([](int owner) { g_pedsToDestroy.push_back(owner); });
         unit->QueueDestroy(true);
     }
 }
